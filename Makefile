@@ -1,0 +1,31 @@
+# The two commands a newcomer needs are `make demo` and `make test`.
+BUILD  := build
+NATIVE := $(BUILD)/native
+WIN    := $(BUILD)/win32
+JOBS   ?= $(shell nproc)
+EXE    := VlmSkf_rus_dialogs_v2.2.exe
+
+.PHONY: setup native win32 dist test demo
+
+setup:
+	tools/setup.sh
+
+native:
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=ON
+	cmake --build $(NATIVE) -j $(JOBS)
+
+win32: native
+	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSETS_DIR=$(CURDIR)/$(NATIVE)/sets
+	cmake --build $(WIN) -j $(JOBS)
+
+dist: win32
+	mkdir -p dist
+	cp $(WIN)/ui/$(EXE) dist/$(EXE)
+
+test: dist
+	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(WIN) --output-on-failure
+
+demo: setup dist
+	tools/demo.sh

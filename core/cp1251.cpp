@@ -1,0 +1,98 @@
+#include "cp1251.h"
+
+namespace cp1251 {
+
+static char16_t CodePoint(unsigned char b) {
+  if (b < 0x80) return b;
+  char16_t c = kHighHalf[b - 0x80];
+  return c ? c : u'?';
+}
+
+std::u16string ToUtf16(std::string_view text_1251) {
+  std::u16string out;
+  out.reserve(text_1251.size());
+  for (char ch : text_1251) out.push_back(CodePoint(static_cast<unsigned char>(ch)));
+  return out;
+}
+
+std::string ToUtf8(std::string_view text_1251) {
+  return Utf16ToUtf8(ToUtf16(text_1251));
+}
+
+std::string FromUtf16(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    char b = '?';
+    if (c < 0x80) {
+      b = static_cast<char>(c);
+    } else {
+      for (int i = 0; i < 128; ++i)
+        if (kHighHalf[i] != 0 && kHighHalf[i] == c) b = static_cast<char>(0x80 + i);
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    char32_t c = 0xFFFD;
+    size_t len = 1;
+    if (b < 0x80) {
+      c = b;
+    } else if ((b & 0xE0) == 0xC0 && i + 1 < text.size()) {
+      c = (char32_t(b & 0x1F) << 6) | (text[i + 1] & 0x3F);
+      len = 2;
+    } else if ((b & 0xF0) == 0xE0 && i + 2 < text.size()) {
+      c = (char32_t(b & 0x0F) << 12) | (char32_t(text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
+      len = 3;
+    } else if ((b & 0xF8) == 0xF0 && i + 3 < text.size()) {
+      c = (char32_t(b & 0x07) << 18) | (char32_t(text[i + 1] & 0x3F) << 12) |
+          (char32_t(text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
+      len = 4;
+    }
+    i += len;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace cp1251

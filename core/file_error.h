@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// The one exception the host layer raises for a failed file operation.
+// Failed opens are not errors: they come back as an empty handle.
+enum class FileErrorKind {
+  Generic,
+  FileNotFound,
+  BadPath,
+  TooManyOpenFiles,
+  AccessDenied,
+  BadSeek,
+  HardIO,
+  SharingViolation,
+  LockViolation,
+  DiskFull,
+  EndOfFile,
+};
+
+class FileError {
+ public:
+  FileError(FileErrorKind kind, std::u16string full_path)
+      : kind_(kind), full_path_(std::move(full_path)) {}
+
+  FileErrorKind kind() const { return kind_; }
+  const std::u16string& full_path() const { return full_path_; }
+
+  // The Russian text shown to the player, with the path in place.
+  std::u16string Message() const;
+
+ private:
+  FileErrorKind kind_;
+  std::u16string full_path_;
+};

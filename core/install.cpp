@@ -1,0 +1,71 @@
+#include "install.h"
+
+#include <vector>
+
+#include "apply_patch_set.h"
+#include "catalogue.h"
+#include "pack_archive.h"
+#include "patch_set.h"
+#include "texts.h"
+
+namespace {
+
+struct Job {
+  const catalogue::InstallTarget* target;
+  PackArchive archive;
+  PatchSet set;
+};
+
+}  // namespace
+
+InstallResult InstallTranslation(Platform& platform) {
+  const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
+
+  std::vector<Job> jobs;
+  if (dlc_present) jobs.push_back({&catalogue::kDlc6, {}, {}});
+  jobs.push_back({&catalogue::kGameData, {}, {}});
+  jobs.push_back({&catalogue::kSystemData, {}, {}});
+  for (Job& job : jobs)
+    if (!job.archive.Open(platform, job.target->path, job.target->short_name))
+      return InstallResult::Failed;
+
+  Job& game = jobs[dlc_present ? 1 : 0];
+  Job& system = jobs[dlc_present ? 2 : 1];
+  if (game.archive.has_uncompressed || system.archive.has_uncompressed) {
+    if (platform.FileExists(std::string(catalogue::kAnyDataBackup))) {
+      platform.Message(texts::kAlreadyInstalled);
+      return InstallResult::AlreadyInstalled;
+    }
+    platform.Message(texts::kUncompressedData);
+    std::string markers = "game0 = ";
+    markers += game.archive.has_uncompressed ? "1" : "0";
+    markers += "\r\nsystem0 = ";
+    markers += system.archive.has_uncompressed ? "1" : "0";
+    markers += "\r\n";
+    platform.Message(markers);
+    return InstallResult::Failed;
+  }
+
+  // Sets are applied game, system, DLC; the tables were opened DLC first.
+  std::vector<Job*> order{&game, &system};
+  if (dlc_present) order.push_back(&jobs[0]);
+
+  for (Job* job : order)
+    if (!job->set.Load(platform, job->target->set_number, job->archive))
+      return InstallResult::Failed;
+
+  // The offsets in the table are 32-bit: an archive that would outgrow
+  // them is refused before any archive is written.
+  for (Job* job : order) {
+    if (job->archive.file_length + job->set.AppendedLength() > 0xFFFFFFFFu) {
+      platform.Message(texts::kTooLargePrefix.str() + job->archive.name +
+                       texts::kTooLargeSuffix.str());
+      return InstallResult::Failed;
+    }
+  }
+
+  for (Job* job : order)
+    if (!ApplyPatchSet(platform, job->archive, job->set, job->target->path))
+      return InstallResult::Failed;
+  return InstallResult::Installed;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform.h"
+
+enum class InstallResult { Failed = 0, Installed = 1, AlreadyInstalled = 2 };
+
+// Installs the translation into the game folder, which is the current
+// directory. Shows its own messages for the problems it finds.
+InstallResult InstallTranslation(Platform& platform);

@@ -1,0 +1,86 @@
+#include "pack_archive.h"
+
+#include <cstring>
+
+#include "le.h"
+#include "texts.h"
+
+bool SameName(const EntryName& a, const EntryName& b) {
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i]) return false;
+    if (a[i] == '\0') return true;
+  }
+  return true;
+}
+
+static void ReportDamaged(Platform& platform, const std::string& short_name) {
+  platform.Message(texts::kNotAnArchivePrefix.str() + short_name + texts::kNotAnArchiveSuffix.str());
+}
+
+bool PackArchive::Open(Platform& platform, const std::string& archive_path,
+                       const std::string& short_name) {
+  has_uncompressed = false;
+  name = short_name;
+  path = archive_path;
+  entries.clear();
+  header.clear();
+
+  std::unique_ptr<File> file = platform.OpenSharedRead(path);
+  if (!file) {
+    platform.Message(texts::kCannotOpenFile.str() + name);
+    return false;
+  }
+  file_length = file->Length();
+  // The table's size is checked against the file before anything is
+  // allocated by it, so a damaged count cannot ask for gigabytes.
+  if (file_length < kArchiveHeadSize) {
+    ReportDamaged(platform, name);
+    return false;
+  }
+  uint8_t count[4];
+  file->Seek(12);
+  if (file->Read(count, 4) != 4) {
+    ReportDamaged(platform, name);
+    return false;
+  }
+  entry_count = LoadLE32(count);
+  uint64_t size = kArchiveHeadSize + uint64_t(kEntryRecordSize) * entry_count;
+  if (size > file_length) {
+    ReportDamaged(platform, name);
+    return false;
+  }
+  header_size = static_cast<uint32_t>(size);
+
+  header.resize(header_size);
+  file->Seek(0);
+  if (file->Read(header.data(), header_size) != header_size) {
+    ReportDamaged(platform, name);
+    return false;
+  }
+
+  entries.resize(entry_count);
+  for (uint32_t i = 0; i < entry_count; ++i) {
+    PackEntry& e = entries[i];
+    e.record_pos = kArchiveHeadSize + kEntryRecordSize * i;
+    const uint8_t* r = header.data() + e.record_pos;
+    e.num = LoadLE32(r + kRecordNum);
+    if (e.num != i) {
+      platform.Message(texts::kBadRecordNumber);
+      return false;
+    }
+    std::memcpy(e.name.data(), r + kRecordName, kNameSize);
+    e.size_a = LoadLE32(r + kRecordSizeA);
+    e.size_b = LoadLE32(r + kRecordSizeA + 4);
+    e.compressed = LoadLE32(r + kRecordSizeA + 8);
+    e.offset = LoadLE32(r + kRecordSizeA + 12);
+    if (e.compressed == 0) has_uncompressed = true;
+  }
+  file->Close();
+  return true;
+}
+
+uint32_t PackArchive::FindByName(const EntryName& wanted) const {
+  for (uint32_t i = 0; i < entries.size(); ++i)
+    if (SameName(entries[i].name, wanted)) return i;
+  return kNotFound;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "file_error.h"
+
+// An open file. Every operation but the destructor raises FileError when the
+// host reports a failure; the destructor closes silently, also while an
+// error unwinds.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Returns the bytes read; fewer than n only at end of file.
+  virtual uint32_t Read(void* buffer, uint32_t n) = 0;
+  // Writes all n bytes at the current position; a partial write raises
+  // FileErrorKind::DiskFull.
+  virtual void Write(const void* data, uint32_t n) = 0;
+  virtual void Seek(uint64_t position) = 0;
+  virtual uint64_t Length() = 0;
+  virtual void SetLength(uint64_t length) = 0;
+  // Pushes what was written so far to the disk.
+  virtual void Flush() = 0;
+  virtual void Close() = 0;
+};
+
+struct ByteView {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+};
+
+// Everything the installer needs from the host. Paths given as std::string
+// are Windows-1251 bytes, backslash-separated, relative to the current
+// directory; a folder the player gave stays in the host's UTF-16.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // True when find-first-file finds any entry; wildcards in the last
+  // component only; names match without regard to case.
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool FileExists(const std::u16string& host_path) = 0;
+
+  // Both return nullptr on failure; neither creates nor truncates.
+  virtual std::unique_ptr<File> OpenSharedRead(const std::string& path) = 0;
+  virtual std::unique_ptr<File> OpenSharedUpdate(const std::string& path) = 0;
+  // Creates or truncates; write-only; nobody else may open it meanwhile.
+  // Its only caller writes a backup, whose failure must stop the install
+  // with the file named, so a failed create raises FileError.
+  virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;
+
+  // The result is deliberately not reported: callers never look at it.
+  virtual void DeleteFile(const std::string& path) = 0;
+  virtual void SetCurrentDirectory(const std::u16string& host_folder) = 0;
+
+  // A data resource of the program's own image, valid for the process.
+  virtual std::optional<ByteView> EmbeddedData(int number) = 0;
+
+  // A modal box with one OK button and the warning icon.
+  virtual void Message(std::string_view text_1251) = 0;
+  // A modal box with the stop icon and the error's text.
+  virtual void ShowFileError(const FileError& error) = 0;
+
+  // False when another running instance already holds the named lock.
+  virtual bool AcquireSingleInstanceLock(const std::string& name_1251) = 0;
+  // Registers the window classes the main window's template needs.
+  virtual bool PrepareWindowing() = 0;
+};

@@ -1,0 +1,55 @@
+#include "startup.h"
+
+#include "catalogue.h"
+#include "install.h"
+#include "texts.h"
+
+std::u16string FolderFromArgument(std::u16string argument) {
+  if (!argument.empty() && argument.front() == u'"') {
+    argument.pop_back();
+    if (!argument.empty()) argument.erase(0, 1);
+  }
+  return argument;
+}
+
+CVlmSkf_rusApp::CVlmSkf_rusApp(Platform& platform, std::function<void()> run_main_window)
+    : platform_(platform), run_main_window_(std::move(run_main_window)) {}
+
+bool CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
+  if (!platform_.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
+    platform_.Message(texts::kAlreadyRunning);
+    exit_code_ = ExitCode::AlreadyRunning;
+    return false;
+  }
+  if (!platform_.PrepareWindowing()) {
+    exit_code_ = ExitCode::NoWindowing;
+    return false;
+  }
+  if (!command_tail.empty()) {
+    InstallInto(command_tail);
+    return false;
+  }
+  run_main_window_();
+  exit_code_ = ExitCode::Installed;
+  return false;
+}
+
+void CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
+  const std::u16string folder = FolderFromArgument(argument);
+  if (!platform_.FileExists(folder + catalogue::kGameExecutableW)) {
+    platform_.Message(texts::kWrongPath);
+    exit_code_ = ExitCode::WrongPath;
+    return;
+  }
+  platform_.SetCurrentDirectory(folder);
+  try {
+    switch (InstallTranslation(platform_)) {
+      case InstallResult::Installed: exit_code_ = ExitCode::Installed; break;
+      case InstallResult::AlreadyInstalled: exit_code_ = ExitCode::AlreadyInstalled; break;
+      case InstallResult::Failed: exit_code_ = ExitCode::Failed; break;
+    }
+  } catch (const FileError& error) {
+    platform_.ShowFileError(error);
+    exit_code_ = ExitCode::Failed;
+  }
+}

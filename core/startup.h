@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform.h"
+
+// What the process tells whoever started it; scripts rely on these.
+enum class ExitCode : int {
+  Installed = 0,         // also: the window was shown and closed
+  Failed = 1,            // the install failed or a file error stopped it
+  AlreadyInstalled = 2,
+  WrongPath = 3,         // no game executable in the folder given
+  AlreadyRunning = 4,
+  NoWindowing = 5,       // the rich-edit library could not be loaded
+};
+
+inline constexpr char kSingleInstanceMutex[] =
+    "velmoria skyforge rus lksdjfsahnmiaueoa3980a4m 3o8vmaldkjsmcao83mcaliumc8oru98,df";
+
+// The game folder as the command line gives it: a leading double quote
+// costs the argument its first and its last character.
+std::u16string FolderFromArgument(std::u16string argument);
+
+class CVlmSkf_rusApp {
+ public:
+  // run_main_window is the interactive branch: it returns when the main
+  // window has closed.
+  CVlmSkf_rusApp(Platform& platform, std::function<void()> run_main_window);
+
+  // command_tail is the command line after the program's own name. Always
+  // false: the process ends when it returns.
+  bool InitInstance(const std::u16string& command_tail);
+
+  ExitCode exit_code() const { return exit_code_; }
+
+ private:
+  void InstallInto(const std::u16string& argument);
+
+  Platform& platform_;
+  std::function<void()> run_main_window_;
+  ExitCode exit_code_ = ExitCode::Installed;
+};

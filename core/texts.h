@@ -1,0 +1,35 @@
+#pragma once
+
+#include "cp1251.h"
+
+// Every text the installer shows, as Windows-1251 bytes.
+namespace texts {
+
+inline constexpr cp1251::Text kAlreadyRunning{u8"Уже запущено!"};
+inline constexpr cp1251::Text kWrongPath{u8"Неверный путь!"};
+
+inline constexpr cp1251::Text kCannotOpenFile{u8"Не удалось открыть файл "};
+inline constexpr cp1251::Text kBadRecordNumber{u8"it->num != i"};
+inline constexpr cp1251::Text kNotAnArchivePrefix{u8"Файл "};
+inline constexpr cp1251::Text kNotAnArchiveSuffix{u8" повреждён: его заголовок не помещается в файл."};
+inline constexpr cp1251::Text kTooLargePrefix{u8"Архив "};
+inline constexpr cp1251::Text kTooLargeSuffix{
+    u8" слишком велик: после установки он превысил бы 4 ГБ. Русификатор не установлен."};
+
+inline constexpr cp1251::Text kAlreadyInstalled{
+    u8"Похоже, что русификатор уже установлен.\r\n"
+    u8"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."};
+inline constexpr cp1251::Text kUncompressedData{u8"Несжатые данные в архивах игры!"};
+
+inline constexpr cp1251::Text kCannotOpenBackup{u8"Не удалось открыть файл бэкапа!"};
+inline constexpr cp1251::Text kCannotOpenGameFile{u8"Не удалось открыть файл игры!"};
+inline constexpr cp1251::Text kBackupMismatch{u8"Файл бэкапа не соответствует файлу игры!"};
+
+inline constexpr cp1251::Text kInstallDone{u8"Установка успешно завершена!"};
+inline constexpr cp1251::Text kInstallFailed{u8"Русификатор не установлен!"};
+inline constexpr cp1251::Text kRemoveDone{u8"Удаление успешно произведено!"};
+inline constexpr cp1251::Text kRemoveFailed{u8"Вас спасет только проверка кэша!"};
+
+inline constexpr cp1251::Text kPathBoxCaption{u8"Папка с игрой:"};
+
+}  // namespace texts

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <map>
+
+#include "platform.h"
+
+// The host for native tests and tools: files through POSIX calls, the
+// embedded data handed in by the caller, messages on standard error.
+class PosixPlatform : public Platform {
+ public:
+  explicit PosixPlatform(std::map<int, ByteView> embedded = {});
+  ~PosixPlatform() override;
+
+  bool FileExists(const std::string& path) override;
+  bool FileExists(const std::u16string& host_path) override;
+  std::unique_ptr<File> OpenSharedRead(const std::string& path) override;
+  std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  void DeleteFile(const std::string& path) override;
+  void SetCurrentDirectory(const std::u16string& host_folder) override;
+  std::optional<ByteView> EmbeddedData(int number) override;
+  void Message(std::string_view text_1251) override;
+  void ShowFileError(const FileError& error) override;
+  bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  bool PrepareWindowing() override;
+
+  // The host path of a Windows-1251 path: UTF-8, with slashes.
+  static std::string HostPath(const std::string& path_1251);
+
+ private:
+  std::map<int, ByteView> embedded_;
+  int lock_fd_ = -1;
+};
