@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# Draws the installer's pictures from scratch: res/background.bmp (main
+# window), res/credits.bmp (credits window) and res/app.ico (program icon).
+# Needs ImageMagick's convert and the DejaVu fonts (tools/setup.sh installs
+# both). Everything is drawn from fixed shapes and a fixed star list, so a
+# rerun gives the same files.
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+out=$repo/res
+fonts=/usr/share/fonts/truetype/dejavu
+serif_bold=$fonts/DejaVuSerif-Bold.ttf
+serif_italic=$fonts/DejaVuSerif-Italic.ttf
+sans=$fonts/DejaVuSans.ttf
+sans_bold=$fonts/DejaVuSans-Bold.ttf
+
+for f in "$serif_bold" "$serif_italic" "$sans" "$sans_bold"; do
+  [ -r "$f" ] || { echo "make_pictures: missing font $f (run tools/setup.sh)" >&2; exit 1; }
+done
+command -v convert >/dev/null || { echo "make_pictures: convert not found (run tools/setup.sh)" >&2; exit 1; }
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Resource bitmaps must be the old 24-bit uncompressed bottom-up kind that
+# LoadBitmap reads everywhere: BMP3 with no alpha and no palette.
+bmp24() { convert "$1" -type TrueColor -depth 8 -alpha off -compress None "BMP3:$2"; }
+
+# Star field as "-draw" primitives, from a small linear congruential generator
+# so that the sky is the same on every run.
+stars() { # width height count seed
+  awk -v w="$1" -v h="$2" -v n="$3" -v s="$4" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      s = (s * 1103515245 + 12345) % 2147483648; x = s % w
+      s = (s * 1103515245 + 12345) % 2147483648; y = s % h
+      s = (s * 1103515245 + 12345) % 2147483648; a = 0.35 + (s % 60) / 100
+      r = (i % 9 == 0) ? 1.1 : 0.6
+      printf "fill rgba(255,250,235,%.2f) circle %d,%d %.1f,%d ", a, x, y, x + r, y
+    }
+  }'
+}
+
+# --- Main window, bitmap 130: 371 x 198 ------------------------------------
+# Dusk sky over mountains in the upper part; the lower part, where the path
+# box, its black caption (12,122)-(200,142) and the buttons lie, is a light
+# panel.
+W=371 H=198
+convert -size ${W}x50 gradient:'#120c36-#3a2a78' "$tmp/sky1.png"
+convert -size ${W}x55 gradient:'#3a2a78-#c9707a' "$tmp/sky2.png"
+convert -size ${W}x93 gradient:'#c9707a-#f4bf86' "$tmp/sky3.png"
+convert "$tmp/sky1.png" "$tmp/sky2.png" "$tmp/sky3.png" -append "$tmp/sky.png"
+
+# Moon with a soft halo.
+convert -size ${W}x${H} xc:none -fill 'rgba(255,236,200,0.55)' \
+  -draw 'circle 345,24 345,44' -blur 0x8 "$tmp/halo.png"
+convert -size ${W}x${H} xc:none -fill '#fff3d6' -draw 'circle 345,24 345,36' \
+  -fill 'rgba(220,200,170,0.45)' -draw 'circle 340,21 340,23.5' \
+  -draw 'circle 349,29 349,30.5' "$tmp/moon.png"
+
+convert "$tmp/sky.png" \
+  -draw "$(stars $W 95 70 20240521)" \
+  "$tmp/halo.png" -composite "$tmp/moon.png" -composite \
+  -fill '#6a4a8e' -draw 'polygon 0,104 24,92 46,98 78,82 100,90 126,80 150,92 178,86 206,98 234,88 260,96 292,80 320,92 346,86 371,94 371,198 0,198' \
+  -fill '#3a2a66' -draw 'polygon 0,112 30,100 58,106 94,94 122,104 160,98 196,108 234,96 268,106 304,98 338,108 371,102 371,198 0,198' \
+  -fill '#2c2154' -draw 'polygon 26,118 26,90 24,90 24,86 27,86 27,88 30,88 30,86 33,86 33,90 31,90 31,96 38,96 38,84 36,84 40,76 44,84 42,84 42,96 48,96 48,90 46,90 46,86 49,86 49,88 52,88 52,86 55,86 55,90 53,90 53,118 26,118' \
+  -fill '#ffd98a' -draw 'rectangle 39.5,87 40.5,89' -draw 'rectangle 28,92 29,93' -draw 'rectangle 50,93 51,94' \
+  -fill '#221a46' -draw 'polygon 0,118 44,108 90,113 140,105 188,112 240,106 292,114 336,107 371,112 371,198 0,198' \
+  "$tmp/scene.png"
+
+# Title with a dark glow behind it so it reads on the sky.
+title='Русификатор'
+subtitle='диалоги и сюжет · версия 2.2'
+title_at=(-gravity North -font "$serif_bold" -pointsize 34)
+subtitle_at=(-gravity North -font "$sans" -pointsize 13)
+convert -size ${W}x${H} xc:none -fill 'rgba(10,6,30,0.85)' -stroke 'rgba(10,6,30,0.85)' -strokewidth 3 \
+  "${title_at[@]}" -annotate +0+14 "$title" "${subtitle_at[@]}" -annotate +0+62 "$subtitle" \
+  -blur 0x3 "$tmp/title_shadow.png"
+convert -size ${W}x${H} xc:none \
+  "${title_at[@]}" -fill '#ffe6a8' -annotate +0+14 "$title" \
+  "${subtitle_at[@]}" -fill '#efe4ff' -annotate +0+62 "$subtitle" \
+  "$tmp/title.png"
+# A thin ornament line with a diamond between title and subtitle.
+convert -size ${W}x${H} xc:none -stroke 'rgba(255,230,168,0.8)' -strokewidth 1 \
+  -draw 'line 110,57.5 176,57.5' -draw 'line 195,57.5 261,57.5' \
+  -fill '#ffe6a8' -stroke none -draw 'polygon 185.5,53 190,57.5 185.5,62 181,57.5' "$tmp/ornament.png"
+
+# The light panel under the controls: shadow, translucent white body, border.
+convert -size ${W}x${H} xc:none -fill 'rgba(0,0,0,0.45)' \
+  -draw 'roundrectangle 5,115 366,195 9,9' -blur 0x3 "$tmp/panel_shadow.png"
+convert -size ${W}x${H} gradient:'#fdfcff-#e4ddf3' \
+  \( -size ${W}x${H} xc:black -fill 'gray(93%)' -draw 'roundrectangle 4,112 366,193 9,9' \) \
+  -alpha off -compose CopyOpacity -composite "$tmp/panel.png"
+convert -size ${W}x${H} xc:none -fill none -stroke 'rgba(120,96,170,0.55)' \
+  -draw 'roundrectangle 5.5,113.5 364.5,191.5 8,8' "$tmp/panel_line.png"
+
+convert "$tmp/scene.png" \
+  "$tmp/title_shadow.png" -composite "$tmp/title.png" -composite "$tmp/ornament.png" -composite \
+  "$tmp/panel_shadow.png" -composite "$tmp/panel.png" -composite "$tmp/panel_line.png" -composite \
+  "$tmp/background.png"
+bmp24 "$tmp/background.png" "$out/background.bmp"
+
+# --- Credits window, bitmap 131: 500 x 464 ---------------------------------
+# The window's thin border hides the picture's last column or two on the
+# right and at the bottom, so the layout is centred on a 498 x 462 area and
+# the rest is filled with the frame colour. The window has no title bar: a
+# dark strip at the top stands in for one and carries the close mark over the
+# close region (client x > 450, y < 20).
+CW=498 CH=462
+frame='#231a4a'
+convert -size ${CW}x${CH} gradient:'#fbf3dd-#ead7ad' "$tmp/paper.png"
+# Darker edges, as on old paper.
+convert -size ${CW}x${CH} radial-gradient:'rgba(0,0,0,0)-rgba(90,60,20,0.2)' "$tmp/vignette.png"
+
+convert "$tmp/paper.png" "$tmp/vignette.png" -composite \
+  -fill "$frame" -draw "rectangle 0,0 $((CW - 1)),20" \
+  -fill none -stroke "$frame" -strokewidth 3 -draw "rectangle 1.5,1.5 $((CW - 2)).5,$((CH - 2)).5" \
+  -stroke '#b48a3c' -strokewidth 1 -draw "rectangle 10.5,30.5 $((CW - 11)).5,$((CH - 11)).5" \
+  -stroke 'rgba(180,138,60,0.55)' -draw "rectangle 14.5,34.5 $((CW - 15)).5,$((CH - 15)).5" \
+  -fill '#b48a3c' -stroke none \
+  -draw 'polygon 10,24 16,30 10,36 4,30' -draw "polygon $((CW - 11)),24 $((CW - 5)),30 $((CW - 11)),36 $((CW - 17)),30" \
+  -draw "polygon 10,$((CH - 17)) 16,$((CH - 11)) 10,$((CH - 5)) 4,$((CH - 11))" \
+  -draw "polygon $((CW - 11)),$((CH - 17)) $((CW - 5)),$((CH - 11)) $((CW - 11)),$((CH - 5)) $((CW - 17)),$((CH - 11))" \
+  "$tmp/credits_frame.png"
+
+# Close mark: a framed box with an "×", x 461..484, y 2..17.
+convert "$tmp/credits_frame.png" \
+  -fill '#3d2f78' -stroke '#cfc3f0' -strokewidth 1 -draw 'roundrectangle 461.5,2.5 484.5,17.5 3,3' \
+  -stroke '#ffffff' -strokewidth 1.8 -draw 'line 468,5.5 478,14.5' -draw 'line 478,5.5 468,14.5' \
+  -stroke none -fill '#e8dcff' -font "$sans" -pointsize 11 -gravity NorthWest \
+  -annotate +10+3 'Русификатор · авторы' \
+  "$tmp/credits_bar.png"
+
+# Heading, roles and placeholder names (the translator puts the real ones in).
+roles=('Перевод' 'Редактура' 'Шрифты' 'Тестирование' 'Установщик' 'Благодарности')
+names=('Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия')
+mid=$((CW / 2))
+text=(-gravity North -fill "$frame" -font "$serif_bold" -pointsize 26 -annotate +0+64 'Авторы русификатора'
+      -fill '#7a5a2a' -font "$serif_italic" -pointsize 14 -annotate +0+104 "$subtitle")
+y=164
+for i in "${!roles[@]}"; do
+  text+=(-gravity NorthEast -fill '#7a5a2a' -font "$sans" -pointsize 16
+         -annotate "+$((CW - mid + 12))+$y" "${roles[$i]}:"
+         -gravity NorthWest -fill '#1e1638' -font "$sans_bold" -pointsize 16
+         -annotate "+$((mid + 4))+$y" "${names[$i]}")
+  y=$((y + 36))
+done
+text+=(-gravity North -fill '#5a4326' -font "$serif_italic" -pointsize 15
+       -annotate +0+402 'Спасибо, что играете с нами!')
+
+convert "$tmp/credits_bar.png" "${text[@]}" \
+  -stroke '#b48a3c' -strokewidth 1 -fill none \
+  -draw "line $((mid - 120)),136.5 $((mid - 10)),136.5" -draw "line $((mid + 10)),136.5 $((mid + 120)),136.5" \
+  -draw "line $((mid - 120)),384.5 $((mid - 10)),384.5" -draw "line $((mid + 10)),384.5 $((mid + 120)),384.5" \
+  -stroke none -fill '#b48a3c' \
+  -draw "polygon $mid,131 $((mid + 5)),136.5 $mid,142 $((mid - 5)),136.5" \
+  -draw "polygon $mid,379 $((mid + 5)),384.5 $mid,390 $((mid - 5)),384.5" \
+  -background "$frame" -gravity NorthWest -extent 500x464 \
+  "$tmp/credits.png"
+bmp24 "$tmp/credits.png" "$out/credits.bmp"
+
+# --- Icon group 128: 256, 128, 48, 32, 16, all 32-bit RGBA -----------------
+# A gold "Р" on a night-blue rounded tile. 256 is the detailed drawing and
+# 128 and 48 shrink it; 32 and 16 shrink a plainer one (tile to the edge, rim
+# one pixel wide at 16, no shadow) that stays crisp that small.
+tile_gradient=(-size 256x256 -define gradient:angle=135 gradient:'#6a52c4-#120c34')
+convert "${tile_gradient[@]}" \
+  \( -size 256x256 xc:black -fill white -draw 'roundrectangle 6,6 249,249 50,50' \) \
+  -alpha off -compose CopyOpacity -composite -compose Over \
+  -fill none -stroke '#e6b95e' -strokewidth 6 -draw 'roundrectangle 17,17 238,238 39,39' -stroke none \
+  \( -size 256x256 xc:none -font "$serif_bold" -pointsize 200 -gravity Center -fill 'rgba(0,0,0,0.75)' \
+     -annotate +6+10 'Р' -blur 0x6 \) -composite \
+  -font "$serif_bold" -pointsize 200 -gravity Center -fill '#ffd27a' -stroke '#9a6a24' -strokewidth 3 \
+  -annotate +0+4 'Р' -stroke none \
+  -fill '#fff6d8' -draw 'polygon 200,40 206,58 224,64 206,70 200,88 194,70 176,64 194,58' \
+  "PNG32:$tmp/icon_big.png"
+convert "${tile_gradient[@]}" \
+  \( -size 256x256 xc:black -fill white -draw 'roundrectangle 0,0 255,255 48,48' \) \
+  -alpha off -compose CopyOpacity -composite -compose Over \
+  -fill none -stroke '#e6b95e' -strokewidth 16 -draw 'roundrectangle 8,8 247,247 40,40' -stroke none \
+  -font "$sans_bold" -pointsize 216 -gravity Center -fill '#ffd27a' -annotate +2+6 'Р' \
+  "PNG32:$tmp/icon_small.png"
+
+convert "$tmp/icon_big.png" "PNG32:$tmp/i256.png"
+convert "$tmp/icon_big.png" -filter Lanczos -resize 128x128 "PNG32:$tmp/i128.png"
+convert "$tmp/icon_big.png" -filter Lanczos -resize 48x48 "PNG32:$tmp/i48.png"
+convert "$tmp/icon_small.png" -filter Lanczos -resize 32x32 "PNG32:$tmp/i32.png"
+convert "$tmp/icon_small.png" -filter Lanczos -resize 16x16 "PNG32:$tmp/i16.png"
+# ImageMagick stores the 256 entry as PNG and the others as 32-bit BMP; the
+# PNG's time chunks are left out so that reruns give the same bytes.
+convert -define png:exclude-chunks=date,time \
+  "$tmp/i256.png" "$tmp/i128.png" "$tmp/i48.png" "$tmp/i32.png" "$tmp/i16.png" "$out/app.ico"
+
+echo "make_pictures: wrote res/background.bmp res/credits.bmp res/app.ico"
