@@ -1,0 +1,225 @@
+#include "win32_platform.h"
+
+#include <commctrl.h>
+
+#include "cp1251.h"
+
+namespace {
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::wstring HostPath(const std::string& path_1251) { return Wide(cp1251::ToUtf16(path_1251)); }
+
+FileErrorKind KindOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND: return FileErrorKind::FileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: return FileErrorKind::BadPath;
+    case ERROR_TOO_MANY_OPEN_FILES: return FileErrorKind::TooManyOpenFiles;
+    case ERROR_ACCESS_DENIED: return FileErrorKind::AccessDenied;
+    case ERROR_NEGATIVE_SEEK:
+    case ERROR_SEEK: return FileErrorKind::BadSeek;
+    case ERROR_SHARING_VIOLATION: return FileErrorKind::SharingViolation;
+    case ERROR_LOCK_VIOLATION: return FileErrorKind::LockViolation;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return FileErrorKind::DiskFull;
+    case ERROR_HANDLE_EOF: return FileErrorKind::EndOfFile;
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE: return FileErrorKind::HardIO;
+    default: return FileErrorKind::Generic;
+  }
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  full.resize(length < needed ? length : 0);
+  return full.empty() ? path : full;
+}
+
+// The classic limit holds whatever the host would allow, so that the game
+// folder behaves the same on every Windows and under Wine.
+bool WithinPathLimit(const std::wstring& path, const std::wstring& full_path) {
+  return path.size() < MAX_PATH && full_path.size() < MAX_PATH;
+}
+
+class Win32File : public File {
+ public:
+  Win32File(HANDLE handle, std::wstring full_path)
+      : handle_(handle), full_path_(std::move(full_path)) {}
+  Win32File(const Win32File&) = delete;
+  Win32File& operator=(const Win32File&) = delete;
+  ~Win32File() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+
+  uint32_t Read(void* buffer, uint32_t n) override {
+    DWORD got = 0;
+    if (!ReadFile(handle_, buffer, n, &got, nullptr)) Fail();
+    return got;
+  }
+
+  void Write(const void* data, uint32_t n) override {
+    DWORD put = 0;
+    if (!WriteFile(handle_, data, n, &put, nullptr)) Fail();
+    if (put != n) throw FileError(FileErrorKind::DiskFull, Utf16(full_path_));
+  }
+
+  void Seek(uint64_t position) override { MoveTo(position); }
+
+  uint64_t Length() override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size)) Fail();
+    return static_cast<uint64_t>(size.QuadPart);
+  }
+
+  // Leaves the position where it was, as the other hosts do.
+  void SetLength(uint64_t length) override {
+    LARGE_INTEGER zero{}, here;
+    if (!SetFilePointerEx(handle_, zero, &here, FILE_CURRENT)) Fail();
+    MoveTo(length);
+    if (!SetEndOfFile(handle_)) Fail();
+    MoveTo(static_cast<uint64_t>(here.QuadPart));
+  }
+
+  void Flush() override {
+    if (!FlushFileBuffers(handle_)) Fail();
+  }
+
+  void Close() override {
+    HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    if (handle != INVALID_HANDLE_VALUE && !CloseHandle(handle)) Fail();
+  }
+
+ private:
+  void MoveTo(uint64_t position) {
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) Fail();
+  }
+
+  [[noreturn]] void Fail() { throw FileError(KindOf(GetLastError()), Utf16(full_path_)); }
+
+  HANDLE handle_;
+  std::wstring full_path_;
+};
+
+std::unique_ptr<File> OpenExisting(const std::string& path_1251, DWORD access) {
+  std::wstring path = HostPath(path_1251);
+  std::wstring full_path = FullPathOf(path);
+  if (!WithinPathLimit(path, full_path)) return nullptr;
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<Win32File>(handle, std::move(full_path));
+}
+
+bool AnyEntryFound(const std::wstring& pattern) {
+  if (!WithinPathLimit(pattern, FullPathOf(pattern))) return false;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+// The running file's name without its extension, as it is named now.
+std::wstring Caption() {
+  std::wstring module(32768, L'\0');
+  DWORD length = GetModuleFileNameW(nullptr, module.data(), static_cast<DWORD>(module.size()));
+  module.resize(length);
+  size_t slash = module.find_last_of(L"\\/");
+  std::wstring name = slash == std::wstring::npos ? module : module.substr(slash + 1);
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+Win32Platform::~Win32Platform() {
+  if (instance_lock_) CloseHandle(instance_lock_);
+}
+
+bool Win32Platform::FileExists(const std::string& path) { return AnyEntryFound(HostPath(path)); }
+
+bool Win32Platform::FileExists(const std::u16string& host_path) {
+  return AnyEntryFound(Wide(host_path));
+}
+
+std::unique_ptr<File> Win32Platform::OpenSharedRead(const std::string& path) {
+  return OpenExisting(path, GENERIC_READ);
+}
+
+std::unique_ptr<File> Win32Platform::OpenSharedUpdate(const std::string& path) {
+  return OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
+}
+
+std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_1251) {
+  std::wstring path = HostPath(path_1251);
+  std::wstring full_path = FullPathOf(path);
+  if (!WithinPathLimit(path, full_path)) throw FileError(FileErrorKind::BadPath, Utf16(full_path));
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw FileError(KindOf(GetLastError()), Utf16(full_path));
+  return std::make_unique<Win32File>(handle, std::move(full_path));
+}
+
+void Win32Platform::DeleteFile(const std::string& path) { DeleteFileW(HostPath(path).c_str()); }
+
+void Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
+  SetCurrentDirectoryW(Wide(host_folder).c_str());
+}
+
+std::optional<ByteView> Win32Platform::EmbeddedData(int number) {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(number), L"DATA");
+  if (!found) return std::nullopt;
+  HGLOBAL loaded = LoadResource(nullptr, found);
+  if (!loaded) return std::nullopt;
+  const void* bytes = LockResource(loaded);
+  if (!bytes) return std::nullopt;
+  return ByteView{static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, found)};
+}
+
+void Win32Platform::Message(std::string_view text_1251) {
+  // Converted here rather than through the ANSI code page, so the Russian
+  // texts read right on a Windows set up for another language.
+  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
+  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void Win32Platform::ShowFileError(const FileError& error) {
+  std::wstring text = Wide(error.Message());
+  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+}
+
+bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {
+  SetLastError(0);
+  HANDLE lock = CreateMutexW(nullptr, FALSE, HostPath(name_1251).c_str());
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (lock) CloseHandle(lock);
+    return false;
+  }
+  // Held as long as this object, which in the product is the whole run.
+  instance_lock_ = lock;
+  return true;
+}
+
+bool Win32Platform::PrepareWindowing() {
+  if (!LoadLibraryW(L"Riched32.dll")) return false;
+  INITCOMMONCONTROLSEX controls;
+  controls.dwSize = sizeof controls;
+  controls.dwICC = 0xFF;
+  InitCommonControlsEx(&controls);
+  return true;
+}

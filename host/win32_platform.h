@@ -1,0 +1,36 @@
+#pragma once
+
+#include <windows.h>
+
+#include "platform.h"
+
+// The product's host: plain Win32, wide API only. Windows-1251 paths and
+// texts become UTF-16 here and nowhere else, so they read right whatever
+// the machine's ANSI code page is.
+class Win32Platform : public Platform {
+ public:
+  Win32Platform() = default;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+  ~Win32Platform() override;
+
+  bool FileExists(const std::string& path) override;
+  bool FileExists(const std::u16string& host_path) override;
+  std::unique_ptr<File> OpenSharedRead(const std::string& path) override;
+  std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  void DeleteFile(const std::string& path) override;
+  void SetCurrentDirectory(const std::u16string& host_folder) override;
+  std::optional<ByteView> EmbeddedData(int number) override;
+  void Message(std::string_view text_1251) override;
+  void ShowFileError(const FileError& error) override;
+  bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  bool PrepareWindowing() override;
+
+  // Messages are owned by the main window while it exists; null before.
+  void SetMessageOwner(HWND owner) { message_owner_ = owner; }
+
+ private:
+  HWND message_owner_ = nullptr;
+  HANDLE instance_lock_ = nullptr;
+};
