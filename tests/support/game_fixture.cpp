@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "cp1251.h"
@@ -149,11 +148,16 @@ void GameFolder::Write(const std::string& path, const Bytes& bytes) const {
   if (!out) throw std::runtime_error("cannot write " + host.string());
 }
 
-Bytes GameFolder::Read(const std::string& path) const {
-  std::ifstream in(HostPath(path), std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + HostPath(path));
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+Bytes ReadHostFile(const std::string& host_path) {
+  std::ifstream in(host_path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("cannot read " + host_path);
+  Bytes bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
 }
+
+Bytes GameFolder::Read(const std::string& path) const { return ReadHostFile(HostPath(path)); }
 
 bool GameFolder::Exists(const std::string& path) const {
   return std::filesystem::exists(HostPath(path));

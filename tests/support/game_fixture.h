@@ -26,6 +26,8 @@ struct Replacement {
 Bytes MakeArchive(const std::vector<Entry>& entries, uint8_t seed = 0);
 Bytes MakeSet(const std::vector<Replacement>& replacements);
 
+Bytes ReadHostFile(const std::string& host_path);
+
 // "event\script\0001\main.cl3" for 1.
 std::string ScriptName(int number);
 // Entries the shipped translation replaces, at the numbers it expects.

@@ -22,10 +22,18 @@ class TestEnv {
   std::map<std::string, fixture::Bytes> Snapshot() const;
 
  private:
-  static std::map<int, ByteView> Views(const std::map<int, fixture::Bytes>& sets);
+  // Serves the sets as they are at each look-up, so a test can change them.
+  class Host : public PosixPlatform {
+   public:
+    explicit Host(const std::map<int, fixture::Bytes>& sets) : sets_(sets) {}
+    std::optional<ByteView> EmbeddedData(int number) override;
+
+   private:
+    const std::map<int, fixture::Bytes>& sets_;
+  };
 
   std::map<int, fixture::Bytes> sets_;
-  PosixPlatform posix_;
+  Host posix_;
   FaultPlatform faults_;
   std::string previous_directory_;
 };

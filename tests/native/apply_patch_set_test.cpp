@@ -1,0 +1,146 @@
+#include "apply_patch_set.h"
+
+#include <gtest/gtest.h>
+
+#include "backup_file.h"
+#include "le.h"
+#include "test_env.h"
+
+using fixture::Bytes;
+
+namespace {
+
+constexpr char kPath[] = ".\\data\\GAME00000.pac";
+constexpr char kBackup[] = ".\\data\\GAME00000.pac.jbak";
+
+uint32_t At(const Bytes& b, size_t pos) { return LoadLE32(b.data() + pos); }
+
+class ApplyPatchSetTest : public ::testing::Test {
+ protected:
+  TestEnv env{{}};
+  PackArchive archive;
+  PatchSet set;
+  Bytes original;
+
+  void SetUp() override {
+    std::vector<fixture::Entry> entries;
+    for (int i = 0; i < 6; ++i)
+      entries.push_back({"e\\" + std::to_string(i), Bytes(10 + i, uint8_t(0x40 + i))});
+    original = fixture::MakeArchive(entries, 3);
+    env.folder.Write(kPath, original);
+  }
+
+  bool Apply(const std::vector<fixture::Replacement>& replacements) {
+    env.sets()[129] = fixture::MakeSet(replacements);
+    if (!archive.Open(env.platform(), kPath, "GAME00000")) return false;
+    if (!set.Load(env.platform(), 129, archive)) return false;
+    return ApplyPatchSet(env.platform(), archive, set, kPath);
+  }
+};
+
+TEST_F(ApplyPatchSetTest, AppendsDataAndPointsTheRecordsAtIt) {
+  ASSERT_TRUE(Apply({{1, "e\\1", Bytes(5, 0xA1)}, {4, "e\\4", Bytes(3, 0xA4)}}));
+  Bytes patched = env.folder.Read(kPath);
+  const uint32_t h = 20 + 6 * 288;
+  ASSERT_EQ(patched.size(), original.size() + 8);
+
+  // Everything before the old end is kept, but the rewritten fields.
+  Bytes expected = original;
+  for (auto [index, length, offset] : {std::tuple{1u, 5u, uint32_t(original.size()) - h},
+                                       std::tuple{4u, 3u, uint32_t(original.size()) - h + 5}}) {
+    size_t r = 20 + 288 * index + 272;
+    StoreLE32(expected.data() + r, length);
+    StoreLE32(expected.data() + r + 4, length);
+    StoreLE32(expected.data() + r + 8, 0);
+    StoreLE32(expected.data() + r + 12, offset);
+  }
+  EXPECT_EQ(Bytes(patched.begin(), patched.begin() + original.size()), expected);
+  EXPECT_EQ(Bytes(patched.begin() + original.size(), patched.end()),
+            (Bytes{0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA4, 0xA4, 0xA4}));
+}
+
+TEST_F(ApplyPatchSetTest, TheBackupRecordsBothStates) {
+  ASSERT_TRUE(Apply({{2, "e\\2", Bytes(4, 0xB2)}}));
+  Bytes patched = env.folder.Read(kPath);
+  Bytes backup = env.folder.Read(kBackup);
+  const uint32_t h = 20 + 6 * 288;
+  ASSERT_EQ(backup.size(), 12u + 2 * h);
+  EXPECT_EQ(At(backup, 0), original.size());
+  EXPECT_EQ(At(backup, 4), h);
+  EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h), Bytes(original.begin(), original.begin() + h));
+  EXPECT_EQ(At(backup, 8 + h), patched.size());
+  EXPECT_EQ(Bytes(backup.begin() + 12 + h, backup.end()), Bytes(patched.begin(), patched.begin() + h));
+}
+
+TEST_F(ApplyPatchSetTest, AnEmptySetStillWritesAFullBackup) {
+  ASSERT_TRUE(Apply({}));
+  EXPECT_EQ(env.folder.Read(kPath), original);
+  Bytes backup = env.folder.Read(kBackup);
+  const uint32_t h = 20 + 6 * 288;
+  ASSERT_EQ(backup.size(), 12u + 2 * h);
+  EXPECT_EQ(At(backup, 0), At(backup, 8 + h));
+  EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h), Bytes(backup.begin() + 12 + h, backup.end()));
+}
+
+TEST_F(ApplyPatchSetTest, RepeatedAndUnknownReplacements) {
+  ASSERT_TRUE(Apply({{0, "e\\3", Bytes(2, 0xC1)},      // applied to e\3 by name
+                     {3, "e\\3", Bytes(3, 0xC2)},      // the later one wins
+                     {5, "e\\absent", Bytes(50, 0xC3)}}));
+  Bytes patched = env.folder.Read(kPath);
+  const uint32_t h = 20 + 6 * 288;
+  ASSERT_EQ(patched.size(), original.size() + 5);
+  size_t r = 20 + 288 * 3 + 272;
+  EXPECT_EQ(At(patched, r), 3u);
+  EXPECT_EQ(At(patched, r + 12), original.size() - h + 2);
+  EXPECT_EQ(Bytes(patched.begin(), patched.begin() + 20 + 288 * 3),
+            Bytes(original.begin(), original.begin() + 20 + 288 * 3));
+  EXPECT_EQ(Bytes(patched.begin() + 20 + 288 * 4, patched.begin() + original.size()),
+            Bytes(original.begin() + 20 + 288 * 4, original.end()));
+}
+
+TEST_F(ApplyPatchSetTest, AnArchiveThatCannotBeUpdatedGetsNoBackup) {
+  ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
+  env.sets()[129] = fixture::MakeSet({{1, "e\\1", Bytes(5)}});
+  ASSERT_TRUE(set.Load(env.platform(), 129, archive));
+  env.folder.Remove(kPath);
+  env.folder.Write(std::string(kPath) + "\\now-a-folder", Bytes(1));
+  EXPECT_FALSE(ApplyPatchSet(env.platform(), archive, set, kPath));
+  EXPECT_FALSE(env.folder.Exists(kBackup));
+}
+
+TEST_F(ApplyPatchSetTest, ABackupThatCannotBeCreatedStopsBeforeTheArchive) {
+  env.folder.Write(std::string(kBackup) + "\\in-the-way", Bytes(1));
+  ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
+  env.sets()[129] = fixture::MakeSet({{1, "e\\1", Bytes(5)}});
+  ASSERT_TRUE(set.Load(env.platform(), 129, archive));
+  try {
+    ApplyPatchSet(env.platform(), archive, set, kPath);
+    FAIL() << "no file error";
+  } catch (const FileError& e) {
+    EXPECT_NE(e.full_path().find(u"GAME00000.pac.jbak"), std::u16string::npos);
+  }
+  EXPECT_EQ(env.folder.Read(kPath), original);
+}
+
+// Patching again over a backup that records the current state would lose
+// the way back to the original.
+TEST_F(ApplyPatchSetTest, AnArchiveItsBackupMatchesIsLeftAlone) {
+  ASSERT_TRUE(Apply({{1, "e\\1", Bytes(5, 0xD1)}}));
+  Bytes patched = env.folder.Read(kPath);
+  Bytes backup = env.folder.Read(kBackup);
+  PackArchive again;
+  PatchSet again_set;
+  ASSERT_TRUE(again.Open(env.platform(), kPath, "GAME00000"));
+  ASSERT_TRUE(again_set.Load(env.platform(), 129, again));
+  EXPECT_TRUE(ApplyPatchSet(env.platform(), again, again_set, kPath));
+  EXPECT_EQ(env.folder.Read(kPath), patched);
+  EXPECT_EQ(env.folder.Read(kBackup), backup);
+}
+
+TEST_F(ApplyPatchSetTest, AStaleBackupIsReplaced) {
+  env.folder.Write(kBackup, Bytes(12, 0xEE));
+  ASSERT_TRUE(Apply({{1, "e\\1", Bytes(5)}}));
+  EXPECT_EQ(env.folder.Read(kBackup).size(), 12u + 2 * (20 + 6 * 288));
+}
+
+}  // namespace

@@ -1,0 +1,166 @@
+#include "install.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "le.h"
+#include "test_env.h"
+#include "texts.h"
+
+using fixture::Bytes;
+
+namespace {
+
+constexpr char kGameBackup[] = ".\\data\\GAME00000.pac.jbak";
+constexpr char kSystemBackup[] = ".\\data\\SYSTEM00000.pac.jbak";
+constexpr char kDlcBackup[] = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak";
+
+uint32_t At(const Bytes& b, size_t pos) { return LoadLE32(b.data() + pos); }
+
+// Entries whose records point past the archive's old data, i.e. at data
+// the install appended.
+int PointingPastOldEnd(const Bytes& archive, uint64_t old_length) {
+  uint32_t n = At(archive, 12);
+  uint32_t h = 20 + 288 * n;
+  int count = 0;
+  for (uint32_t i = 0; i < n; ++i)
+    if (h + uint64_t(At(archive, 20 + 288 * i + 284)) >= old_length) ++count;
+  return count;
+}
+
+class InstallTest : public ::testing::Test {
+ protected:
+  TestEnv env{ShippedSets(SETS_DIR)};
+};
+
+TEST_F(InstallTest, PatchesGameAndSystemData) {
+  env.folder.AddGame(false);
+  Bytes game = env.folder.Read(fixture::kGameData);
+  Bytes system = env.folder.Read(fixture::kSystemData);
+
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_TRUE(env.platform().messages.empty());
+
+  Bytes new_game = env.folder.Read(fixture::kGameData);
+  Bytes new_system = env.folder.Read(fixture::kSystemData);
+  EXPECT_GT(new_game.size(), game.size());
+  EXPECT_GT(new_system.size(), system.size());
+  EXPECT_EQ(PointingPastOldEnd(new_game, game.size()), 193);
+  EXPECT_EQ(PointingPastOldEnd(new_system, system.size()), 4);
+  EXPECT_EQ(env.folder.Read(kGameBackup).size(), 12u + 2 * (20 + 288 * 520));
+  EXPECT_EQ(env.folder.Read(kSystemBackup).size(), 12u + 2 * (20 + 288 * 400));
+  EXPECT_FALSE(env.folder.Exists(kDlcBackup));
+  EXPECT_EQ(env.Snapshot().size(), 5u);
+}
+
+TEST_F(InstallTest, PatchesTheDlcArchiveWhenItIsThere) {
+  env.folder.AddGame(true);
+  Bytes dlc = env.folder.Read(fixture::kDlc6);
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  Bytes new_dlc = env.folder.Read(fixture::kDlc6);
+  EXPECT_EQ(PointingPastOldEnd(new_dlc, dlc.size()), 2);
+  EXPECT_EQ(env.folder.Read(kDlcBackup).size(), 12u + 2 * (20 + 288 * 12));
+  EXPECT_EQ(env.Snapshot().size(), 7u);
+}
+
+TEST_F(InstallTest, ASecondInstallFindsTheFirst) {
+  env.folder.AddGame(true);
+  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  auto installed = env.Snapshot();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::AlreadyInstalled);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{texts::kAlreadyInstalled.str()});
+  EXPECT_EQ(env.Snapshot(), installed);
+}
+
+// The marker decides first: an uncompressed entry without a backup is a
+// game modified by something else.
+TEST_F(InstallTest, UncompressedEntriesWithoutBackupAreReported) {
+  struct Case {
+    bool game_marked, system_marked;
+    const char* listing;
+  };
+  const Case cases[] = {
+      {false, true, "game0 = 0\r\nsystem0 = 1\r\n"},
+      {true, false, "game0 = 1\r\nsystem0 = 0\r\n"},
+      {true, true, "game0 = 1\r\nsystem0 = 1\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<fixture::Entry> game = fixture::GameDataEntries();
+    std::vector<fixture::Entry> system = fixture::SystemDataEntries();
+    game[3].compressed = c.game_marked ? 0 : 1;
+    system[5].compressed = c.system_marked ? 0 : 1;
+    env.folder.AddGame(false);
+    env.folder.Write(fixture::kGameData, fixture::MakeArchive(game));
+    env.folder.Write(fixture::kSystemData, fixture::MakeArchive(system));
+    auto before = env.Snapshot();
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(env.platform().messages,
+              (std::vector<std::string>{texts::kUncompressedData.str(), c.listing}));
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+TEST_F(InstallTest, ABackupAloneDoesNotMeanInstalled) {
+  env.folder.AddGame(false);
+  env.folder.Write(".\\data\\leftover.jbak", Bytes(3));
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+}
+
+TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
+  for (const char* missing : {fixture::kGameData, fixture::kSystemData}) {
+    env.folder.AddGame(true);
+    env.folder.Remove(missing);
+    auto before = env.Snapshot();
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    ASSERT_EQ(env.platform().messages.size(), 1u);
+    EXPECT_EQ(env.platform().messages[0].rfind(texts::kCannotOpenFile.str(), 0), 0u);
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+TEST_F(InstallTest, AMissingSetFailsSilently) {
+  env.folder.AddGame(false);
+  env.sets().erase(130);
+  auto before = env.Snapshot();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(env.Snapshot(), before);
+}
+
+// An archive patched before (DLC 6 alone carries no marker the install
+// looks at) keeps its backup, so the original stays reachable.
+TEST_F(InstallTest, AnAlreadyPatchedDlcKeepsItsBackup) {
+  env.folder.AddGame(true);
+  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  Bytes dlc = env.folder.Read(fixture::kDlc6);
+  Bytes dlc_backup = env.folder.Read(kDlcBackup);
+  env.folder.AddGame(false);  // game and system data back to the original
+  env.folder.Remove(kGameBackup);
+  env.folder.Remove(kSystemBackup);
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(env.folder.Read(fixture::kDlc6), dlc);
+  EXPECT_EQ(env.folder.Read(kDlcBackup), dlc_backup);
+}
+
+// Offsets are 32-bit: an archive that the data would push past 4 GiB is
+// refused before any archive is written. The archive is sparse.
+TEST_F(InstallTest, AnArchiveThatWouldOutgrowTheOffsetsIsRefused) {
+  for (uint64_t length : {0xFFFFFFFFull - 100, 0x100000000ull, 0x100001000ull}) {
+    env.folder.AddGame(false);
+    ASSERT_EQ(truncate(env.folder.HostPath(fixture::kSystemData).c_str(), static_cast<off_t>(length)), 0);
+    Bytes game = env.folder.Read(fixture::kGameData);
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed) << length;
+    ASSERT_EQ(env.platform().messages.size(), 1u);
+    EXPECT_NE(env.platform().messages[0].find("SYSTEM00000"), std::string::npos);
+    EXPECT_EQ(env.folder.Read(fixture::kGameData), game);
+    EXPECT_FALSE(env.folder.Exists(kGameBackup));
+    EXPECT_FALSE(env.folder.Exists(kSystemBackup));
+  }
+}
+
+}  // namespace

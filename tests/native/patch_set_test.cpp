@@ -1,0 +1,104 @@
+#include "patch_set.h"
+
+#include <gtest/gtest.h>
+
+#include "le.h"
+#include "test_env.h"
+
+using fixture::Bytes;
+
+namespace {
+
+constexpr char kPath[] = ".\\data\\GAME00000.pac";
+
+class PatchSetTest : public ::testing::Test {
+ protected:
+  TestEnv env{{}};
+  PackArchive archive;
+  PatchSet set;
+
+  void SetUp() override {
+    env.folder.Write(kPath, fixture::MakeArchive({{"e\\zero", Bytes(2)},
+                                                  {"e\\one", Bytes(2)},
+                                                  {"e\\two", Bytes(2)},
+                                                  {"e\\dup", Bytes(2)},
+                                                  {"e\\dup", Bytes(2)}}));
+    ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
+  }
+
+  bool Load(const Bytes& bytes) {
+    env.sets()[129] = bytes;
+    return set.Load(env.platform(), 129, archive);
+  }
+};
+
+TEST_F(PatchSetTest, ReadsRecordsBackToBack) {
+  ASSERT_TRUE(Load(fixture::MakeSet({{1, "e\\one", {1, 2, 3}}, {2, "e\\two", {}}, {0, "e\\zero", {9}}})));
+  ASSERT_EQ(set.entries.size(), 3u);
+  EXPECT_EQ(set.entries[0].length, 3u);
+  EXPECT_EQ(Bytes(set.entries[0].data, set.entries[0].data + 3), (Bytes{1, 2, 3}));
+  EXPECT_EQ(set.entries[1].length, 0u);
+  EXPECT_EQ(set.entries[2].data[0], 9);
+  EXPECT_EQ(set.AppendedLength(), 4u);
+}
+
+// The stored number is a hint; the entry's name decides.
+TEST_F(PatchSetTest, TargetsResolveByName) {
+  struct Case {
+    uint32_t stored;
+    const char* name;
+    int32_t resolved;
+  };
+  const Case cases[] = {
+      {1, "e\\one", 1},            // right number
+      {0, "e\\two", 2},            // points at another name
+      {5, "e\\two", 2},            // just past the table
+      {0xFFFFFFFF, "e\\one", 1},   // the "none" value itself
+      {4, "e\\dup", 4},            // right number of a repeated name stays
+      {0, "e\\dup", 3},            // otherwise the first of that name
+      {1, "E\\ONE", -1},           // names compare with case
+      {2, "e\\missing", -1},       // the archive lacks it
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Load(fixture::MakeSet({{c.stored, c.name, {7}}}))) << c.name;
+    EXPECT_EQ(set.entries[0].target, c.resolved) << c.stored << " " << c.name;
+  }
+  ASSERT_TRUE(Load(fixture::MakeSet({{2, "e\\missing", {1, 2}}, {1, "e\\one", {3}}})));
+  EXPECT_EQ(set.AppendedLength(), 1u);
+}
+
+TEST_F(PatchSetTest, AnEmptySetIsValid) {
+  ASSERT_TRUE(Load(fixture::MakeSet({})));
+  EXPECT_TRUE(set.entries.empty());
+}
+
+TEST_F(PatchSetTest, AMissingResourceFailsSilently) {
+  EXPECT_FALSE(set.Load(env.platform(), 133, archive));
+  EXPECT_TRUE(env.platform().messages.empty());
+}
+
+TEST_F(PatchSetTest, ARecordPastTheEndIsRefused) {
+  Bytes good = fixture::MakeSet({{1, "e\\one", {1, 2, 3, 4}}});
+  Bytes count_too_big = good;
+  StoreLE32(count_too_big.data(), 2);
+  Bytes huge_count = good;
+  StoreLE32(huge_count.data(), 0xFFFFFFFFu);
+  Bytes length_too_big = good;
+  StoreLE32(length_too_big.data() + 4 + 4 + 264, 5);
+  Bytes huge_length = good;
+  StoreLE32(huge_length.data() + 4 + 4 + 264, 0xFFFFFFFFu);
+  const std::pair<const char*, Bytes> cases[] = {
+      {"no count", {}},
+      {"three bytes", {0, 0, 0}},
+      {"count past the records", count_too_big},
+      {"count of 2^32-1", huge_count},
+      {"data past the end", length_too_big},
+      {"length of 2^32-1", huge_length},
+      {"head cut short", Bytes(good.begin(), good.begin() + 100)},
+      {"data cut short", Bytes(good.begin(), good.end() - 1)},
+  };
+  for (const auto& [what, bytes] : cases) EXPECT_FALSE(Load(bytes)) << what;
+  EXPECT_TRUE(Load(good));
+}
+
+}  // namespace
