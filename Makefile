@@ -5,7 +5,7 @@ WIN    := $(BUILD)/win32
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32 dist test demo
+.PHONY: setup native win32-configure win32 dist test demo
 
 setup:
 	tools/setup.sh
@@ -14,16 +14,19 @@ native:
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=ON
 	cmake --build $(NATIVE) -j $(JOBS)
 
-win32: native
+win32-configure: native
 	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DSETS_DIR=$(CURDIR)/$(NATIVE)/sets
+
+win32: win32-configure
 	cmake --build $(WIN) -j $(JOBS)
 
-dist: win32
+dist: win32-configure
+	cmake --build $(WIN) -j $(JOBS) --target vlmskf_rus
 	mkdir -p dist
 	cp $(WIN)/ui/$(EXE) dist/$(EXE)
 
-test: dist
+test: win32 dist
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(WIN) --output-on-failure
 
