@@ -13,6 +13,7 @@ enum class ExitCode : int {
   WrongPath = 3,         // no game executable in the folder given
   AlreadyRunning = 4,
   NoWindowing = 5,       // the rich-edit library could not be loaded
+  RemoveFailed = 6,      // vlmskf-rus remove: a restore failed or a file error stopped it
 };
 
 inline constexpr char kSingleInstanceMutex[] =

@@ -1,0 +1,72 @@
+#include "game_status.h"
+
+#include "backup_file.h"
+#include "catalogue.h"
+#include "pack_archive.h"
+
+namespace {
+
+bool StartsWith(File& file, const std::vector<uint8_t>& expected) {
+  std::vector<uint8_t> current(expected.size());
+  file.Seek(0);
+  return file.Read(current.data(), static_cast<uint32_t>(current.size())) == current.size() &&
+         current == expected;
+}
+
+// The short name the install's messages use: the file name without ".pac".
+std::string ShortName(const std::string& path) {
+  std::string name = path.substr(path.rfind('\\') + 1);
+  return name.substr(0, name.rfind('.'));
+}
+
+// The same two states that a restore accepts.
+ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string& backup_path) {
+  std::unique_ptr<File> file = platform.OpenSharedRead(backup_path);
+  if (!file) return ArchiveStatus::BadBackup;
+  std::optional<Backup> backup = ReadBackup(*file);
+  file->Close();
+  if (!backup) return ArchiveStatus::BadBackup;
+  const uint64_t length = archive.Length();
+  if (length == backup->patched_length && StartsWith(archive, backup->patched_header))
+    return ArchiveStatus::Translated;
+  if (length >= backup->unpatched_length && length <= backup->patched_length &&
+      StartsWith(archive, backup->unpatched_header))
+    return ArchiveStatus::Interrupted;
+  return ArchiveStatus::BadBackup;
+}
+
+ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
+  if (!platform.FileExists(path)) return ArchiveStatus::Absent;
+  std::unique_ptr<File> archive = platform.OpenSharedRead(path);
+  if (!archive) return ArchiveStatus::Unreadable;
+
+  const std::string backup_path = BackupPath(path);
+  if (platform.FileExists(backup_path)) {
+    ArchiveStatus status = AgainstBackup(platform, *archive, backup_path);
+    archive->Close();
+    return status;
+  }
+  archive->Close();
+
+  PackArchive table;
+  if (!table.Open(platform, path, ShortName(path)) || table.has_uncompressed)
+    return ArchiveStatus::Modified;
+  return ArchiveStatus::Original;
+}
+
+}  // namespace
+
+std::vector<ArchiveReport> GameStatus(Platform& platform) {
+  std::vector<ArchiveReport> reports;
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
+    reports.push_back({target.path, StatusOf(platform, target.path)});
+  return reports;
+}
+
+bool AllInOrder(const std::vector<ArchiveReport>& reports) {
+  for (const ArchiveReport& r : reports)
+    if (r.status != ArchiveStatus::Absent && r.status != ArchiveStatus::Original &&
+        r.status != ArchiveStatus::Translated)
+      return false;
+  return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// Where each archive the uninstall knows stands, judged from the disk.
+enum class ArchiveStatus {
+  Absent,
+  Original,     // no backup, a readable table without uncompressed entries
+  Translated,   // a backup that matches it, so a remove gives the original back
+  Interrupted,  // an install cut short: the old header over a longer file, and
+                // a backup that cuts it back
+  BadBackup,    // a backup that does not match it: a remove would discard it
+  Modified,     // no backup, and uncompressed entries or a damaged table
+  Unreadable,   // there, but it cannot be opened
+};
+
+struct ArchiveReport {
+  std::string path;  // as the catalogue gives it
+  ArchiveStatus status;
+};
+
+// Every archive of the uninstall's list, in its order; the game folder is
+// the current directory. A damaged table is reported through Message as
+// the install would report it.
+std::vector<ArchiveReport> GameStatus(Platform& platform);
+
+// True when every present archive is original, or translated beside a
+// backup that gives the original back.
+bool AllInOrder(const std::vector<ArchiveReport>& reports);
