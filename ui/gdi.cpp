@@ -1,0 +1,57 @@
+#include "gdi.h"
+
+namespace ui {
+
+void Font::CreateIndirect(const LOGFONTW& description) {
+  Delete();
+  font_ = CreateFontIndirectW(&description);
+}
+
+void Font::Create(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+                  BYTE underline, BYTE strike_out, BYTE char_set, BYTE out_precision,
+                  BYTE clip_precision, BYTE quality, BYTE pitch_and_family, const wchar_t* face) {
+  Delete();
+  font_ = CreateFontW(height, width, escapement, orientation, weight, italic, underline, strike_out,
+                      char_set, out_precision, clip_precision, quality, pitch_and_family, face);
+}
+
+void Font::Delete() {
+  if (font_) DeleteObject(font_);
+  font_ = nullptr;
+}
+
+void Bitmap::Load(int number) {
+  Delete();
+  bitmap_ = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(number));
+}
+
+void Bitmap::Delete() {
+  if (bitmap_) DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+}
+
+void MemoryDC::CreateCompatible(HDC like) {
+  Delete();
+  dc_ = CreateCompatibleDC(like);
+}
+
+void MemoryDC::Select(const Bitmap& bitmap) {
+  HGDIOBJ previous = SelectObject(dc_, bitmap.handle());
+  if (!first_bitmap_) first_bitmap_ = previous;
+}
+
+void MemoryDC::Select(const Font& font) {
+  HGDIOBJ previous = SelectObject(dc_, font.handle());
+  if (!first_font_) first_font_ = previous;
+}
+
+void MemoryDC::Delete() {
+  if (!dc_) return;
+  if (first_bitmap_) SelectObject(dc_, first_bitmap_);
+  if (first_font_) SelectObject(dc_, first_font_);
+  DeleteDC(dc_);
+  dc_ = nullptr;
+  first_bitmap_ = first_font_ = nullptr;
+}
+
+}  // namespace ui

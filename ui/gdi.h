@@ -1,0 +1,66 @@
+#pragma once
+
+#include <windows.h>
+
+// Owners of GDI objects: each releases what it holds when it goes.
+namespace ui {
+
+class Font {
+ public:
+  Font() = default;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font() { Delete(); }
+
+  void CreateIndirect(const LOGFONTW& description);
+  void Create(int height, int width, int escapement, int orientation, int weight, BYTE italic,
+              BYTE underline, BYTE strike_out, BYTE char_set, BYTE out_precision,
+              BYTE clip_precision, BYTE quality, BYTE pitch_and_family, const wchar_t* face);
+  void Delete();
+
+  HFONT handle() const { return font_; }
+
+ private:
+  HFONT font_ = nullptr;
+};
+
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
+  ~Bitmap() { Delete(); }
+
+  // A bitmap resource of the program's own image.
+  void Load(int number);
+  void Delete();
+
+  HBITMAP handle() const { return bitmap_; }
+
+ private:
+  HBITMAP bitmap_ = nullptr;
+};
+
+// A memory device context. The objects selected into it are put back out
+// before it is deleted, so that their owners can delete them afterwards.
+class MemoryDC {
+ public:
+  MemoryDC() = default;
+  MemoryDC(const MemoryDC&) = delete;
+  MemoryDC& operator=(const MemoryDC&) = delete;
+  ~MemoryDC() { Delete(); }
+
+  void CreateCompatible(HDC like);
+  void Select(const Bitmap& bitmap);
+  void Select(const Font& font);
+  void Delete();
+
+  HDC handle() const { return dc_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HGDIOBJ first_bitmap_ = nullptr;
+  HGDIOBJ first_font_ = nullptr;
+};
+
+}  // namespace ui

@@ -1,0 +1,10 @@
+#include "main_window.h"
+
+#include "main_dialog.h"
+
+void RunMainWindow(Win32Platform& platform) {
+  CVlmSkf_rusDlg window(platform);
+  ui::Dialog::SetMainWindow(&window, &platform);
+  window.DoModal();
+  ui::Dialog::SetMainWindow(nullptr, nullptr);
+}
