@@ -42,8 +42,11 @@ FileErrorKind KindOf(int error) {
 std::u16string FullPath(const std::string& host_path) {
   std::string full = host_path;
   if (full.empty() || full[0] != '/') {
+    // The catalogue's paths start with ".", which a full path does not show.
+    std::string_view relative = host_path;
+    if (relative.substr(0, 2) == "./") relative.remove_prefix(2);
     char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) full = std::string(cwd) + "/" + host_path;
+    if (getcwd(cwd, sizeof cwd)) full = std::string(cwd) + "/" + std::string(relative);
   }
   return cp1251::Utf8ToUtf16(full);
 }

@@ -1,0 +1,155 @@
+#include "game_status.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "catalogue.h"
+#include "install.h"
+#include "test_env.h"
+
+using fixture::Bytes;
+
+namespace {
+
+constexpr char kGameBackup[] = ".\\data\\GAME00000.pac.jbak";
+constexpr char kDlc7[] = ".\\DLC\\VSKFDLC000000007\\DL0100000.pac";
+
+const char* Name(ArchiveStatus status) {
+  switch (status) {
+    case ArchiveStatus::Absent: return "absent";
+    case ArchiveStatus::Original: return "original";
+    case ArchiveStatus::Translated: return "translated";
+    case ArchiveStatus::Interrupted: return "interrupted";
+    case ArchiveStatus::BadBackup: return "bad backup";
+    case ArchiveStatus::Modified: return "modified";
+    case ArchiveStatus::Unreadable: return "unreadable";
+  }
+  return "?";
+}
+
+ArchiveStatus StatusOf(const std::vector<ArchiveReport>& reports, const std::string& path) {
+  for (const ArchiveReport& r : reports)
+    if (r.path == path) return r.status;
+  ADD_FAILURE() << "no report for " << path;
+  return ArchiveStatus::Absent;
+}
+
+void Install(TestEnv& env) { ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed); }
+
+TEST(GameStatus, OneReportPerArchiveOfTheUninstallInItsOrder) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(true);
+  const std::vector<ArchiveReport> reports = GameStatus(env.platform());
+  ASSERT_EQ(reports.size(), std::size(catalogue::kRemoveOrder));
+  for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i].path, catalogue::kRemoveOrder[i].path);
+}
+
+// Every state of the game data archive; the status changes nothing on disk.
+TEST(GameStatus, TellsEveryStateOfAnArchive) {
+  struct Case {
+    const char* what;
+    std::function<void(TestEnv&)> make;
+    ArchiveStatus expected;
+  };
+  const Case cases[] = {
+      {"untouched", [](TestEnv&) {}, ArchiveStatus::Original},
+      {"installed", Install, ArchiveStatus::Translated},
+      {"install cut short while appending",
+       [](TestEnv& env) {
+         Bytes original = env.folder.Read(fixture::kGameData);
+         Install(env);
+         Bytes patched = env.folder.Read(fixture::kGameData);
+         original.insert(original.end(), patched.begin() + original.size(),
+                         patched.begin() + original.size() + 100);
+         env.folder.Write(fixture::kGameData, original);
+       },
+       ArchiveStatus::Interrupted},
+      {"replaced by another archive after the install",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9));
+       },
+       ArchiveStatus::BadBackup},
+      {"backup too short for its fields",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Write(kGameBackup, {1, 2, 3, 4, 5});
+       },
+       ArchiveStatus::BadBackup},
+      {"backup that cannot be opened",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Remove(kGameBackup);
+         env.folder.Write(std::string(kGameBackup) + "\\in-the-way", {1});
+       },
+       ArchiveStatus::BadBackup},
+      {"translated, backup deleted",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Remove(kGameBackup);
+       },
+       ArchiveStatus::Modified},
+      {"an uncompressed entry of its own",
+       [](TestEnv& env) {
+         std::vector<fixture::Entry> entries = fixture::GameDataEntries();
+         entries[3].compressed = 0;
+         env.folder.Write(fixture::kGameData, fixture::MakeArchive(entries, 1));
+       },
+       ArchiveStatus::Modified},
+      {"a table longer than the file",
+       [](TestEnv& env) { env.folder.Write(fixture::kGameData, Bytes(30, 0xFF)); },
+       ArchiveStatus::Modified},
+      {"a folder in its place",
+       [](TestEnv& env) {
+         env.folder.Remove(fixture::kGameData);
+         env.folder.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
+       },
+       ArchiveStatus::Unreadable},
+      {"missing", [](TestEnv& env) { env.folder.Remove(fixture::kGameData); }, ArchiveStatus::Absent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(false);
+    c.make(env);
+    env.platform().messages.clear();
+    const auto before = env.Snapshot();
+    const std::vector<ArchiveReport> reports = GameStatus(env.platform());
+    EXPECT_STREQ(Name(StatusOf(reports, fixture::kGameData)), Name(c.expected));
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+TEST(GameStatus, ADamagedTableIsReportedAsTheInstallReportsIt) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(false);
+  env.folder.Write(fixture::kGameData, Bytes(30, 0xFF));
+  GameStatus(env.platform());
+  ASSERT_EQ(env.platform().messages.size(), 1u);
+  EXPECT_NE(env.platform().messages[0].find("GAME00000"), std::string::npos);
+}
+
+// The archives the install never patches are judged by the same rules.
+TEST(GameStatus, JudgesTheArchivesTheInstallLeavesAlone) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(false);
+  env.folder.Write(kDlc7, fixture::MakeArchive(fixture::Dlc6Entries(), 7));
+  EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::Original);
+  env.folder.Write(std::string(kDlc7) + ".jbak", {0});
+  EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::BadBackup);
+}
+
+TEST(GameStatus, InOrderWhenEveryPresentArchiveIsOriginalOrTranslated) {
+  auto r = [](ArchiveStatus s) { return ArchiveReport{".\\a.pac", s}; };
+  using S = ArchiveStatus;
+  EXPECT_TRUE(AllInOrder({r(S::Original), r(S::Absent), r(S::Translated)}));
+  EXPECT_TRUE(AllInOrder({r(S::Absent)}));
+  for (S bad : {S::Interrupted, S::BadBackup, S::Modified, S::Unreadable})
+    EXPECT_FALSE(AllInOrder({r(S::Translated), r(bad), r(S::Original)})) << Name(bad);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+// vlmskf-rus run as a player or a script runs it: a separate process with
+// a game folder argument, judged by its exit status, its two output
+// streams and the files it leaves.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "archive_check.h"
+#include "game_fixture.h"
+#include "posix_platform.h"
+#include "startup.h"
+
+extern char** environ;
+
+using fixture::Bytes;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+  Bytes bytes = fixture::ReadHostFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+int Code(ExitCode code) { return static_cast<int>(code); }
+
+// A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
+// space), from which the tool is started.
+class ToolTest : public ::testing::Test {
+ protected:
+  ToolTest() : game_(scratch_.root() + "/моя игра") {
+    game_.AddGame(true);
+    for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6})
+      originals_[path] = game_.Read(path);
+  }
+
+  Outcome Run(const std::vector<std::string>& args) {
+    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, scratch_.root().c_str());
+    std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // The single-instance lock lives in TMPDIR: each test has its own, so
+    // that tests running side by side do not turn each other away.
+    std::vector<std::string> variables{"TMPDIR=" + scratch_.root()};
+    for (char** v = environ; *v; ++v)
+      if (std::string_view(*v).substr(0, 7) != "TMPDIR=") variables.push_back(*v);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    pid_t pid;
+    Outcome outcome;
+    if (posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv.data(), envp.data()) == 0) {
+      int status;
+      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    outcome.out = Slurp(out);
+    outcome.err = Slurp(err);
+    std::filesystem::remove(out);
+    std::filesystem::remove(err);
+    return outcome;
+  }
+
+  std::string Folder() const { return game_.root(); }
+
+  // Every file of the game folder, to see that nothing changed.
+  std::map<std::string, Bytes> Snapshot() const {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(game_.root()))
+      if (e.is_regular_file()) files[e.path().string()] = fixture::ReadHostFile(e.path().string());
+    return files;
+  }
+
+  void ExpectAll(ArchiveState state) {
+    for (const auto& [path, bytes] : originals_)
+      EXPECT_STREQ(ToString(Classify(game_, path, bytes)), ToString(state)) << path;
+  }
+
+  fixture::GameFolder scratch_;
+  fixture::GameFolder game_;
+  std::map<std::string, Bytes> originals_;
+};
+
+TEST_F(ToolTest, InstallsSilentlyIntoTheFolderGiven) {
+  const std::vector<std::string> folders = {Folder(), "моя игра", "./моя игра/", "../" +
+      std::filesystem::path(scratch_.root()).filename().string() + "/моя игра"};
+  for (const std::string& folder : folders) {
+    SCOPED_TRACE(folder);
+    for (const auto& [path, bytes] : originals_) {
+      game_.Write(path, bytes);
+      game_.Remove(path + ".jbak");
+    }
+    Outcome outcome = Run({"install", folder});
+    EXPECT_EQ(outcome.status, Code(ExitCode::Installed));
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.out, "");
+    ExpectAll(ArchiveState::Patched);
+  }
+}
+
+TEST_F(ToolTest, AWrongFolderIsRefusedByEveryCommand) {
+  game_.Write(".\\data\\plain file", {1});
+  const std::vector<std::string> folders = {scratch_.root(), scratch_.root() + "/нет такой",
+                                            Folder() + "/data/plain file", ""};
+  const auto before = Snapshot();
+  for (const char* command : {"install", "remove", "status", "check-sets"}) {
+    for (const std::string& folder : folders) {
+      SCOPED_TRACE(std::string(command) + " " + folder);
+      Outcome outcome = Run({command, folder});
+      EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
+      EXPECT_EQ(outcome.err, "Неверный путь!\n");
+      EXPECT_EQ(outcome.out, "");
+    }
+  }
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  const auto installed = Snapshot();
+  Outcome outcome = Run({"install", Folder()});
+  EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyInstalled));
+  EXPECT_EQ(outcome.err,
+            "Похоже, что русификатор уже установлен.\r\n"
+            "Воспользуйтесь кнопкой 'удалить', чтобы удалить его.\n");
+  EXPECT_EQ(Snapshot(), installed);
+}
+
+TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
+  const std::string blocked = game_.HostPath(".\\data\\GAME00000.pac.jbak");
+  std::filesystem::create_directory(blocked);
+  Outcome outcome = Run({"install", Folder()});
+  EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
+  EXPECT_EQ(outcome.err, "Доступ к " + blocked + " запрещён.\n");
+  std::filesystem::remove(blocked);
+  ExpectAll(ArchiveState::Original);
+}
+
+TEST_F(ToolTest, ASecondInstanceIsTurnedAway) {
+  // The tool takes the executable's lock, in the same temporary folder.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string previous = tmpdir ? tmpdir : "";
+  setenv("TMPDIR", scratch_.root().c_str(), 1);
+  PosixPlatform first;
+  const bool locked = first.AcquireSingleInstanceLock(kSingleInstanceMutex);
+  tmpdir ? setenv("TMPDIR", previous.c_str(), 1) : unsetenv("TMPDIR");
+  ASSERT_TRUE(locked);
+  for (const char* command : {"install", "remove"}) {
+    Outcome outcome = Run({command, Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyRunning)) << command;
+    EXPECT_EQ(outcome.err, "Уже запущено!\n") << command;
+  }
+  ExpectAll(ArchiveState::Original);
+}
+
+TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
+  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Installed));
+  Outcome outcome = Run({"remove", "моя игра"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "Удаление успешно произведено!\n");
+  ExpectAll(ArchiveState::Original);
+}
+
+TEST_F(ToolTest, AFailedRemoveSaysWhy) {
+  const std::pair<std::function<void()>, std::string> cases[] = {
+      {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
+       "Файл бэкапа не соответствует файлу игры!\n"},
+      {[&] { game_.Remove(fixture::kSystemData); }, "Не удалось открыть файл игры!\n"},
+  };
+  for (const auto& [make, message] : cases) {
+    SCOPED_TRACE(message);
+    for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    make();
+    Outcome outcome = Run({"remove", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(outcome.err, message + "Вас спасет только проверка кэша!\n");
+    // The others are restored all the same.
+    EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
+  }
+}
+
+TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
+  Outcome fresh = Run({"status", Folder()});
+  EXPECT_EQ(fresh.status, 0);
+  EXPECT_EQ(fresh.out,
+            "data/GAME00000.pac: оригинал\n"
+            "data/GAME00001.pac: нет\n"
+            "data/SYSTEM00000.pac: оригинал\n"
+            "DLC/VSKFDLC000000007/DL0100000.pac: нет\n"
+            "DLC/VSKFDLC000000008/DL0200000.pac: нет\n"
+            "DLC/VSKFDLC000000009/DL0300000.pac: нет\n"
+            "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n");
+  EXPECT_EQ(fresh.err, "");
+
+  const char* kBackup = ".\\data\\GAME00000.pac.jbak";
+  struct Case {
+    std::function<void()> make;
+    std::string line;
+    int status;
+  };
+  const Case cases[] = {
+      {[] {}, "русифицирован; бэкап возвращает оригинал", 0},
+      {[&] {
+         Bytes cut = originals_.at(fixture::kGameData);
+         cut.push_back(0);
+         game_.Write(fixture::kGameData, cut);
+       },
+       "установка прервана; бэкап возвращает оригинал (выполните remove)", 1},
+      {[&] { game_.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9)); },
+       "бэкап не соответствует архиву", 1},
+      {[&] { game_.Remove(kBackup); }, "изменён, бэкапа нет", 1},
+      {[&] {
+         game_.Remove(fixture::kGameData);
+         game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
+       },
+       "не открывается", 1},
+      {[&] { game_.Remove(fixture::kGameData); }, "нет", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    for (const auto& [path, bytes] : originals_) {
+      game_.Remove(path);
+      game_.Write(path, bytes);
+      game_.Remove(path + ".jbak");
+    }
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    c.make();
+    const auto before = Snapshot();
+    Outcome outcome = Run({"status", Folder()});
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), "data/GAME00000.pac: " + c.line);
+    EXPECT_EQ(Snapshot(), before);
+  }
+}
+
+TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {
+  Outcome fits = Run({"check-sets", Folder()});
+  EXPECT_EQ(fits.status, 0);
+  EXPECT_EQ(fits.err, "");
+  EXPECT_EQ(fits.out.find("Набор 129, data/GAME00000.pac: замен: 193; будет дописано байт: "), 0u);
+  EXPECT_NE(fits.out.find("\nНабор 130, data/SYSTEM00000.pac: замен: 4; "), std::string::npos);
+  EXPECT_NE(fits.out.find("\nНабор 135, DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: замен: 2; "),
+            std::string::npos);
+
+  std::vector<fixture::Entry> entries = fixture::GameDataEntries();
+  entries[304].name = "event\\script\\0001\\MAIN.cl3";
+  std::swap(entries[305].name, entries[310].name);
+  game_.Write(fixture::kGameData, fixture::MakeArchive(entries, 1));
+  game_.Remove(fixture::kDlc6);
+  const auto before = Snapshot();
+  Outcome misfits = Run({"check-sets", Folder()});
+  EXPECT_EQ(misfits.status, Code(ExitCode::Failed));
+  const std::string game = misfits.out.substr(0, misfits.out.find("Набор 130"));
+  EXPECT_NE(game.find("\n  пропущена, в архиве нет такого имени: #0 event\\script\\0001\\main.cl3\n"),
+            std::string::npos) << game;
+  EXPECT_NE(game.find("\n  по имени: #1 event\\script\\0002\\main.cl3 (записана цель 305, ляжет в запись 310)\n"),
+            std::string::npos) << game;
+  EXPECT_NE(game.find("\n  по имени: #6 event\\script\\0007\\main.cl3 (записана цель 310, ляжет в запись 305)\n"),
+            std::string::npos) << game;
+  EXPECT_NE(misfits.out.find("\nНабор 135, DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: архива нет, "
+                             "набор не применяется\n"),
+            std::string::npos);
+  EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(ToolTest, HelpAndUsage) {
+  Outcome help = Run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.find("vlmskf-rus — русификатор"), 0u);
+  for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА"})
+    EXPECT_NE(help.out.find(command), std::string::npos) << command;
+
+  const std::vector<std::vector<std::string>> wrong = {
+      {}, {"install"}, {"uninstall", Folder()}, {"install", Folder(), "extra"}};
+  for (const auto& args : wrong) {
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 64);
+    EXPECT_EQ(outcome.err.find("Использование: vlmskf-rus"), 0u);
+    EXPECT_EQ(outcome.out, "");
+  }
+  ExpectAll(ArchiveState::Original);
+}
+
+}  // namespace
