@@ -8,12 +8,37 @@
 
 namespace {
 
-bool HeaderEquals(File& archive, const std::vector<uint8_t>& expected) {
-  std::vector<uint8_t> current(expected.size());
+enum class Header { Differs, Patched, Mixed };
+
+// Compares the archive's first header_size bytes with both headers of the
+// backup. Mixed: every byte is as one of the two has it, the old header
+// included, which is also what a header write cut short leaves.
+Header CompareHeader(File& archive, const Backup& backup) {
+  std::vector<uint8_t> current(backup.header_size);
   archive.Seek(0);
-  if (archive.Read(current.data(), static_cast<uint32_t>(current.size())) != current.size())
-    return false;
-  return current == expected;
+  if (archive.Read(current.data(), backup.header_size) != backup.header_size) return Header::Differs;
+  if (current == backup.patched_header) return Header::Patched;
+  for (uint32_t i = 0; i < backup.header_size; ++i)
+    if (current[i] != backup.unpatched_header[i] && current[i] != backup.patched_header[i])
+      return Header::Differs;
+  return Header::Mixed;
+}
+
+// True when the backup leads the archive back: it is the patched archive
+// the backup recorded, or a change cut short (an install killed while
+// appending, a failed rollback, a restore whose cut or header write failed)
+// that left the old data, at most the appended bytes after it, and a header
+// made of the old and the new one. The old header lies inside the old
+// length and references nothing past it, so writing it and cutting there
+// finishes the change.
+bool Restorable(File& archive, const Backup& backup) {
+  const uint64_t length = archive.Length();
+  const bool as_recorded = length == backup.patched_length;
+  const bool cut_short = backup.header_size <= backup.unpatched_length &&
+                         length >= backup.unpatched_length && length <= backup.patched_length;
+  if (!as_recorded && !cut_short) return false;
+  const Header header = CompareHeader(archive, backup);
+  return (header == Header::Patched && as_recorded) || (header != Header::Differs && cut_short);
 }
 
 }  // namespace
@@ -33,26 +58,13 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   std::optional<Backup> backup = ReadBackup(*backup_file);
   backup_file->Close();
 
-  if (backup) {
-    const uint64_t length = archive->Length();
-    if (length == backup->patched_length && HeaderEquals(*archive, backup->patched_header)) {
-      archive->Seek(0);
-      archive->Write(backup->unpatched_header.data(), backup->header_size);
-      archive->SetLength(backup->unpatched_length);
-      archive->Close();
-      platform.DeleteFile(backup_path);
-      return true;
-    }
-    // A change cut short (a failed rollback, or an install killed while
-    // appending) leaves the old header over a longer file; the old header
-    // references nothing past the old end, so cutting it there restores it.
-    if (length >= backup->unpatched_length && length <= backup->patched_length &&
-        HeaderEquals(*archive, backup->unpatched_header)) {
-      archive->SetLength(backup->unpatched_length);
-      archive->Close();
-      platform.DeleteFile(backup_path);
-      return true;
-    }
+  if (backup && Restorable(*archive, *backup)) {
+    archive->Seek(0);
+    archive->Write(backup->unpatched_header.data(), backup->header_size);
+    archive->SetLength(backup->unpatched_length);
+    archive->Close();
+    platform.DeleteFile(backup_path);
+    return true;
   }
 
   if (report) platform.Message(texts::kBackupMismatch);

@@ -1,0 +1,480 @@
+#include "restore.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "catalogue.h"
+#include "le.h"
+#include "patch_one.h"
+#include "recording_platform.h"
+#include "test_env.h"
+#include "texts.h"
+
+using fixture::Bytes;
+
+namespace {
+
+constexpr char kPath[] = ".\\data\\GAME00000.pac";
+constexpr char kBackup[] = ".\\data\\GAME00000.pac.jbak";
+
+Bytes Backup(uint32_t unpatched_length, uint32_t header_size, const Bytes& unpatched_header,
+             uint32_t patched_length, const Bytes& patched_header) {
+  Bytes out(8);
+  StoreLE32(out.data(), unpatched_length);
+  StoreLE32(out.data() + 4, header_size);
+  out.insert(out.end(), unpatched_header.begin(), unpatched_header.end());
+  out.resize(out.size() + 4);
+  StoreLE32(out.data() + out.size() - 4, patched_length);
+  out.insert(out.end(), patched_header.begin(), patched_header.end());
+  return out;
+}
+
+bool IsFile(const fixture::GameFolder& folder, const std::string& path) {
+  return std::filesystem::is_regular_file(folder.HostPath(path));
+}
+
+Bytes Head(const Bytes& bytes, size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
+
+Bytes SmallArchive(uint8_t seed) {
+  std::vector<fixture::Entry> entries;
+  for (int i = 0; i < 5; ++i)
+    entries.push_back({"e\\" + std::to_string(i), Bytes(12 + i, uint8_t(0x30 + i + seed))});
+  return fixture::MakeArchive(entries, seed);
+}
+
+const Bytes kSet = fixture::MakeSet({{1, "e\\1", Bytes(7, 0xA1)}, {3, "e\\3", Bytes(5, 0xA3)}});
+
+// The game data archive, really patched, with what each of its states is.
+struct Scene {
+  const fixture::GameFolder& folder;
+  Bytes original, patched, backup;
+  uint32_t h = 20 + 5 * 288;
+  Bytes expected;  // the archive after the restore; empty: as the case left it
+};
+
+class RestoreArchiveTest : public ::testing::Test {
+ protected:
+  TestEnv env{{}};
+  Scene scene{env.folder, {}, {}, {}};
+
+  void SetUp() override {
+    scene.original = SmallArchive(4);
+    env.folder.Write(kPath, scene.original);
+    ASSERT_TRUE(PatchOne(env.platform(), kPath, kSet));
+    scene.patched = env.folder.Read(kPath);
+    scene.backup = env.folder.Read(kBackup);
+    ASSERT_EQ(scene.backup.size(), 12u + 2 * scene.h);
+  }
+};
+
+enum class BackupAfter { Kept, Deleted, Absent };
+
+struct Ending {
+  const char* name;
+  std::function<void(Scene&)> set_up;
+  bool result;
+  std::string message;  // shown while the report flag is set; empty: none
+  BackupAfter backup;
+};
+
+// Every ending of a restore: restored (backup deleted, archive back),
+// discarded (backup deleted, archive untouched) and refused (both stay).
+// Each case runs with the report flag set and clear: the flag changes the
+// messages and nothing else.
+TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
+  const std::string opened_backup = texts::kCannotOpenBackup.str();
+  const std::string opened_game = texts::kCannotOpenGameFile.str();
+  const std::string mismatch = texts::kBackupMismatch.str();
+  auto restored = [](Scene& s) { s.expected = s.original; };
+  auto backup = [](Scene& s, const Bytes& bytes) { s.folder.Write(kBackup, bytes); };
+  auto archive = [](Scene& s, const Bytes& bytes) { s.folder.Write(kPath, bytes); };
+  auto with_length = [](Bytes bytes, size_t n) {
+    bytes.resize(n, 0xEE);
+    return bytes;
+  };
+  // The old header over the given length: what a change cut short leaves.
+  auto old_header_at = [&](Scene& s, size_t n) {
+    Bytes a = with_length(s.patched, n);
+    std::copy(s.original.begin(), s.original.begin() + s.h, a.begin());
+    archive(s, a);
+  };
+
+  const Ending endings[] = {
+      {"a matching backup", restored, true, "", BackupAfter::Deleted},
+      {"further bytes after the patched header are ignored",
+       [&](Scene& s) { backup(s, with_length(s.backup, s.backup.size() + 9)); restored(s); },
+       true, "", BackupAfter::Deleted},
+      {"no backup file", [](Scene& s) { s.folder.Remove(kBackup); }, false, opened_backup,
+       BackupAfter::Absent},
+      {"a folder in place of the backup",
+       [](Scene& s) { s.folder.Remove(kBackup); s.folder.Write(std::string(kBackup) + "\\x", {1}); },
+       false, opened_backup, BackupAfter::Kept},
+      {"no archive", [](Scene& s) { s.folder.Remove(kPath); }, false, opened_game, BackupAfter::Kept},
+      {"a folder in place of the archive",
+       [](Scene& s) { s.folder.Remove(kPath); s.folder.Write(std::string(kPath) + "\\x", {1}); },
+       false, opened_game, BackupAfter::Kept},
+      {"an empty backup", [&](Scene& s) { backup(s, {}); }, false, mismatch, BackupAfter::Deleted},
+      {"a backup of 7 bytes", [&](Scene& s) { backup(s, Head(s.backup, 7)); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"a backup of 8 bytes whose header_size is 0",
+       [&](Scene& s) { backup(s, Head(Backup(0, 0, {}, 0, {}), 8)); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"a backup one byte short of 12 + 2 * header_size",
+       [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"the first three fields only, as a failed install leaves them",
+       [&](Scene& s) { backup(s, Head(s.backup, 8 + s.h)); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"header_size 2^32 - 1",
+       [&](Scene& s) { backup(s, Backup(1, 0xFFFFFFFFu, Bytes(64), 1, Bytes(64))); }, false,
+       mismatch, BackupAfter::Deleted},
+      {"header_size 2^31, whose 12 + 2 * header_size wraps in 32 bits",
+       [&](Scene& s) { backup(s, Backup(1, 0x80000000u, Bytes(64), 1, Bytes(64))); }, false,
+       mismatch, BackupAfter::Deleted},
+      {"an archive replaced since, of another length",
+       [&](Scene& s) { archive(s, with_length(s.patched, s.patched.size() + 1)); }, false,
+       mismatch, BackupAfter::Deleted},
+      {"one header byte differing from both headers",
+       [&](Scene& s) {
+         Bytes a = s.patched;
+         a[3] ^= 0x40;  // in the head, which patching never changes
+         archive(s, a);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"an archive shorter than header_size",
+       [&](Scene& s) {
+         archive(s, Head(s.patched, 100));
+         Bytes b = s.backup;
+         StoreLE32(b.data() + 8 + s.h, 100);  // patched_length as the archive is
+         backup(s, b);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"header_size 0: the length alone decides and the archive is cut",
+       [&](Scene& s) {
+         backup(s, Backup(uint32_t(s.original.size()) - 10, 0, {}, uint32_t(s.patched.size()), {}));
+         s.expected = Head(s.patched, s.original.size() - 10);
+       },
+       true, "", BackupAfter::Deleted},
+      {"unpatched_length larger than the archive is taken as it stands",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         StoreLE32(b.data(), uint32_t(s.patched.size()) + 100);
+         backup(s, b);
+         s.expected = with_length(s.patched, s.patched.size() + 100);
+         std::fill(s.expected.begin() + s.patched.size(), s.expected.end(), 0);
+         std::copy(s.original.begin(), s.original.begin() + s.h, s.expected.begin());
+       },
+       true, "", BackupAfter::Deleted},
+      // Changes cut short, which the backup still knows the way back from.
+      {"the old header over the patched length: a cut that failed",
+       [&](Scene& s) { old_header_at(s, s.patched.size()); restored(s); }, true, "",
+       BackupAfter::Deleted},
+      {"the old header over part of the appended bytes: an install killed while appending",
+       [&](Scene& s) { old_header_at(s, s.original.size() + 3); restored(s); }, true, "",
+       BackupAfter::Deleted},
+      {"the old header at the old length: a backup whose deletion failed",
+       [&](Scene& s) { old_header_at(s, s.original.size()); restored(s); }, true, "",
+       BackupAfter::Deleted},
+      {"a header half old, half patched: a header write stopped short",
+       [&](Scene& s) {
+         Bytes a = s.patched;
+         std::copy(s.original.begin(), s.original.begin() + 20 + 2 * 288, a.begin());
+         archive(s, a);
+         restored(s);
+       },
+       true, "", BackupAfter::Deleted},
+      {"the old header over one byte more than the patched length",
+       [&](Scene& s) { old_header_at(s, s.patched.size() + 1); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"the old header over one byte less than the old length",
+       [&](Scene& s) { old_header_at(s, s.original.size() - 1); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"the old header, but a backup whose old length would cut into it",
+       [&](Scene& s) {
+         old_header_at(s, s.patched.size());
+         Bytes b = s.backup;
+         StoreLE32(b.data(), s.h - 1);
+         backup(s, b);
+       },
+       false, mismatch, BackupAfter::Deleted},
+  };
+
+  for (const Ending& e : endings) {
+    for (bool report : {true, false}) {
+      SCOPED_TRACE(std::string(e.name) + (report ? ", reporting" : ", silent"));
+      env.folder.Write(kPath, scene.patched);
+      env.folder.Write(kBackup, scene.backup);
+      scene.expected.clear();
+      e.set_up(scene);
+      if (scene.expected.empty() && IsFile(env.folder, kPath)) scene.expected = env.folder.Read(kPath);
+      const Bytes backup_before = IsFile(env.folder, kBackup) ? env.folder.Read(kBackup) : Bytes{};
+      env.platform().messages.clear();
+
+      EXPECT_EQ(RestoreArchive(env.platform(), kPath, report), e.result);
+
+      std::vector<std::string> shown;
+      if (report && !e.message.empty()) shown.push_back(e.message);
+      EXPECT_EQ(env.platform().messages, shown);
+      switch (e.backup) {
+        case BackupAfter::Deleted: EXPECT_FALSE(env.folder.Exists(kBackup)); break;
+        case BackupAfter::Absent: EXPECT_FALSE(env.folder.Exists(kBackup)); break;
+        case BackupAfter::Kept:
+          EXPECT_TRUE(env.folder.Exists(kBackup));
+          if (!backup_before.empty()) EXPECT_EQ(env.folder.Read(kBackup), backup_before);
+          break;
+      }
+      if (!scene.expected.empty()) EXPECT_EQ(env.folder.Read(kPath), scene.expected);
+      env.folder.Remove(kPath);
+      env.folder.Remove(kBackup);
+    }
+  }
+}
+
+// The length is compared first; a header is read only when the length
+// could belong to the patched archive or to a change cut short.
+TEST_F(RestoreArchiveTest, AnArchiveOfAnotherLengthIsNotRead) {
+  for (size_t length : {scene.patched.size() + 1, scene.original.size() - 1, size_t(scene.h)}) {
+    SCOPED_TRACE(length);
+    Bytes a = scene.patched;
+    a.resize(length, 0);
+    env.folder.Write(kPath, a);
+    env.folder.Write(kBackup, scene.backup);
+    RecordingPlatform recorder(env.platform());
+    EXPECT_FALSE(RestoreArchive(recorder, kPath, false));
+    for (const std::string& line : recorder.Only("read"))
+      EXPECT_EQ(line.find(std::string(kPath) + " "), std::string::npos) << line;
+    EXPECT_EQ(env.folder.Read(kPath), a);
+  }
+}
+
+// No read asks for more than the backup holds: a header_size that the
+// file's length cannot hold is refused before a block is allocated by it.
+TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
+  for (uint32_t h : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFAu, uint32_t(scene.h) + 1}) {
+    SCOPED_TRACE(h);
+    Bytes b = scene.backup;
+    StoreLE32(b.data() + 4, h);
+    env.folder.Write(kPath, scene.patched);
+    env.folder.Write(kBackup, b);
+    RecordingPlatform recorder(env.platform());
+    EXPECT_FALSE(RestoreArchive(recorder, kPath, false));
+    for (const std::string& line : recorder.Only("read")) {
+      const uint64_t n = std::stoull(line.substr(line.rfind(' ') + 1));
+      EXPECT_LE(n, b.size()) << line;
+    }
+    EXPECT_EQ(env.folder.Read(kPath), scene.patched);
+  }
+}
+
+// With header_size 0 nothing is compared and nothing written back.
+TEST_F(RestoreArchiveTest, HeaderSizeZeroReadsAndWritesNoHeaderBytes) {
+  env.folder.Write(kPath, scene.patched);
+  env.folder.Write(kBackup, Backup(40, 0, {}, uint32_t(scene.patched.size()), {}));
+  RecordingPlatform recorder(env.platform());
+  EXPECT_TRUE(RestoreArchive(recorder, kPath, true));
+  const std::string archive_line = std::string(kPath) + " ";
+  for (const std::string& line : recorder.log)
+    if ((line.rfind("read ", 0) == 0 || line.rfind("write ", 0) == 0) &&
+        line.find(archive_line) != std::string::npos)
+      EXPECT_EQ(line.substr(line.rfind(' ') + 1), "0") << line;
+  EXPECT_EQ(env.folder.Read(kPath), Head(scene.patched, 40));
+}
+
+// The backup is deleted only after its archive has been restored and
+// closed, and on a mismatch only after the message has been dismissed.
+TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
+  struct Order {
+    const char* name;
+    bool mismatch;
+    std::vector<std::string> tail;
+  };
+  const std::string a = kPath, b = kBackup;
+  const Order orders[] = {
+      {"restored", false,
+       {"write " + a + " " + std::to_string(scene.h), "set-length " + a + " " + std::to_string(scene.original.size()),
+        "close " + a, "delete " + b}},
+      {"discarded", true, {"message " + cp1251::ToUtf8(texts::kBackupMismatch.str()), "delete " + b, "close " + a}},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.name);
+    Bytes archive = scene.patched;
+    if (o.mismatch) archive.push_back(0);
+    env.folder.Write(kPath, archive);
+    env.folder.Write(kBackup, scene.backup);
+    RecordingPlatform recorder(env.platform());
+    RestoreArchive(recorder, kPath, true);
+    ASSERT_GE(recorder.log.size(), o.tail.size());
+    EXPECT_EQ(std::vector<std::string>(recorder.log.end() - o.tail.size(), recorder.log.end()), o.tail);
+    // The backup was read and closed before the archive was looked at.
+    const auto close_backup = std::find(recorder.log.begin(), recorder.log.end(), "close " + b);
+    const auto length_archive = std::find(recorder.log.begin(), recorder.log.end(), "length " + a);
+    EXPECT_LT(close_backup, length_archive);
+  }
+}
+
+// --- RemoveTranslation over the seven archives it knows -------------------
+
+class RemoveTranslationTest : public ::testing::Test {
+ protected:
+  TestEnv env{{}};
+  std::map<std::string, Bytes> originals;
+
+  // Puts the archive of a row there, patched beside its backup.
+  void Patched(const std::string& path) {
+    originals[path] = SmallArchive(uint8_t(originals.size() + 1));
+    env.folder.Write(path, originals[path]);
+    ASSERT_TRUE(PatchOne(env.platform(), path, kSet));
+  }
+  std::vector<std::string> AllRows() const {
+    std::vector<std::string> rows;
+    for (const catalogue::RemoveTarget& t : catalogue::kRemoveOrder) rows.push_back(t.path);
+    return rows;
+  }
+};
+
+TEST_F(RemoveTranslationTest, WithNoBackupAnywhereNothingIsAttempted) {
+  for (const std::string& path : AllRows()) env.folder.Write(path, SmallArchive(9));
+  auto before = env.Snapshot();
+  RecordingPlatform recorder(env.platform());
+  EXPECT_TRUE(RemoveTranslation(recorder));
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size());
+  EXPECT_EQ(env.Snapshot(), before);
+}
+
+// Rows 1 to 3 are attempted whenever their backup is there; rows 4 to 7
+// only when their archive is there too, and their backup is looked for
+// only then.
+TEST_F(RemoveTranslationTest, EachRowByItsRule) {
+  enum class Present { BackupOnly, ArchiveOnly, Both };
+  for (const catalogue::RemoveTarget& row : catalogue::kRemoveOrder) {
+    for (Present present : {Present::BackupOnly, Present::ArchiveOnly, Present::Both}) {
+      const std::string path = row.path, backup = path + ".jbak";
+      SCOPED_TRACE(path + " " + std::to_string(int(present)));
+      env.folder.Remove(".\\data");
+      env.folder.Remove(".\\DLC");
+      env.platform().messages.clear();
+      Patched(path);
+      if (present == Present::BackupOnly) env.folder.Remove(path);
+      if (present == Present::ArchiveOnly) env.folder.Remove(backup);
+
+      RecordingPlatform recorder(env.platform());
+      const bool result = RemoveTranslation(recorder);
+
+      const bool looked_for_backup =
+          std::count(recorder.log.begin(), recorder.log.end(), "exists " + backup) == 1;
+      const bool attempted =
+          std::count(recorder.log.begin(), recorder.log.end(), "open-read " + backup) == 1;
+      switch (present) {
+        case Present::Both:
+          EXPECT_TRUE(result);
+          EXPECT_TRUE(attempted);
+          EXPECT_EQ(env.folder.Read(path), originals[path]);
+          EXPECT_FALSE(env.folder.Exists(backup));
+          break;
+        case Present::ArchiveOnly:
+          EXPECT_TRUE(result);
+          EXPECT_FALSE(attempted);
+          EXPECT_TRUE(looked_for_backup);
+          break;
+        case Present::BackupOnly:
+          EXPECT_EQ(looked_for_backup, !row.only_when_present);
+          EXPECT_EQ(attempted, !row.only_when_present);
+          EXPECT_EQ(result, row.only_when_present);
+          EXPECT_EQ(env.platform().messages,
+                    row.only_when_present ? std::vector<std::string>{}
+                                          : std::vector<std::string>{texts::kCannotOpenGameFile.str()});
+          EXPECT_TRUE(env.folder.Exists(backup));
+          break;
+      }
+    }
+  }
+}
+
+// Every choice is made before the first restore, and the restores follow
+// the table's order.
+TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryChoice) {
+  for (const std::string& path : AllRows()) Patched(path);
+  RecordingPlatform recorder(env.platform());
+  EXPECT_TRUE(RemoveTranslation(recorder));
+  EXPECT_TRUE(env.platform().messages.empty());
+
+  std::vector<std::string> expected_opens;
+  for (const std::string& path : AllRows()) expected_opens.push_back("open-read " + path + ".jbak");
+  EXPECT_EQ(recorder.Only("open-read"), expected_opens);
+  size_t last_exists = 0, first_open = recorder.log.size();
+  for (size_t i = 0; i < recorder.log.size(); ++i) {
+    if (recorder.log[i].rfind("exists ", 0) == 0) last_exists = i;
+    if (recorder.log[i].rfind("open-", 0) == 0) first_open = std::min(first_open, i);
+  }
+  EXPECT_LT(last_exists, first_open);
+  for (const std::string& path : AllRows()) {
+    EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
+    EXPECT_FALSE(env.folder.Exists(path + ".jbak")) << path;
+  }
+}
+
+// Only the first failure of a run is reported; the later ones have the same
+// effects on their files, and the archives after a failure are still
+// restored.
+TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
+  const std::string game = catalogue::kRemoveOrder[0].path;
+  const std::string system = catalogue::kRemoveOrder[2].path;
+  const std::string dlc7 = catalogue::kRemoveOrder[3].path;
+  struct Failure {
+    const char* name;
+    std::function<void()> game_setup;  // what happens to the game data archive
+    std::vector<std::string> messages;
+    bool game_restored;
+  };
+  const Failure failures[] = {
+      {"the game data backup cannot be opened",
+       [&] {
+         env.folder.Remove(game + ".jbak");
+         env.folder.Write(game + ".jbak\\x", {1});
+       },
+       {texts::kCannotOpenBackup.str()}, false},
+      {"the game data archive is restored first", [] {}, {texts::kBackupMismatch.str()}, true},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    env.folder.Remove(".\\data");
+    env.folder.Remove(".\\DLC");
+    env.platform().messages.clear();
+    for (const std::string& path : {game, system, dlc7}) Patched(path);
+    f.game_setup();
+    Bytes system_archive = env.folder.Read(system);
+    system_archive.push_back(0);  // the system data backup does not match
+    env.folder.Write(system, system_archive);
+
+    EXPECT_FALSE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(env.platform().messages, f.messages);
+    EXPECT_EQ(env.folder.Read(game) == originals[game], f.game_restored);
+    EXPECT_FALSE(env.folder.Exists(system + ".jbak"));
+    EXPECT_EQ(env.folder.Read(system), system_archive);
+    EXPECT_EQ(env.folder.Read(dlc7), originals[dlc7]);
+    EXPECT_FALSE(env.folder.Exists(dlc7 + ".jbak"));
+  }
+}
+
+TEST_F(RemoveTranslationTest, ABackupThatCannotBeDeletedLeavesTheResultTrue) {
+  class KeepingFiles : public RecordingPlatform {
+   public:
+    using RecordingPlatform::RecordingPlatform;
+    void DeleteFile(const std::string&) override {}
+  };
+  const std::string game = catalogue::kRemoveOrder[0].path;
+  Patched(game);
+  KeepingFiles keeping(env.platform());
+  EXPECT_TRUE(RemoveTranslation(keeping));
+  EXPECT_EQ(env.folder.Read(game), originals[game]);
+  // What it leaves is the end of a change, which the next run finishes.
+  EXPECT_TRUE(RemoveTranslation(env.platform()));
+  EXPECT_FALSE(env.folder.Exists(game + ".jbak"));
+  EXPECT_EQ(env.folder.Read(game), originals[game]);
+}
+
+}  // namespace
