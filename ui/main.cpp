@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <cwchar>
 
 #include "main_window.h"

@@ -1,0 +1,139 @@
+// The real executable, started as a player or a script would start it,
+// with its message boxes read back and answered by the driver.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive_check.h"
+#include "driver.h"
+#include "game_fixture.h"
+#include "le.h"
+#include "scratch.h"
+#include "startup.h"
+
+namespace {
+
+const std::wstring kCaption = L"VlmSkf_rus_dialogs_v2.2";
+
+DWORD Code(ExitCode code) { return static_cast<DWORD>(code); }
+
+// Gives the folder as the game folder "game folder" inside a scratch
+// folder, from where the program is started.
+class EndToEnd : public ::testing::Test {
+ protected:
+  EndToEnd() : game_(scratch_.narrow() + "\\game folder") {
+    game_.AddGame(true);
+    for (const std::string& path : archives_) originals_[path] = game_.Read(path);
+  }
+
+  driver::Outcome Run(const std::wstring& tail, const std::wstring& exe = WindowsPathOf(PRODUCT_EXE)) {
+    return driver::Run(exe, tail, scratch_.path());
+  }
+
+  std::wstring GameFolder() const { return scratch_.path() + L"\\game folder"; }
+
+  void ExpectAll(ArchiveState state) {
+    for (const std::string& path : archives_)
+      EXPECT_EQ(Classify(game_, path, originals_[path]), state) << path;
+  }
+
+  ScratchFolder scratch_;
+  fixture::GameFolder game_;
+  const std::vector<std::string> archives_ = {fixture::kGameData, fixture::kSystemData,
+                                              fixture::kDlc6};
+  std::map<std::string, fixture::Bytes> originals_;
+};
+
+// Messages carry the warning icon; file errors the stop icon.
+void ExpectBoxes(const driver::Outcome& outcome, const std::vector<std::wstring>& texts,
+                 driver::Icon icon = driver::Icon::Warning, const std::wstring& caption = kCaption) {
+  ASSERT_EQ(outcome.boxes.size(), texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(outcome.boxes[i].caption, caption);
+    EXPECT_EQ(outcome.boxes[i].text, texts[i]);
+    EXPECT_EQ(outcome.boxes[i].icon, icon);
+  }
+}
+
+TEST_F(EndToEnd, TheFolderArgumentInstallsSilently) {
+  const std::vector<std::wstring> tails = {
+      L"\"" + GameFolder() + L"\"",  // quoted, with a space
+      L"\"game folder\"",             // quoted, relative to the start folder
+      L"game folder",                 // the whole rest of the line is the folder
+  };
+  for (const std::wstring& tail : tails) {
+    SCOPED_TRACE(testing::PrintToString(tail));
+    for (const std::string& path : archives_) {
+      game_.Write(path, originals_[path]);
+      game_.Remove(path + ".jbak");
+    }
+    driver::Outcome outcome = Run(tail);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Installed));
+    ExpectBoxes(outcome, {});
+    ExpectAll(ArchiveState::Patched);
+    for (const std::string& path : archives_) {
+      EXPECT_GT(game_.Read(path).size(), originals_[path].size()) << path;
+      const uint64_t header = 20 + 288 * uint64_t(LoadLE32(originals_[path].data() + 12));
+      EXPECT_EQ(game_.Read(path + ".jbak").size(), 12 + 2 * header) << path;
+    }
+  }
+}
+
+TEST_F(EndToEnd, ASecondInstallFindsTheTranslationInstalled) {
+  ASSERT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+  std::map<std::string, fixture::Bytes> installed;
+  for (const std::string& path : archives_) installed[path] = game_.Read(path + ".jbak");
+
+  driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::AlreadyInstalled));
+  ExpectBoxes(outcome, {L"Похоже, что русификатор уже установлен.\r\n"
+                        L"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."});
+  ExpectAll(ArchiveState::Patched);
+  for (const std::string& path : archives_)
+    EXPECT_EQ(game_.Read(path + ".jbak"), installed[path]) << path;
+}
+
+TEST_F(EndToEnd, AWrongPathIsRefusedAndNothingChanges) {
+  driver::Outcome outcome = Run(L"\"" + scratch_.path() + L"\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
+  ExpectBoxes(outcome, {L"Неверный путь!"});
+  ExpectAll(ArchiveState::Original);
+}
+
+TEST_F(EndToEnd, ASecondInstanceIsTurnedAway) {
+  HANDLE first = CreateMutexW(nullptr, FALSE, L"velmoria skyforge rus lksdjfsahnmiaueoa3980a4m "
+                                              L"3o8vmaldkjsmcao83mcaliumc8oru98,df");
+  ASSERT_TRUE(first);
+  driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+  CloseHandle(first);
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::AlreadyRunning));
+  ExpectBoxes(outcome, {L"Уже запущено!"});
+  ExpectAll(ArchiveState::Original);
+}
+
+TEST_F(EndToEnd, TheCaptionIsTheRunningFileName) {
+  const std::wstring renamed = scratch_.path() + L"\\Русификатор 2.2.exe";
+  ASSERT_TRUE(CopyFileW(WindowsPathOf(PRODUCT_EXE).c_str(), renamed.c_str(), TRUE));
+  driver::Outcome outcome = Run(L"\"" + scratch_.path() + L"\"", renamed);
+  ASSERT_TRUE(outcome.finished);
+  ExpectBoxes(outcome, {L"Неверный путь!"}, driver::Icon::Warning, L"Русификатор 2.2");
+}
+
+TEST_F(EndToEnd, AFileErrorIsShownWithItsPathAndUndone) {
+  const std::wstring backup = GameFolder() + L"\\data\\GAME00000.pac.jbak";
+  ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
+  driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+  ExpectBoxes(outcome, {L"Доступ к " + backup + L" запрещён."}, driver::Icon::Stop);
+  RemoveDirectoryW(backup.c_str());
+  ExpectAll(ArchiveState::Original);
+}
+
+}  // namespace

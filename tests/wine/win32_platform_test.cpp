@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "archive_check.h"
+#include "cp1251.h"
+#include "game_fixture.h"
+#include "install.h"
+#include "restore.h"
+#include "scratch.h"
+#include "win32_platform.h"
+
+namespace {
+
+std::wstring Wide(const std::u16string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Windows-1251 bytes of a readable literal, as the core holds its paths.
+std::string Cp1251(const char8_t* utf8) {
+  return cp1251::FromUtf16(cp1251::Utf8ToUtf16(reinterpret_cast<const char*>(utf8)));
+}
+
+// Works in a scratch folder made current, and reaches the disk around the
+// platform under test with plain Win32 calls.
+class Win32PlatformTest : public ::testing::Test {
+ protected:
+  Win32PlatformTest() {
+    wchar_t previous[MAX_PATH];
+    previous_.assign(previous, GetCurrentDirectoryW(MAX_PATH, previous));
+    SetCurrentDirectoryW(scratch_.path().c_str());
+  }
+  ~Win32PlatformTest() override { SetCurrentDirectoryW(previous_.c_str()); }
+
+  static HANDLE OpenRaw(const wchar_t* path, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  static void Put(const wchar_t* path, const std::string& content) {
+    HANDLE h = OpenRaw(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD put = 0;
+    WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &put, nullptr);
+    CloseHandle(h);
+  }
+
+  static std::string Content(const wchar_t* path) {
+    fixture::Bytes bytes = ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  static bool OthersMayOpen(const wchar_t* path) {
+    HANDLE h = OpenRaw(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       OPEN_EXISTING);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+  }
+
+  std::wstring FullPath(const std::wstring& relative) const {
+    return scratch_.path() + L"\\" + relative;
+  }
+
+  ScratchFolder scratch_;  // first in, last out: it must not be current when removed
+  std::wstring previous_;
+  Win32Platform platform_;
+};
+
+using SharedOpen = std::unique_ptr<File> (Win32Platform::*)(const std::string&);
+
+TEST_F(Win32PlatformTest, SharedOpensLetOthersReadAndWriteMeanwhile) {
+  Put(L"a.pac", "abc");
+  for (SharedOpen open : {&Win32Platform::OpenSharedRead, &Win32Platform::OpenSharedUpdate}) {
+    std::unique_ptr<File> ours = (platform_.*open)("a.pac");
+    ASSERT_TRUE(ours);
+    EXPECT_TRUE(OthersMayOpen(L"a.pac"));
+
+    // And the other way round: a running game that holds the archive
+    // shared does not keep the installer out.
+    ours.reset();
+    HANDLE theirs = OpenRaw(L"a.pac", GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_NE(theirs, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE((platform_.*open)("a.pac"));
+    CloseHandle(theirs);
+  }
+}
+
+TEST_F(Win32PlatformTest, SharedOpensNeitherCreateNorTruncate) {
+  for (SharedOpen open : {&Win32Platform::OpenSharedRead, &Win32Platform::OpenSharedUpdate}) {
+    EXPECT_FALSE((platform_.*open)("none.pac"));
+    EXPECT_FALSE(platform_.FileExists(std::string("none.pac")));
+  }
+  Put(L"a.pac", "abc");
+  std::unique_ptr<File> file = platform_.OpenSharedUpdate("a.pac");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Length(), 3u);
+  file->Close();
+  EXPECT_EQ(Content(L"a.pac"), "abc");
+}
+
+TEST_F(Win32PlatformTest, CreateTruncatesAndLocksOthersOut) {
+  Put(L"b.jbak", "old contents");
+  std::unique_ptr<File> file = platform_.CreateForWriting("b.jbak");
+  EXPECT_EQ(file->Length(), 0u);
+  EXPECT_FALSE(OthersMayOpen(L"b.jbak"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(platform_.OpenSharedRead("b.jbak"));
+  file->Write("new", 3);
+  file->Close();
+  EXPECT_EQ(Content(L"b.jbak"), "new");
+  EXPECT_TRUE(OthersMayOpen(L"b.jbak"));
+}
+
+TEST_F(Win32PlatformTest, SetLengthCutsAndExtendsWhereverThePositionIs) {
+  Put(L"c.pac", "0123456789");
+  std::unique_ptr<File> file = platform_.OpenSharedUpdate("c.pac");
+  file->Seek(4);
+  file->SetLength(6);
+  EXPECT_EQ(file->Length(), 6u);
+  char got[8] = {};
+  EXPECT_EQ(file->Read(got, 8), 2u);
+  EXPECT_EQ(std::string(got, 2), "45");
+  file->SetLength(9);
+  file->Close();
+  EXPECT_EQ(Content(L"c.pac"), std::string("012345\0\0\0", 9));
+}
+
+TEST_F(Win32PlatformTest, ReadStopsShortOnlyAtTheEnd) {
+  Put(L"d.pac", "abc");
+  std::unique_ptr<File> file = platform_.OpenSharedRead("d.pac");
+  char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(file->Read(buffer, 6), 3u);
+  EXPECT_EQ(std::string(buffer, 6), "abcxxx");
+  EXPECT_EQ(file->Read(buffer, 6), 0u);
+  file->Seek(20);
+  EXPECT_EQ(file->Read(buffer, 6), 0u);
+}
+
+TEST_F(Win32PlatformTest, WritesExtendTheFileAtThePosition) {
+  Put(L"e.pac", "abcdef");
+  std::unique_ptr<File> file = platform_.OpenSharedUpdate("e.pac");
+  file->Seek(file->Length());
+  file->Write("gh", 2);
+  file->Seek(0);
+  file->Write("AB", 2);
+  file->Flush();
+  file->Close();
+  EXPECT_EQ(Content(L"e.pac"), "ABcdefgh");
+}
+
+TEST_F(Win32PlatformTest, AFolderInPlaceOfAFileNeverOpens) {
+  ASSERT_TRUE(CreateDirectoryW(L"dir.pac", nullptr));
+  EXPECT_FALSE(platform_.OpenSharedRead("dir.pac"));
+  EXPECT_FALSE(platform_.OpenSharedUpdate("dir.pac"));
+  EXPECT_TRUE(platform_.FileExists(std::string("dir.pac")));
+}
+
+// A failed create names the file by its full path, in the kind's words.
+TEST_F(Win32PlatformTest, FailedCreateRaisesTheKindWithTheFullPath) {
+  ASSERT_TRUE(CreateDirectoryW(L"folder.jbak", nullptr));
+  Put(L"held.jbak", "");
+  HANDLE held = OpenRaw(L"held.jbak", GENERIC_READ, 0, OPEN_EXISTING);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::string long_name = std::string(MAX_PATH, 'n') + ".jbak";
+
+  struct Case {
+    std::string path;
+    std::wstring full_path;
+    FileErrorKind kind;
+    std::wstring message;  // %1 stands for the full path
+  };
+  const std::vector<Case> cases = {
+      {"folder.jbak", FullPath(L"folder.jbak"), FileErrorKind::AccessDenied,
+       L"Доступ к %1 запрещён."},
+      {"held.jbak", FullPath(L"held.jbak"), FileErrorKind::SharingViolation,
+       L"Файл %1 занят другой программой."},
+      {".\\missing\\x.jbak", FullPath(L"missing\\x.jbak"), FileErrorKind::BadPath,
+       L"Путь %1 недопустим."},
+      {"a<b>.jbak", FullPath(L"a<b>.jbak"), FileErrorKind::BadPath, L"Путь %1 недопустим."},
+      {long_name, FullPath(std::wstring(long_name.begin(), long_name.end())),
+       FileErrorKind::BadPath, L"Путь %1 недопустим."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.substr(0, 20));
+    try {
+      platform_.CreateForWriting(c.path);
+      ADD_FAILURE() << "no error raised";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), c.kind);
+      EXPECT_EQ(Wide(error.full_path()), c.full_path);
+      std::wstring expected = c.message;
+      expected.replace(expected.find(L"%1"), 2, c.full_path);
+      EXPECT_EQ(Wide(error.Message()), expected);
+    }
+  }
+  CloseHandle(held);
+}
+
+TEST_F(Win32PlatformTest, FileExistsMatchesLikeFindFirstFile) {
+  ASSERT_TRUE(CreateDirectoryW(L"data", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(L"DLC", nullptr));
+  ASSERT_TRUE(CreateDirectoryW(L"DLC\\VSKFDLC000000006", nullptr));
+  Put(L"data\\GAME00000.pac", "x");
+  Put(L"data\\GAME00000.pac.jbak", "x");
+
+  const std::map<std::string, bool> cases = {
+      {".\\data\\*.jbak", true},
+      {".\\data\\GAME0000?.pac", true},
+      {".\\DATA\\game00000.PAC", true},
+      {".\\DLC\\VSKFDLC000000006", true},
+      {".\\data\\*.xyz", false},
+      {".\\d*\\GAME00000.pac", false},
+      {".\\VelmoriaSkyforge.exe", false},
+      {std::string(MAX_PATH, 'n'), false},
+  };
+  for (const auto& [pattern, expected] : cases)
+    EXPECT_EQ(platform_.FileExists(pattern), expected) << pattern.substr(0, 30);
+
+  const std::u16string folder(scratch_.path().begin(), scratch_.path().end());
+  EXPECT_TRUE(platform_.FileExists(folder + u"\\data\\GAME00000.pac"));
+  EXPECT_FALSE(platform_.FileExists(folder + u"\\VelmoriaSkyforge.exe"));
+}
+
+TEST_F(Win32PlatformTest, CyrillicNamesReachTheDiskAsTheirLetters) {
+  ASSERT_TRUE(CreateDirectoryW(L"Игра", nullptr));
+  std::unique_ptr<File> file = platform_.CreateForWriting(Cp1251(u8"Игра\\Архив ё.pac"));
+  file->Write("abc", 3);
+  file->Close();
+
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(L"Игра\\*.pac", &found);
+  ASSERT_NE(search, INVALID_HANDLE_VALUE);
+  FindClose(search);
+  EXPECT_STREQ(found.cFileName, L"Архив ё.pac");
+
+  EXPECT_TRUE(platform_.FileExists(Cp1251(u8"игра\\АРХИВ Ё.PAC")));
+  std::unique_ptr<File> back = platform_.OpenSharedRead(Cp1251(u8"Игра\\Архив ё.pac"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Length(), 3u);
+  back->Close();
+  platform_.DeleteFile(Cp1251(u8"Игра\\Архив ё.pac"));
+  EXPECT_FALSE(platform_.FileExists(Cp1251(u8"Игра\\*.pac")));
+}
+
+TEST_F(Win32PlatformTest, SetCurrentDirectoryMovesRelativePaths) {
+  ASSERT_TRUE(CreateDirectoryW(L"Папка игры", nullptr));
+  Put(L"Папка игры\\inside.pac", "x");
+  platform_.SetCurrentDirectory(u"Папка игры");
+  EXPECT_TRUE(platform_.FileExists(std::string(".\\inside.pac")));
+}
+
+TEST_F(Win32PlatformTest, EmbeddedDataIsAbsentWhenTheImageHasNone) {
+  EXPECT_FALSE(platform_.EmbeddedData(129));
+}
+
+TEST_F(Win32PlatformTest, TheLockIsHeldOncePerNameWhileItsOwnerLives) {
+  const std::string name = Cp1251(u8"vlm test lock ключ");
+  {
+    Win32Platform first;
+    EXPECT_TRUE(first.AcquireSingleInstanceLock(name));
+    EXPECT_FALSE(platform_.AcquireSingleInstanceLock(name));
+    HANDLE seen = OpenMutexW(SYNCHRONIZE, FALSE, L"vlm test lock ключ");
+    EXPECT_TRUE(seen);
+    if (seen) CloseHandle(seen);
+  }
+  EXPECT_TRUE(platform_.AcquireSingleInstanceLock(name));
+}
+
+TEST_F(Win32PlatformTest, PrepareWindowingRegistersTheRichEditClass) {
+  ASSERT_TRUE(platform_.PrepareWindowing());
+  WNDCLASSEXW info{};
+  info.cbSize = sizeof info;
+  EXPECT_TRUE(GetClassInfoExW(nullptr, L"RichEdit20A", &info));
+}
+
+// The core on the real host: what the product does, without its boxes.
+class QuietPlatform : public Win32Platform {
+ public:
+  QuietPlatform() {
+    const std::wstring sets = WindowsPathOf(SETS_DIR);
+    for (int number = 129; number <= 135; ++number)
+      sets_[number] = ReadBytes(sets + L"\\set" + std::to_wstring(number) + L".bin");
+  }
+  std::optional<ByteView> EmbeddedData(int number) override {
+    auto it = sets_.find(number);
+    if (it == sets_.end()) return std::nullopt;
+    return ByteView{it->second.data(), it->second.size()};
+  }
+  void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
+  void ShowFileError(const FileError& error) override {
+    messages.push_back(cp1251::FromUtf16(error.Message()));
+  }
+
+  std::vector<std::string> messages;
+
+ private:
+  std::map<int, fixture::Bytes> sets_;
+};
+
+TEST_F(Win32PlatformTest, InstallAndRemoveThroughTheWin32Host) {
+  fixture::GameFolder game(scratch_.narrow() + "\\game");
+  game.AddGame(true);
+  const std::vector<std::string> archives = {fixture::kGameData, fixture::kSystemData,
+                                             fixture::kDlc6};
+  std::map<std::string, fixture::Bytes> originals;
+  for (const std::string& path : archives) originals[path] = game.Read(path);
+
+  QuietPlatform host;
+  host.SetCurrentDirectory(u"game");
+  EXPECT_EQ(InstallTranslation(host), InstallResult::Installed);
+  EXPECT_TRUE(host.messages.empty());
+  for (const std::string& path : archives) {
+    EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Patched) << path;
+    EXPECT_GT(game.Read(path).size(), originals[path].size()) << path;
+  }
+
+  EXPECT_TRUE(RemoveTranslation(host));
+  EXPECT_TRUE(host.messages.empty());
+  for (const std::string& path : archives)
+    EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
+}
+
+}  // namespace
