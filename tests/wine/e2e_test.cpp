@@ -2,6 +2,7 @@
 // with its message boxes read back and answered by the driver.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -134,6 +135,30 @@ TEST_F(EndToEnd, AFileErrorIsShownWithItsPathAndUndone) {
   ExpectBoxes(outcome, {L"Доступ к " + backup + L" запрещён."}, driver::Icon::Stop);
   RemoveDirectoryW(backup.c_str());
   ExpectAll(ArchiveState::Original);
+}
+
+// Room for half the game data archive's backup, the first file the install
+// writes: the part written goes again and no archive is touched.
+TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
+  const std::wstring disk = SmallDisk();
+  if (disk.empty()) GTEST_SKIP() << "no small disk in this session";
+  ScratchFolder place(disk);
+  fixture::GameFolder game(std::filesystem::path(place.path()).string() + "\\game");
+  game.AddGame(true);
+  std::map<std::string, fixture::Bytes> originals;
+  for (const std::string& path : archives_) originals[path] = game.Read(path);
+  const uint64_t header = 20 + 288 * uint64_t(LoadLE32(originals[fixture::kGameData].data() + 12));
+  FillDisk(place.path(), (12 + 2 * header) / 2);
+
+  driver::Outcome outcome = Run(L"\"" + place.path() + L"\\game\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+  ExpectBoxes(outcome,
+              {L"Недостаточно места на диске для записи в " + place.path() +
+               L"\\game\\data\\GAME00000.pac.jbak."},
+              driver::Icon::Stop);
+  for (const std::string& path : archives_)
+    EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #
 # The third form runs PROGRAM in the session STATE, or, without --state, in
 # a session of its own made for this one run, and exits with the program's
-# status. A session is a fresh 32-bit prefix, an Xvfb display and a
-# persistent wineserver; booting it costs seconds, a run in it well under
-# one, so a test run starts one session and shares it.
+# status. A session is a fresh 32-bit prefix, an Xvfb display, a persistent
+# wineserver and a 4 MiB tmpfs for the full-disk tests (VLM_SMALL_DISK, a
+# Unix path; unset when mounting is not allowed); booting it costs seconds,
+# a run in it well under one, so a test run starts one session and shares
+# it.
 set -euo pipefail
 
 die() { echo "run-under-wine: $*" >&2; exit 2; }
@@ -27,6 +29,7 @@ session_env() {
   export WINEDLLOVERRIDES="mscoree,mshtml="
   export DISPLAY=:$(cat "$state/display")
   [ -d "$state/locale" ] && export LOCPATH=$state/locale
+  mountpoint -q "$state/small-disk" 2>/dev/null && export VLM_SMALL_DISK=$state/small-disk
   return 0
 }
 
@@ -51,6 +54,11 @@ start() {
     done
   fi
   rmdir "$state/locale" 2>/dev/null || true
+
+  # A disk that tests can fill; without the right to mount, they skip.
+  mkdir -p "$state/small-disk"
+  mount -t tmpfs -o size=4m tmpfs "$state/small-disk" 2>/dev/null ||
+    echo "run-under-wine: cannot mount a small disk; the full-disk tests are skipped" >&2
 
   # Xvfb picks a free display itself and writes its number to fd 3.
   : >"$state/display"
@@ -105,7 +113,10 @@ stop() {
   fi
   stop_pid "$state/wineserver.pid" wineserver
   stop_pid "$state/xvfb.pid" Xvfb
-  rm -rf "$state/prefix" "$state/locale"
+  if mountpoint -q "$state/small-disk" 2>/dev/null; then
+    umount "$state/small-disk" || umount -l "$state/small-disk"
+  fi
+  rm -rf "$state/prefix" "$state/locale" "$state/small-disk"
 }
 
 run() {

@@ -2,18 +2,31 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <vector>
 
-ScratchFolder::ScratchFolder(const std::wstring& label) {
+namespace {
+
+std::wstring TempFolder() {
   wchar_t temp[MAX_PATH];
   DWORD length = GetTempPathW(MAX_PATH, temp);
+  return std::wstring(temp, length);
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() : ScratchFolder(TempFolder()) {}
+
+ScratchFolder::ScratchFolder(const std::wstring& parent) {
   static unsigned counter = 0;
+  const std::wstring separator = parent.empty() || parent.back() == L'\\' ? L"" : L"\\";
   for (;;) {
-    path_ = std::wstring(temp, length) + label + L"-" + std::to_wstring(GetCurrentProcessId()) +
-            L"-" + std::to_wstring(++counter);
+    path_ = parent + separator + L"vlm-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+            std::to_wstring(++counter);
     if (CreateDirectoryW(path_.c_str(), nullptr)) return;
     if (GetLastError() != ERROR_ALREADY_EXISTS) throw std::runtime_error("cannot make a scratch folder");
   }
@@ -41,4 +54,26 @@ fixture::Bytes ReadBytes(const std::wstring& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read a file");
   return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::wstring SmallDisk() {
+  const char* disk = std::getenv("VLM_SMALL_DISK");
+  return disk && *disk ? WindowsPathOf(disk) : L"";
+}
+
+void FillDisk(const std::wstring& folder, uint64_t spare) {
+  const std::wstring path = folder + L"\\filler.bin";
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot make the filler");
+  const std::vector<char> block(64 * 1024, 'f');
+  DWORD put = 0;
+  while (WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &put, nullptr) && put > 0) {
+  }
+  LARGE_INTEGER size, end;
+  GetFileSizeEx(file, &size);
+  end.QuadPart = size.QuadPart > static_cast<LONGLONG>(spare) ? size.QuadPart - spare : 0;
+  SetFilePointerEx(file, end, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  CloseHandle(file);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "game_fixture.h"
 
-// A fresh folder under the Windows temporary folder, removed with
-// everything in it when the object goes.
+// A fresh folder, removed with everything in it when the object goes.
 class ScratchFolder {
  public:
-  explicit ScratchFolder(const std::wstring& label = L"vlm");
+  // Under the Windows temporary folder.
+  ScratchFolder();
+  explicit ScratchFolder(const std::wstring& parent);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -25,3 +27,10 @@ class ScratchFolder {
 std::wstring WindowsPathOf(const std::string& unix_path);
 
 fixture::Bytes ReadBytes(const std::wstring& path);
+
+// A folder on a disk of a few MiB that the Wine session mounted for the
+// full-disk tests, or empty when it could not.
+std::wstring SmallDisk();
+
+// Fills the disk that holds folder up to all but about `spare` bytes.
+void FillDisk(const std::wstring& folder, uint64_t spare);

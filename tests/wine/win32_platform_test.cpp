@@ -197,6 +197,31 @@ TEST_F(Win32PlatformTest, FailedCreateRaisesTheKindWithTheFullPath) {
   CloseHandle(held);
 }
 
+// With no room left the host reports the full disk; with a little, Wine
+// like Windows accepts the write only in part, which counts the same.
+TEST_F(Win32PlatformTest, AWriteThatDoesNotFitRaisesDiskFull) {
+  const std::wstring disk = SmallDisk();
+  if (disk.empty()) GTEST_SKIP() << "no small disk in this session";
+  for (uint64_t spare : {0u, 100u * 1024}) {
+    SCOPED_TRACE(spare);
+    ScratchFolder folder(disk);
+    FillDisk(folder.path(), spare);
+    const std::wstring full_path = folder.path() + L"\\last.jbak";
+    std::unique_ptr<File> file =
+        platform_.CreateForWriting(cp1251::FromUtf16(std::u16string(full_path.begin(), full_path.end())));
+    const std::vector<char> block(256 * 1024, 'x');
+    try {
+      for (int i = 0; i < 64; ++i) file->Write(block.data(), static_cast<uint32_t>(block.size()));
+      ADD_FAILURE() << "the disk never filled";
+    } catch (const FileError& error) {
+      EXPECT_EQ(error.kind(), FileErrorKind::DiskFull);
+      EXPECT_EQ(Wide(error.full_path()), full_path);
+      EXPECT_EQ(Wide(error.Message()),
+                L"Недостаточно места на диске для записи в " + full_path + L".");
+    }
+  }
+}
+
 TEST_F(Win32PlatformTest, FileExistsMatchesLikeFindFirstFile) {
   ASSERT_TRUE(CreateDirectoryW(L"data", nullptr));
   ASSERT_TRUE(CreateDirectoryW(L"DLC", nullptr));
