@@ -24,6 +24,7 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
     case ArchiveState::Broken: break;
   }
   using fixture::Bytes;
+  if (!folder.Exists(path + ".jbak")) return Recovery::Broken;
   const Bytes archive = folder.Read(path);
   const Bytes backup = folder.Read(path + ".jbak");
   const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;

@@ -1,0 +1,111 @@
+#include "fault_sweep.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "archive_check.h"
+#include "install.h"
+#include "le.h"
+#include "patch_one.h"
+#include "restore.h"
+#include "test_env.h"
+
+namespace {
+
+bool AnyBackupIn(const std::map<std::string, fixture::Bytes>& files) {
+  for (const auto& [path, bytes] : files)
+    if (path.size() >= 5 && path.compare(path.size() - 5, 5, ".jbak") == 0) return true;
+  return false;
+}
+
+// The game installed, and the archives the install never touches patched.
+void Install(TestEnv& env, const fixture::GeneratedGame& game) {
+  if (InstallTranslation(env.platform()) != InstallResult::Installed)
+    throw std::runtime_error("the install failed without a fault");
+  for (const fixture::GeneratedArchive& a : game.archives)
+    if (!a.set_number && !PatchOne(env.platform(), a.path, a.set))
+      throw std::runtime_error("patching " + a.path + " failed without a fault");
+}
+
+// Lays down files as a snapshot recorded them, which is much quicker than
+// installing again: the install flushes every file it writes.
+void LayDown(const fixture::GameFolder& folder, const std::map<std::string, fixture::Bytes>& files) {
+  for (const auto& [relative, bytes] : files) {
+    const std::filesystem::path host = std::filesystem::path(folder.root()) / relative;
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+}
+
+void Run(TestEnv& env, Procedure procedure) {
+  if (procedure == Procedure::Install)
+    InstallTranslation(env.platform());
+  else
+    RemoveTranslation(env.platform());
+}
+
+}  // namespace
+
+SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault) {
+  SweepResult result;
+  const auto originals = game.Originals();
+  std::map<std::string, fixture::Bytes> start;
+  {
+    TestEnv env{game.sets};
+    game.WriteTo(env.folder);
+    if (procedure == Procedure::Remove) Install(env, game);
+    start = env.Snapshot();
+  }
+  for (int k = 1;; ++k) {
+    TestEnv env{game.sets};
+    LayDown(env.folder, start);
+
+    SweepRun run;
+    run.k = k;
+    env.platform().Arm(fault, k);
+    try {
+      Run(env, procedure);
+    } catch (const FileError&) {
+      run.raised = true;
+    } catch (const Crash&) {
+      run.crashed = true;
+    }
+    if (!env.platform().fired()) {
+      result.operations = env.platform().operations();
+      break;
+    }
+    env.platform().Arm(Fault::None, 0);
+
+    for (const auto& [path, original] : originals) {
+      ArchiveAfter& after = run.archives[path];
+      const fixture::Bytes archive = env.folder.Read(path);
+      after.state = Assess(env.folder, path, original);
+      after.changed = archive != original;
+      if (env.folder.Exists(path + ".jbak")) {
+        const fixture::Bytes backup = env.folder.Read(path + ".jbak");
+        const bool complete = backup.size() >= 8 && backup.size() == 12 + 2 * uint64_t(LoadLE32(backup.data() + 4));
+        after.backup = complete ? ArchiveAfter::Backup::Complete : ArchiveAfter::Backup::Short;
+      }
+      run.tables_fit = run.tables_fit && TableFitsFile(archive);
+    }
+    env.platform().messages.clear();
+    run.remove_result = RemoveTranslation(env.platform());
+    run.remove_messages = env.platform().messages;
+    run.all_back = true;
+    for (const auto& [path, original] : originals)
+      run.all_back = run.all_back && env.folder.Read(path) == original;
+    run.backups_left = AnyBackupIn(env.Snapshot());
+    result.runs.push_back(std::move(run));
+  }
+  return result;
+}
+
+std::vector<fixture::GeneratedGame> SweepGames(int count) {
+  std::vector<fixture::GeneratedGame> games;
+  for (uint32_t seed = 1; int(games.size()) < count; ++seed) {
+    fixture::GeneratedGame game = fixture::GenerateGame(seed, true);
+    if (game.dlc6 && game.hits >= int(game.archives.size())) games.push_back(std::move(game));
+  }
+  return games;
+}

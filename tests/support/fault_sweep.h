@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fault_platform.h"
+#include "generated_game.h"
+#include "recovery_check.h"
+
+// Runs a procedure over a generated game once for every k, with one fault
+// at the k-th host operation (or the k-th write), and records what each
+// run left on the disk and what a following Remove without faults made of
+// it. The sweep ends with the first k that the run does not reach.
+enum class Procedure {
+  Install,  // InstallTranslation on the untouched game
+  Remove,   // RemoveTranslation after a complete install, which also
+            // patches the archives the install never touches
+};
+
+// One archive after a run.
+struct ArchiveAfter {
+  Recovery state = Recovery::Broken;
+  bool changed = false;  // differs from its original
+  enum class Backup { None, Short, Complete } backup = Backup::None;
+};
+
+struct SweepRun {
+  int k = 0;
+  bool raised = false;   // a file error ended the run
+  bool crashed = false;  // the run was killed
+  std::map<std::string, ArchiveAfter> archives;  // by path
+  bool tables_fit = true;  // no table points at data that is not there
+  bool remove_result = false;
+  std::vector<std::string> remove_messages;
+  bool all_back = false;      // after that Remove: every archive byte for byte
+  bool backups_left = false;  // after that Remove: some .jbak remains
+};
+
+struct SweepResult {
+  std::vector<SweepRun> runs;  // one per fault injected
+  int operations = 0;          // host operations of the run without a fault
+};
+
+SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault);
+
+// Games for sweeps: all five archives the generator knows, the DLC 6
+// archive among them, and at least as many direct hits as archives.
+std::vector<fixture::GeneratedGame> SweepGames(int count);
