@@ -161,4 +161,54 @@ TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
 }
 
+// What the executable carries besides its code, read as Windows reads it.
+TEST(ProductImage, CarriesItsVersionManifestIconAndSets) {
+  const std::wstring exe = WindowsPathOf(PRODUCT_EXE);
+  std::vector<char> version(GetFileVersionInfoSizeW(exe.c_str(), nullptr));
+  ASSERT_FALSE(version.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, static_cast<DWORD>(version.size()), version.data()));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(version.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
+  EXPECT_EQ(fixed->dwFileVersionMS, 0x00020002u);
+  EXPECT_EQ(fixed->dwFileVersionLS, 0u);
+  EXPECT_EQ(fixed->dwProductVersionMS, 0x00020002u);
+  EXPECT_EQ(fixed->dwProductVersionLS, 0u);
+  const std::map<std::wstring, std::wstring> strings = {
+      {L"FileDescription", L"VlmSkf_rus_dialogs_v2.2"},
+      {L"InternalName", L"VlmSkf_rus_dialogs_v2.2"},
+      {L"OriginalFilename", L"VlmSkf_rus_dialogs_v2.2.exe"},
+      {L"FileVersion", L"2.2.0.0"},
+      {L"ProductVersion", L"2.2.0.0"},
+  };
+  for (const auto& [name, expected] : strings) {
+    wchar_t* value = nullptr;
+    std::wstring key = L"\\StringFileInfo\\041904E3\\" + name;
+    ASSERT_TRUE(VerQueryValueW(version.data(), key.c_str(), reinterpret_cast<void**>(&value), &length))
+        << testing::PrintToString(name);
+    EXPECT_EQ(std::wstring(value), expected);
+  }
+
+  HMODULE image = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_TRUE(image);
+  auto resource = [&](LPCWSTR type, int number) -> std::string {
+    HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(number), type);
+    if (!found) return {};
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(image, found)));
+    return std::string(bytes, SizeofResource(image, found));
+  };
+  const std::string manifest = resource(RT_MANIFEST, 1);
+  for (const char* part : {"level=\"asInvoker\"", "<dpiAware", "true</dpiAware>",
+                           "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                           "processorArchitecture=\"x86\""})
+    EXPECT_NE(manifest.find(part), std::string::npos) << part;
+  EXPECT_FALSE(resource(RT_GROUP_ICON, 128).empty());
+  for (int number = 129; number <= 135; ++number) {
+    const fixture::Bytes set = ReadBytes(WindowsPathOf(SETS_DIR) + L"\\set" +
+                                         std::to_wstring(number) + L".bin");
+    EXPECT_EQ(resource(L"DATA", number), std::string(set.begin(), set.end())) << number;
+  }
+  FreeLibrary(image);
+}
+
 }  // namespace
