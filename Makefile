@@ -2,10 +2,12 @@
 BUILD  := build
 NATIVE := $(BUILD)/native
 WIN    := $(BUILD)/win32
+# The shipped native tool: no sanitizers.
+RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32-configure win32 dist test demo
+.PHONY: setup native win32-configure win32 dist test demo bench
 
 setup:
 	tools/setup.sh
@@ -25,6 +27,9 @@ dist: win32-configure
 	cmake --build $(WIN) -j $(JOBS) --target vlmskf_rus
 	mkdir -p dist
 	cp $(WIN)/ui/$(EXE) dist/$(EXE)
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE) -j $(JOBS) --target vlmskf-rus
+	cp $(RELEASE)/tools/vlmskf_rus/vlmskf-rus dist/vlmskf-rus
 
 test: win32 dist
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
@@ -32,3 +37,9 @@ test: win32 dist
 
 demo: setup dist
 	tools/demo.sh
+
+# Not part of `make test`: it writes several GiB and takes minutes.
+bench: dist
+	cmake --build $(RELEASE) -j $(JOBS) --target make_game full_copy measure
+	cmake --build $(WIN) -j $(JOBS) --target remove_clicker
+	python3 tools/bench/bench.py --release $(RELEASE) --win $(WIN) --dist dist
