@@ -1,9 +1,9 @@
 #include "game_fixture.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 #include "cp1251.h"
@@ -113,12 +113,16 @@ std::vector<Entry> Dlc6Entries() {
 }
 
 GameFolder::GameFolder() : temporary_(true) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/game-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
-  root_ = buffer.data();
+  std::random_device random;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path candidate = base / ("game-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      root_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a temporary folder in " + base.string());
 }
 
 GameFolder::GameFolder(std::string root) : root_(std::move(root)), temporary_(false) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <filesystem>
 
 #include "cp1251.h"
@@ -11,10 +12,16 @@ TestEnv::TestEnv(std::map<int, fixture::Bytes> sets)
     : sets_(std::move(sets)), posix_(sets_), faults_(posix_) {
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) previous_directory_ = cwd;
+  if (const char* tmpdir = std::getenv("TMPDIR")) {
+    had_tmpdir_ = true;
+    previous_tmpdir_ = tmpdir;
+  }
+  setenv("TMPDIR", lock_folder_.root().c_str(), 1);
   posix_.SetCurrentDirectory(cp1251::Utf8ToUtf16(folder.root()));
 }
 
 TestEnv::~TestEnv() {
+  had_tmpdir_ ? setenv("TMPDIR", previous_tmpdir_.c_str(), 1) : unsetenv("TMPDIR");
   if (!previous_directory_.empty()) posix_.SetCurrentDirectory(cp1251::Utf8ToUtf16(previous_directory_));
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+// A host whose files live in memory, named exactly as the core names them
+// (no folders, no wildcards, case-sensitive): for runs by the hundred
+// thousand, where a real folder would cost more than the code under test.
+// A file longer than what was written to it reads zeros past its bytes, so
+// setting a large length allocates nothing.
+class MemoryPlatform : public Platform {
+ public:
+  struct Stored {
+    std::vector<uint8_t> bytes;
+    uint64_t length = 0;  // at least bytes.size()
+  };
+
+  void Put(const std::string& path, std::vector<uint8_t> bytes);
+  bool Has(const std::string& path) const { return files_.count(path) != 0; }
+  const Stored& Get(const std::string& path) const { return *files_.at(path); }
+
+  std::map<int, std::vector<uint8_t>> embedded;
+  std::vector<std::string> messages;
+
+  bool FileExists(const std::string& path) override { return Has(path); }
+  bool FileExists(const std::u16string& host_path) override;
+  std::unique_ptr<File> OpenSharedRead(const std::string& path) override;
+  std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  void DeleteFile(const std::string& path) override { files_.erase(path); }
+  void SetCurrentDirectory(const std::u16string&) override {}
+  std::optional<ByteView> EmbeddedData(int number) override;
+  void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
+  void ShowFileError(const FileError&) override {}
+  bool AcquireSingleInstanceLock(const std::string&) override { return true; }
+  bool PrepareWindowing() override { return true; }
+
+ private:
+  std::unique_ptr<File> Open(const std::string& path);
+
+  // Shared with open files, so that a file deleted while open stays valid
+  // for its holder, as on the real hosts.
+  std::map<std::string, std::shared_ptr<Stored>> files_;
+};
