@@ -3,6 +3,7 @@
 #include "backup_file.h"
 #include "catalogue.h"
 #include "pack_archive.h"
+#include "restore.h"
 
 namespace {
 
@@ -19,20 +20,16 @@ std::string ShortName(const std::string& path) {
   return name.substr(0, name.rfind('.'));
 }
 
-// The same two states that a restore accepts.
+// A backup judged as the remove judges it.
 ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string& backup_path) {
   std::unique_ptr<File> file = platform.OpenSharedRead(backup_path);
   if (!file) return ArchiveStatus::BadBackup;
   std::optional<Backup> backup = ReadBackup(*file);
   file->Close();
   if (!backup) return ArchiveStatus::BadBackup;
-  const uint64_t length = archive.Length();
-  if (length == backup->patched_length && StartsWith(archive, backup->patched_header))
+  if (archive.Length() == backup->patched_length && StartsWith(archive, backup->patched_header))
     return ArchiveStatus::Translated;
-  if (length >= backup->unpatched_length && length <= backup->patched_length &&
-      StartsWith(archive, backup->unpatched_header))
-    return ArchiveStatus::Interrupted;
-  return ArchiveStatus::BadBackup;
+  return Restorable(archive, *backup) ? ArchiveStatus::Interrupted : ArchiveStatus::BadBackup;
 }
 
 ArchiveStatus StatusOf(Platform& platform, const std::string& path) {

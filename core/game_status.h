@@ -10,8 +10,7 @@ enum class ArchiveStatus {
   Absent,
   Original,     // no backup, a readable table without uncompressed entries
   Translated,   // a backup that matches it, so a remove gives the original back
-  Interrupted,  // an install cut short: the old header over a longer file, and
-                // a backup that cuts it back
+  Interrupted,  // a change cut short, which a remove finishes from the backup
   BadBackup,    // a backup that does not match it: a remove would discard it
   Modified,     // no backup, and uncompressed entries or a damaged table
   Unreadable,   // there, but it cannot be opened

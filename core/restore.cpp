@@ -24,13 +24,10 @@ Header CompareHeader(File& archive, const Backup& backup) {
   return Header::Mixed;
 }
 
-// True when the backup leads the archive back: it is the patched archive
-// the backup recorded, or a change cut short (an install killed while
-// appending, a failed rollback, a restore whose cut or header write failed)
-// that left the old data, at most the appended bytes after it, and a header
-// made of the old and the new one. The old header lies inside the old
-// length and references nothing past it, so writing it and cutting there
-// finishes the change.
+}  // namespace
+
+// The old header lies inside the old length and references nothing past
+// it, so writing it and cutting there finishes any of these changes.
 bool Restorable(File& archive, const Backup& backup) {
   const uint64_t length = archive.Length();
   const bool as_recorded = length == backup.patched_length;
@@ -40,8 +37,6 @@ bool Restorable(File& archive, const Backup& backup) {
   const Header header = CompareHeader(archive, backup);
   return (header == Header::Patched && as_recorded) || (header != Header::Differs && cut_short);
 }
-
-}  // namespace
 
 bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   const std::string backup_path = BackupPath(path);

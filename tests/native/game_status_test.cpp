@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,16 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          original.insert(original.end(), patched.begin() + original.size(),
                          patched.begin() + original.size() + 100);
          env.folder.Write(fixture::kGameData, original);
+       },
+       ArchiveStatus::Interrupted},
+      {"header write cut short",
+       [](TestEnv& env) {
+         Bytes original = env.folder.Read(fixture::kGameData);
+         Install(env);
+         Bytes patched = env.folder.Read(fixture::kGameData);
+         const size_t header = 20 + 288 * 520;
+         std::copy(original.begin() + header / 2, original.begin() + header, patched.begin() + header / 2);
+         env.folder.Write(fixture::kGameData, patched);
        },
        ArchiveStatus::Interrupted},
       {"replaced by another archive after the install",
