@@ -23,6 +23,10 @@ struct Outcome {
   std::vector<SeenBox> boxes;  // in the order they appeared
 };
 
+// Which system icon a message box shows once it has painted; Other when
+// it shows none of them within the timeout.
+Icon BoxIcon(HWND box, DWORD timeout_ms);
+
 // Starts `exe` with the command line `"exe" tail` in `folder`, presses OK
 // on every message box the program shows, and waits for it to end.
 Outcome Run(const std::wstring& exe, const std::wstring& tail, const std::wstring& folder,

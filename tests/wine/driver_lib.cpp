@@ -104,6 +104,8 @@ Icon IconOf(HWND box, ULONGLONG deadline) {
 
 }  // namespace
 
+Icon BoxIcon(HWND box, DWORD timeout_ms) { return IconOf(box, GetTickCount64() + timeout_ms); }
+
 Outcome Run(const std::wstring& exe, const std::wstring& tail, const std::wstring& folder,
             DWORD timeout_ms) {
   Outcome outcome;

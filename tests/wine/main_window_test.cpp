@@ -1,0 +1,479 @@
+// The main window of the real executable, started without an argument and
+// worked through its controls as a player would.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "archive_check.h"
+#include "dialog_template.h"
+#include "startup.h"
+#include "window_test_support.h"
+
+namespace {
+
+constexpr int kInstall = 1, kExit = 2, kRemove = 3, kBrowse = 4, kAuthors = 5, kPath = 1000;
+
+const std::vector<std::string> kArchives = {fixture::kGameData, fixture::kSystemData,
+                                            fixture::kDlc6};
+
+const std::wstring kInstallDone = L"Установка успешно завершена!";
+const std::wstring kInstallFailed = L"Русификатор не установлен!";
+const std::wstring kRemoveDone = L"Удаление успешно произведено!";
+const std::wstring kRemoveFailed = L"Вас спасет только проверка кэша!";
+const std::wstring kAlreadyInstalled =
+    L"Похоже, что русификатор уже установлен.\r\n"
+    L"Воспользуйтесь кнопкой 'удалить', чтобы удалить его.";
+
+TEST(MainWindowTemplate, HoldsExactlyTheWindowsControls) {
+  const std::optional<DialogTemplate> dialog = LoadDialogTemplate(ProductExe(), 102);
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(dialog->style, DWORD(DS_SETFONT | DS_FIXEDSYS | WS_POPUP | WS_VISIBLE | WS_CAPTION |
+                                 WS_SYSMENU | WS_THICKFRAME));
+  EXPECT_EQ(dialog->ex_style, DWORD(WS_EX_APPWINDOW));
+  EXPECT_EQ(dialog->caption, L"VlmSkf_rus");
+  EXPECT_EQ(dialog->menu, L"");
+  EXPECT_EQ(dialog->class_name, L"");
+  EXPECT_EQ(dialog->point_size, 8);
+  EXPECT_EQ(dialog->face, L"MS Shell Dlg");
+  EXPECT_EQ(std::vector<short>({dialog->x, dialog->y, dialog->cx, dialog->cy}),
+            std::vector<short>({0, 0, 247, 122}));
+
+  struct Control {
+    int id;
+    const wchar_t* class_name;
+    const wchar_t* text;
+    short x, y, cx, cy;
+    DWORD style;
+  };
+  const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  // In template order, which is the tab order.
+  const Control expected[] = {
+      {1, L"Button", L"Установить", 7, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
+      {2, L"Button", L"Выход", 190, 101, 50, 14, child | BS_PUSHBUTTON},
+      {3, L"Button", L"Удалить", 62, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
+      {1000, L"RichEdit20A", L"", 7, 84, 215, 13, child | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL},
+      {4, L"Button", L"...", 223, 84, 17, 13, child | BS_DEFPUSHBUTTON | BS_FLAT},
+      {-1, L"Static", L"", 7, 99, 233, 1, WS_CHILD | SS_ETCHEDFRAME},
+      {5, L"Button", L"Авторы", 117, 101, 50, 14, WS_CHILD | WS_TABSTOP | BS_PUSHBUTTON},
+  };
+  ASSERT_EQ(dialog->items.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const DialogItem& item = dialog->items[i];
+    const Control& want = expected[i];
+    SCOPED_TRACE(want.id);
+    EXPECT_EQ(item.id, want.id);
+    // Class names are compared without regard to case, as the system does.
+    EXPECT_EQ(lstrcmpiW(item.class_name.c_str(), want.class_name), 0) << item.class_name;
+    EXPECT_EQ(item.text, want.text);
+    EXPECT_EQ(std::vector<short>({item.x, item.y, item.cx, item.cy}),
+              std::vector<short>({want.x, want.y, want.cx, want.cy}));
+    EXPECT_EQ(item.style, want.style);
+    EXPECT_EQ(item.ex_style, 0u);
+  }
+}
+
+// What the window shows before the player does anything.
+struct Shown {
+  bool install;
+  bool remove;
+};
+
+// The window takes a moment after a choice to show it: waits for the state
+// first, then says what differs.
+void ExpectShown(HWND window, Shown shown, const std::wstring& path = L"") {
+  auto read = [&] {
+    return std::tuple(driver::Inspect(window, kInstall), driver::Inspect(window, kRemove),
+                      driver::Inspect(window, kPath));
+  };
+  driver::WaitUntil([&] {
+    auto [install, remove, path_box] = read();
+    return install.enabled == shown.install && remove.enabled == shown.remove &&
+           path_box.text == path;
+  });
+  auto [install, remove, path_box] = read();
+  EXPECT_TRUE(install.visible);
+  EXPECT_EQ(install.enabled, shown.install);
+  EXPECT_TRUE(remove.visible);
+  EXPECT_EQ(remove.enabled, shown.remove);
+  EXPECT_TRUE(path_box.visible);
+  EXPECT_EQ(path_box.text, path);
+}
+
+// Runs the product without an argument in a folder of `place`, with its
+// main window at hand.
+class Session {
+ public:
+  Session(const Place& place, const std::string& start_in)
+      : product_(ProductExe(), L"", place.PathOf(start_in)), window_(StartedMainWindow(product_)) {}
+
+  const driver::Program& product() const { return product_; }
+  HWND window() const { return window_; }
+
+  // Chooses `file` in the file dialog that "..." opens.
+  void Choose(const std::wstring& file) const {
+    ASSERT_TRUE(driver::Press(window_, kBrowse));
+    HWND dialog = product_.WaitForFileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), window_);
+    ASSERT_TRUE(driver::ChooseFile(dialog, file));
+  }
+
+  // Waits for the run to end as a closed window ends it.
+  void ExpectClosed() const {
+    ASSERT_TRUE(product_.WaitForExit());
+    EXPECT_EQ(product_.exit_code(), static_cast<DWORD>(ExitCode::Installed));
+  }
+
+ private:
+  driver::Program product_;
+  HWND window_;
+};
+
+void ExpectArchives(const Place& place, const std::string& game,
+                    const std::map<std::string, fixture::Bytes>& originals, ArchiveState state) {
+  const fixture::GameFolder folder = place.Game(game);
+  for (const std::string& path : kArchives)
+    EXPECT_EQ(ToString(Classify(folder, path, originals.at(path))), ToString(state)) << path;
+}
+
+std::map<std::string, fixture::Bytes> Originals(const Place& place, const std::string& game) {
+  std::map<std::string, fixture::Bytes> originals;
+  for (const std::string& path : kArchives) originals[path] = place.Game(game).Read(path);
+  return originals;
+}
+
+TEST(MainWindow, OpensCentredAndEnablesTheButtonsForTheStartFolder) {
+  struct Case {
+    const char* name;
+    std::function<void(const Place&)> prepare;
+    const char* start_in;
+    Shown shown;
+  };
+  const Case cases[] = {
+      {"the game folder", [](const Place&) {}, "game", {true, false}},
+      {"the game folder after an install",
+       [](const Place& place) { place.InstallUnattended("game"); }, "game", {true, true}},
+      {"a file in data that ends in .jbak",
+       [](const Place& place) { place.Game("game").Write(".\\data\\notes.jbak", {1}); }, "game",
+       {true, true}},
+      {"backups under DLC only",
+       [](const Place& place) { place.Game("game").Write(std::string(fixture::kDlc6) + ".jbak", {1}); },
+       "game", {true, false}},
+      {"anywhere else", [](const Place&) {}, "", {false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    c.prepare(place);
+    const FileTree before = place.Files();
+
+    Session session(place, c.start_in);
+    HWND window = session.window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(driver::WindowText(window), L"VlmSkf_rus");
+    ExpectShown(window, c.shown);
+    for (auto [id, text] : {std::pair{kInstall, L"Установить"}, {kRemove, L"Удалить"},
+                            {kExit, L"Выход"}, {kBrowse, L"..."}, {kAuthors, L"Авторы"}})
+      EXPECT_EQ(driver::Inspect(window, id).text, text) << id;
+    for (int hidden : {kAuthors, -1}) {
+      const driver::ControlState state = driver::Inspect(window, hidden);
+      EXPECT_TRUE(state.exists) << hidden;
+      EXPECT_FALSE(state.visible) << hidden;
+    }
+    EXPECT_EQ(driver::Inspect(window, kPath).class_name, L"RichEdit20A");
+
+    RECT frame;
+    GetWindowRect(window, &frame);
+    const RECT work = driver::WorkArea();
+    EXPECT_NEAR(frame.left + frame.right, work.left + work.right, 1);
+    EXPECT_NEAR(frame.top + frame.bottom, work.top + work.bottom, 1);
+
+    driver::CloseBox(window);
+    session.ExpectClosed();
+    EXPECT_EQ(place.Files(), before);
+  }
+}
+
+TEST(MainWindow, ChoosingAFileMakesItsFolderTheGameFolder) {
+  Place place;
+  place.AddGame("first");
+  place.Game("first").Write(".\\data\\GAME00001.pac.jbak", {1});
+  place.AddGame("second");
+  const auto first = Originals(place, "first");
+  const auto second = Originals(place, "second");
+
+  Session session(place, "");
+  ASSERT_TRUE(session.window());
+  ExpectShown(session.window(), {false, false});
+
+  // Leaving the dialog without a choice changes nothing.
+  ASSERT_TRUE(driver::Press(session.window(), kBrowse));
+  HWND dialog = session.product().WaitForFileDialog();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(driver::CancelFileDialog(dialog));
+  ExpectShown(session.window(), {false, false});
+
+  session.Choose(place.PathOf("first") + L"\\VelmoriaSkyforge.exe");
+  ExpectShown(session.window(), {true, true}, place.PathOf("first"));
+  // A second choice replaces the first; Remove follows the new folder.
+  session.Choose(place.PathOf("second") + L"\\VelmoriaSkyforge.exe");
+  ExpectShown(session.window(), {true, false}, place.PathOf("second"));
+
+  // The chosen folder is the current one: the install goes there.
+  ASSERT_TRUE(driver::Press(session.window(), kInstall));
+  ExpectBox(session.product(), kInstallDone, session.window());
+  session.ExpectClosed();
+  ExpectArchives(place, "second", second, ArchiveState::Patched);
+  ExpectArchives(place, "first", first, ArchiveState::Original);
+}
+
+TEST(MainWindow, AnyOtherChosenFileNamesItsFolderToo) {
+  Place place;
+  place.Game("notes").Write(".\\readme.txt", {'h', 'i'});
+  const FileTree before = place.Files();
+
+  Session session(place, "");
+  ASSERT_TRUE(session.window());
+  session.Choose(place.PathOf("notes") + L"\\readme.txt");
+  ExpectShown(session.window(), {true, false}, place.PathOf("notes"));
+
+  ASSERT_TRUE(driver::Press(session.window(), kInstall));
+  ExpectBox(session.product(), L"Не удалось открыть файл GAME00000", session.window());
+  ExpectBox(session.product(), kInstallFailed, session.window());
+  session.ExpectClosed();
+  EXPECT_EQ(place.Files(), before);
+}
+
+// Game folders whose names the Windows-1251 code page cannot write.
+TEST(MainWindow, AChosenFolderKeepsEveryCharacterOfItsName) {
+  Place place;
+  place.AddGame("game");
+  const auto originals = Originals(place, "game");
+  const std::wstring unusual = place.path() + L"\\Игра ★ ゲーム";
+  ASSERT_TRUE(MoveFileW(place.PathOf("game").c_str(), unusual.c_str()));
+
+  {
+    Session session(place, "");
+    ASSERT_TRUE(session.window());
+    session.Choose(unusual + L"\\VelmoriaSkyforge.exe");
+    EXPECT_TRUE(driver::Inspect(session.window(), kInstall).enabled);
+    ASSERT_TRUE(driver::Press(session.window(), kInstall));
+    ExpectBox(session.product(), kInstallDone, session.window());
+    session.ExpectClosed();
+  }
+  ASSERT_TRUE(MoveFileW(unusual.c_str(), place.PathOf("game").c_str()));
+  ExpectArchives(place, "game", originals, ArchiveState::Patched);
+}
+
+// Points the shell dialog's class at a library that is not there, for the
+// life of the object, so that the object cannot be made. Wine reads
+// classes from the machine's part of the registry only.
+class ShellDialogMissing {
+ public:
+  ShellDialogMissing() {
+    wchar_t server[MAX_PATH] = {};
+    DWORD size = sizeof server;
+    saved_ = RegGetValueW(HKEY_LOCAL_MACHINE, kServer, nullptr, RRF_RT_REG_SZ, nullptr, server,
+                          &size) == ERROR_SUCCESS;
+    server_ = server;
+    const wchar_t missing[] = L"missing-file-dialog.dll";
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kServer, nullptr, REG_SZ, missing, sizeof missing);
+  }
+  ~ShellDialogMissing() {
+    if (saved_)
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, kServer, nullptr, REG_SZ, server_.c_str(),
+                      static_cast<DWORD>((server_.size() + 1) * sizeof(wchar_t)));
+  }
+  ShellDialogMissing(const ShellDialogMissing&) = delete;
+  ShellDialogMissing& operator=(const ShellDialogMissing&) = delete;
+
+  bool saved() const { return saved_; }
+
+ private:
+  static constexpr wchar_t kServer[] =
+      L"Software\\Classes\\CLSID\\{DC1C5A9C-E88A-4dde-A5A1-60F82A20AEF7}\\InprocServer32";
+  bool saved_ = false;
+  std::wstring server_;
+};
+
+// Where the shell's dialog object cannot be made, the classic dialog asks.
+TEST(MainWindow, TheClassicFileDialogStandsInForTheShellOne) {
+  ShellDialogMissing missing;
+  ASSERT_TRUE(missing.saved());
+  Place place;
+  place.AddGame("game");
+  Session session(place, "");
+  ASSERT_TRUE(session.window());
+  ASSERT_TRUE(driver::Press(session.window(), kBrowse));
+  HWND dialog = session.product().WaitForFileDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_FALSE(GetDlgItem(dialog, 0x480));
+  EXPECT_TRUE(GetDlgItem(dialog, 0x47C));
+  EXPECT_EQ(driver::WindowText(driver::FileNameBox(dialog)), L"VelmoriaSkyforge.exe");
+  ASSERT_TRUE(driver::ChooseFile(dialog, place.PathOf("game") + L"\\VelmoriaSkyforge.exe"));
+  ExpectShown(session.window(), {true, false}, place.PathOf("game"));
+  driver::CloseBox(session.window());
+  session.ExpectClosed();
+}
+
+TEST(MainWindow, TheShellFileDialogOffersTheGameExecutable) {
+  Place place;
+  Session session(place, "");
+  ASSERT_TRUE(session.window());
+  ASSERT_TRUE(driver::Press(session.window(), kBrowse));
+  HWND dialog = session.product().WaitForFileDialog();
+  ASSERT_TRUE(dialog);
+  EXPECT_EQ(driver::WindowText(GetDlgItem(dialog, 0x480)), L"VelmoriaSkyforge.exe");
+  // The file type box shows the one filter.
+  HWND types = GetDlgItem(dialog, 0x470);
+  ASSERT_TRUE(types);
+  EXPECT_EQ(SendMessageW(types, CB_GETCOUNT, 0, 0), 1);
+  EXPECT_EQ(driver::WindowText(types), L"Файл игры");
+  ASSERT_TRUE(driver::CancelFileDialog(dialog));
+  driver::CloseBox(session.window());
+  session.ExpectClosed();
+}
+
+TEST(MainWindow, InstallAndRemoveReportTheOutcomeAndClose) {
+  struct Case {
+    const char* name;
+    std::function<void(const Place&)> prepare;
+    int button;
+    std::vector<std::wstring> boxes;
+    ArchiveState after;
+    bool untouched = false;  // every file as it was
+  };
+  const Case cases[] = {
+      {"install", [](const Place&) {}, kInstall, {kInstallDone}, ArchiveState::Patched},
+      {"install again", [](const Place& place) { place.InstallUnattended("game"); }, kInstall,
+       {kAlreadyInstalled}, ArchiveState::Patched, true},
+      {"remove", [](const Place& place) { place.InstallUnattended("game"); }, kRemove,
+       {kRemoveDone}, ArchiveState::Original},
+      {"remove with a stray backup name",
+       [](const Place& place) { place.Game("game").Write(".\\data\\notes.jbak", {1}); }, kRemove,
+       {kRemoveDone}, ArchiveState::Original},
+      {"remove with a damaged backup",
+       [](const Place& place) { place.Game("game").Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3}); },
+       kRemove, {L"Файл бэкапа не соответствует файлу игры!", kRemoveFailed},
+       ArchiveState::Original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    c.prepare(place);
+    const FileTree before = place.Files();
+
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), c.button));
+    for (const std::wstring& text : c.boxes) ExpectBox(session.product(), text, session.window());
+    session.ExpectClosed();
+    if (c.untouched) EXPECT_EQ(place.Files(), before);
+    ExpectArchives(place, "game", originals, c.after);
+  }
+}
+
+TEST(MainWindow, ExitEscapeAndTheCloseBoxTouchNoFile) {
+  const std::pair<const char*, std::function<void(HWND)>> ways[] = {
+      {"Exit", [](HWND window) { EXPECT_TRUE(driver::Press(window, kExit)); }},
+      {"Escape", [](HWND window) { driver::Key(window, VK_ESCAPE); }},
+      {"close box", [](HWND window) { driver::CloseBox(window); }},
+  };
+  for (const auto& [name, close] : ways) {
+    SCOPED_TRACE(name);
+    Place place;
+    place.AddGame("game");
+    place.InstallUnattended("game");
+    const FileTree before = place.Files();
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    close(session.window());
+    session.ExpectClosed();
+    EXPECT_EQ(place.Files(), before);
+  }
+}
+
+TEST(MainWindow, AFileErrorInInstallLeavesTheWindowOpenAndUsable) {
+  Place place;
+  place.AddGame("game");
+  const auto originals = Originals(place, "game");
+  // A folder where the backup must go: creating the backup fails.
+  const std::wstring backup = place.PathOf("game") + L"\\data\\GAME00000.pac.jbak";
+  ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
+
+  Session session(place, "game");
+  ASSERT_TRUE(session.window());
+  ExpectShown(session.window(), {true, true});
+  ASSERT_TRUE(driver::Press(session.window(), kInstall));
+  ExpectBox(session.product(), L"Доступ к " + backup + L" запрещён.", session.window(),
+            driver::Icon::Stop);
+
+  // The next press is taken: no closing message came between.
+  ASSERT_TRUE(driver::Press(session.window(), kBrowse));
+  HWND dialog = session.product().WaitFor(
+      [](HWND window) { return driver::IsFileDialog(window) || driver::IsMessageBox(window); });
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(driver::IsFileDialog(dialog));
+  ASSERT_TRUE(driver::CancelFileDialog(dialog));
+  EXPECT_TRUE(IsWindowVisible(session.window()));
+  ExpectShown(session.window(), {true, true});
+
+  ASSERT_TRUE(driver::Press(session.window(), kExit));
+  session.ExpectClosed();
+  ASSERT_TRUE(RemoveDirectoryW(backup.c_str()));
+  ExpectArchives(place, "game", originals, ArchiveState::Original);
+}
+
+TEST(MainWindow, ASecondInstanceIsTurnedAwayWhileTheWindowIsOpen) {
+  Place place;
+  place.AddGame("game");
+  Session first(place, "game");
+  ASSERT_TRUE(first.window());
+
+  driver::Outcome second = driver::Run(ProductExe(), L"", place.PathOf("game"));
+  ASSERT_TRUE(second.finished);
+  EXPECT_EQ(second.exit_code, static_cast<DWORD>(ExitCode::AlreadyRunning));
+  ASSERT_EQ(second.boxes.size(), 1u);
+  EXPECT_EQ(second.boxes[0].text, L"Уже запущено!");
+  EXPECT_EQ(second.boxes[0].icon, driver::Icon::Warning);
+
+  EXPECT_TRUE(first.product().running());
+  EXPECT_TRUE(IsWindowVisible(first.window()));
+  driver::CloseBox(first.window());
+  first.ExpectClosed();
+}
+
+// The dialog lays out from its dialog units; the picture keeps its pixels
+// at the top left corner of the client area.
+TEST(MainWindow, ThePictureKeepsItsPixelsAtEveryDpi) {
+  Place place;
+  place.AddGame("game");
+  const RECT sky{0, 0, 371, 100};
+  const RECT caption{12, 122, 200, 142};
+  SIZE client_at_96{};
+  for (DWORD dpi : {96, 144}) {
+    SCOPED_TRACE(dpi);
+    SystemDpi system(dpi);
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    const SIZE client = driver::ClientSize(session.window());
+    if (dpi == 96) client_at_96 = client;
+    else EXPECT_NEAR(double(client.cx) / client_at_96.cx, 1.5, 0.05);
+    // Painted once the window is up: poll for the picture.
+    EXPECT_TRUE(driver::WaitUntil(
+        [&] { return driver::ClientPixels(session.window(), sky) == PicturePixels(130, sky); }));
+    if (dpi == 144)  // the path box leaves the caption free only here
+      EXPECT_NE(driver::ClientPixels(session.window(), caption), PicturePixels(130, caption));
+    driver::CloseBox(session.window());
+    session.ExpectClosed();
+  }
+}
+
+}  // namespace

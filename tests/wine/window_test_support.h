@@ -1,0 +1,56 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "game_fixture.h"
+#include "scratch.h"
+#include "window_driver.h"
+
+inline const std::wstring kMessageCaption = L"VlmSkf_rus_dialogs_v2.2";
+
+std::wstring ProductExe();
+
+// Every file and folder below `root`, with the bytes of the files.
+using FileTree = std::map<std::wstring, fixture::Bytes>;
+FileTree ReadTree(const std::wstring& root);
+
+// A scratch folder to start the product in, which holds the game folders
+// of one case.
+class Place {
+ public:
+  const std::wstring& path() const { return folder_.path(); }
+  // The folder `name` (plain ASCII) inside; the place itself for "".
+  std::wstring PathOf(const std::string& name) const;
+  fixture::GameFolder Game(const std::string& name) const;
+  // A game folder with the DLC 6 archive.
+  void AddGame(const std::string& name) const;
+  // Installs through the command line, as a script would.
+  void InstallUnattended(const std::string& name) const;
+  FileTree Files() const { return ReadTree(path()); }
+
+ private:
+  ScratchFolder folder_;
+};
+
+// The product's main window, waited for after the start; null (and the
+// test failed) when none came.
+HWND StartedMainWindow(const driver::Program& product);
+
+// Expects the message box that is up now and answers it.
+void ExpectBox(const driver::Program& product, const std::wstring& text, HWND owner,
+               driver::Icon icon = driver::Icon::Warning);
+
+// A rectangle of bitmap `number` of the product's image, as 0x00RRGGBB
+// pixels, row by row.
+std::vector<uint32_t> PicturePixels(int number, const RECT& area);
+
+// The DPI that the programs started from now on take, for the life of the
+// object.
+class SystemDpi {
+ public:
+  explicit SystemDpi(DWORD dpi);
+  ~SystemDpi();
+  SystemDpi(const SystemDpi&) = delete;
+  SystemDpi& operator=(const SystemDpi&) = delete;
+};
