@@ -2,12 +2,13 @@
 BUILD  := build
 NATIVE := $(BUILD)/native
 WIN    := $(BUILD)/win32
+FUZZ   := $(BUILD)/fuzz
 # The shipped native tool: no sanitizers.
 RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32-configure win32 dist test demo bench
+.PHONY: setup native win32-configure win32 dist test demo bench fuzz-build fuzz
 
 setup:
 	tools/setup.sh
@@ -31,9 +32,19 @@ dist: win32-configure
 	cmake --build $(RELEASE) -j $(JOBS) --target vlmskf-rus
 	cp $(RELEASE)/tools/vlmskf_rus/vlmskf-rus dist/vlmskf-rus
 
-test: win32 dist
+test: win32 dist fuzz-build
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(FUZZ) -L fuzz --output-on-failure -j 3
 	ctest --test-dir $(WIN) --output-on-failure
+
+fuzz-build:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLM_FUZZ=ON
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+
+# Longer fuzzing than `make test` does; then commit tests/fuzz/corpus.
+FUZZ_MINUTES ?= 10
+fuzz: fuzz-build
+	tests/fuzz/grow-corpus.sh $(FUZZ) $(FUZZ_MINUTES)
 
 demo: setup dist
 	tools/demo.sh

@@ -5,6 +5,7 @@
 #include "archive_check.h"
 #include "generated_game.h"
 #include "install.h"
+#include "memory_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
 #include "test_env.h"
@@ -66,6 +67,33 @@ TEST(RoundTrip, InstallThenRemoveGivesEveryArchiveBack) {
   std::printf("round trip: %u games generated (%d with DLC 6); replacements: %d hit, %d miss, "
               "%d repeat, %d wrong index\n",
               kGames, with_dlc6, hits, misses, repeats, wrong_indices);
+}
+
+// The fuzz targets run the core on files in memory; for the core, those
+// must behave as files in a real folder do.
+TEST(RoundTrip, TheInMemoryHostAgreesWithARealFolder) {
+  for (uint32_t seed = 1; seed <= 30; ++seed) {
+    const fixture::GeneratedGame game = fixture::GenerateGame(seed);
+    SCOPED_TRACE("game seed " + std::to_string(seed));
+    TestEnv env{game.sets};
+    game.WriteTo(env.folder);
+    MemoryPlatform memory;
+    memory.embedded = game.sets;
+    for (const fixture::GeneratedArchive& a : game.archives) memory.Put(a.path, a.bytes);
+
+    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    ASSERT_EQ(InstallTranslation(memory), InstallResult::Installed);
+    for (const fixture::GeneratedArchive& a : game.archives) {
+      const std::string backup = a.path + ".jbak";
+      EXPECT_EQ(memory.Get(a.path).bytes, env.folder.Read(a.path)) << a.path;
+      EXPECT_EQ(memory.Get(backup).bytes, env.folder.Read(backup)) << backup;
+    }
+    EXPECT_TRUE(RemoveTranslation(memory));
+    for (const fixture::GeneratedArchive& a : game.archives) {
+      EXPECT_EQ(memory.Get(a.path).bytes, a.bytes) << a.path;
+      EXPECT_FALSE(memory.Has(a.path + ".jbak")) << a.path;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+// The archive table reader on any file: it opens or refuses it without a
+// crash, and allocates no more than the file is long.
+#include <cstdint>
+#include <cstdlib>
+
+#include "allocation_watch.h"
+#include "memory_platform.h"
+#include "pack_archive.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  MemoryPlatform platform;
+  platform.Put("a.pac", {data, data + size});
+  PackArchive archive;
+  bool opened;
+  {
+    AllocationWatch watch;
+    opened = archive.Open(platform, "a.pac", "a");
+    CheckAllocation(watch, size, "PackArchive::Open");
+  }
+  if (opened) {
+    // What the patcher relies on: the table fits the file, record by record.
+    if (archive.file_length != size || archive.header.size() != archive.header_size ||
+        archive.header_size != kArchiveHeadSize + uint64_t(kEntryRecordSize) * archive.entry_count ||
+        archive.header_size > size || archive.entries.size() != archive.entry_count)
+      std::abort();
+    for (uint32_t i = 0; i < archive.entry_count; ++i)
+      if (archive.entries[i].num != i || archive.entries[i].record_pos + kEntryRecordSize > archive.header_size)
+        std::abort();
+    if (archive.entry_count && archive.FindByName(archive.entries.back().name) >= archive.entry_count)
+      std::abort();
+  } else if (platform.messages.size() != 1) {
+    std::abort();
+  }
+  return 0;
+}
