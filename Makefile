@@ -54,3 +54,8 @@ bench: dist
 	cmake --build $(RELEASE) -j $(JOBS) --target make_game full_copy measure
 	cmake --build $(WIN) -j $(JOBS) --target remove_clicker
 	python3 tools/bench/bench.py --release $(RELEASE) --win $(WIN) --dist dist
+
+# Pictures of the windows, taken under Wine and Xvfb: $(BUILD)/screenshots.
+.PHONY: screenshots
+screenshots: win32
+	tools/screenshots.sh $(WIN) $(BUILD)/screenshots

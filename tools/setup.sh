@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev googletest libbenchmark-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
-  wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-dejavu-core
+  wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
   xdelta3 python3 locales
 )
 

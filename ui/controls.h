@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "win32_api.h"
 
 #include <string_view>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "win32_api.h"
 
 #include "dialog.h"
 #include "gdi.h"

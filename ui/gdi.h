@@ -1,6 +1,6 @@
 #pragma once
 
-#include <windows.h>
+#include "win32_api.h"
 
 // Owners of GDI objects: each releases what it holds when it goes.
 namespace ui {

@@ -476,4 +476,33 @@ TEST(MainWindow, ThePictureKeepsItsPixelsAtEveryDpi) {
   }
 }
 
+// With the font metrics of Windows, the template's dialog units make the
+// picture's size, and the caption stands above the path box.
+TEST(MainWindow, WithTheDialogFontOfWindowsThePictureFillsTheClientArea) {
+  WindowsDialogFont font;
+  Place place;
+  place.AddGame("game");
+  Session session(place, "game");
+  ASSERT_TRUE(session.window());
+  const SIZE client = driver::ClientSize(session.window());
+  EXPECT_EQ(client.cx, 371);
+  EXPECT_EQ(client.cy, 198);
+  const RECT sky{0, 0, 371, 100};
+  EXPECT_TRUE(driver::WaitUntil(
+      [&] { return driver::ClientPixels(session.window(), sky) == PicturePixels(130, sky); }));
+  const RECT caption{12, 122, 200, 135};
+  // Black text on the light panel: many pixels much darker than before.
+  const std::vector<uint32_t> shown = driver::ClientPixels(session.window(), caption);
+  const std::vector<uint32_t> picture = PicturePixels(130, caption);
+  auto brightness = [](uint32_t pixel) {
+    return int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+  };
+  int black = 0;
+  for (size_t i = 0; i < shown.size(); ++i)
+    if (brightness(shown[i]) + 300 < brightness(picture[i])) ++black;
+  EXPECT_GT(black, 20);
+  driver::CloseBox(session.window());
+  session.ExpectClosed();
+}
+
 }  // namespace

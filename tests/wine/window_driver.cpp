@@ -246,12 +246,15 @@ HWND FileNameBox(HWND file_dialog) {
   return edit;
 }
 
-bool ChooseFile(HWND file_dialog, const std::wstring& path) {
+bool TypeFileName(HWND file_dialog, const std::wstring& path) {
   HWND name = FileNameBox(file_dialog);
-  if (!name) return false;
   DWORD_PTR ignored;
-  SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_ABORTIFHUNG,
-                      kPatience, &ignored);
+  return name && SendMessageTimeoutW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+                                     SMTO_ABORTIFHUNG, kPatience, &ignored);
+}
+
+bool ChooseFile(HWND file_dialog, const std::wstring& path) {
+  if (!TypeFileName(file_dialog, path)) return false;
   Post(file_dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
        reinterpret_cast<LPARAM>(GetDlgItem(file_dialog, IDOK)));
   return WaitUntil([&] { return !IsWindow(file_dialog); });
@@ -263,10 +266,8 @@ bool CancelFileDialog(HWND file_dialog) {
   return WaitUntil([&] { return !IsWindow(file_dialog); });
 }
 
-std::vector<uint32_t> ClientPixels(HWND window, const RECT& area) {
+std::vector<uint32_t> ScreenPixels(const RECT& area) {
   const int width = area.right - area.left, height = area.bottom - area.top;
-  POINT origin{area.left, area.top};
-  ClientToScreen(window, &origin);
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   HDC screen = GetDC(nullptr);
@@ -274,7 +275,7 @@ std::vector<uint32_t> ClientPixels(HWND window, const RECT& area) {
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
+  BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
   GdiFlush();
   const auto* begin = static_cast<const uint32_t*>(bits);
   std::vector<uint32_t> pixels(begin, begin + width * height);
@@ -284,6 +285,13 @@ std::vector<uint32_t> ClientPixels(HWND window, const RECT& area) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+std::vector<uint32_t> ClientPixels(HWND window, const RECT& area) {
+  POINT origin{area.left, area.top};
+  ClientToScreen(window, &origin);
+  return ScreenPixels({origin.x, origin.y, origin.x + area.right - area.left,
+                       origin.y + area.bottom - area.top});
 }
 
 SIZE OuterSize(HWND window) {

@@ -94,14 +94,16 @@ bool AnswerBox(HWND box);
 
 // The edit control that takes the file name, in either dialog.
 HWND FileNameBox(HWND file_dialog);
+bool TypeFileName(HWND file_dialog, const std::wstring& path);
 // Types the path into the file name box and confirms; false when the
 // dialog did not go away.
 bool ChooseFile(HWND file_dialog, const std::wstring& path);
 // Leaves the file dialog without a choice.
 bool CancelFileDialog(HWND file_dialog);
 
-// What the screen shows of a rectangle of the window's client area, as
-// 0x00RRGGBB pixels, row by row.
+// What the screen shows of a rectangle, as 0x00RRGGBB pixels, row by row;
+// of the screen, or of the window's client area.
+std::vector<uint32_t> ScreenPixels(const RECT& area);
 std::vector<uint32_t> ClientPixels(HWND window, const RECT& area);
 
 SIZE OuterSize(HWND window);

@@ -88,6 +88,8 @@ std::vector<uint32_t> PicturePixels(int number, const RECT& area) {
 namespace {
 
 constexpr wchar_t kDesktopKey[] = L"Control Panel\\Desktop";
+constexpr wchar_t kFontReplacementsKey[] = L"Software\\Wine\\Fonts\\Replacements";
+constexpr const wchar_t* kShellFontNames[] = {L"MS Shell Dlg", L"MS Shell Dlg 2", L"Tahoma"};
 
 }  // namespace
 
@@ -96,3 +98,15 @@ SystemDpi::SystemDpi(DWORD dpi) {
 }
 
 SystemDpi::~SystemDpi() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kDesktopKey, L"LogPixels"); }
+
+WindowsDialogFont::WindowsDialogFont() {
+  const wchar_t kLikeWindows[] = L"DejaVu Sans Condensed";
+  for (const wchar_t* name : kShellFontNames)
+    RegSetKeyValueW(HKEY_CURRENT_USER, kFontReplacementsKey, name, REG_SZ, kLikeWindows,
+                    sizeof kLikeWindows);
+}
+
+WindowsDialogFont::~WindowsDialogFont() {
+  for (const wchar_t* name : kShellFontNames)
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, kFontReplacementsKey, name);
+}

@@ -54,3 +54,15 @@ class SystemDpi {
   SystemDpi(const SystemDpi&) = delete;
   SystemDpi& operator=(const SystemDpi&) = delete;
 };
+
+// Wine's stand-in for the shell dialog font is a pixel lower than the one
+// of Windows, so its dialog units make smaller windows. For the life of the
+// object, the programs started from now on take a font whose dialog base
+// units are those of Windows (6 x 13 at 96 DPI).
+class WindowsDialogFont {
+ public:
+  WindowsDialogFont();
+  ~WindowsDialogFont();
+  WindowsDialogFont(const WindowsDialogFont&) = delete;
+  WindowsDialogFont& operator=(const WindowsDialogFont&) = delete;
+};

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Photographs the installer's windows under Wine and Xvfb, for people to
+# look at: PNG files in OUT (build/screenshots by default).
+#
+#   tools/screenshots.sh WIN32_BUILD [OUT]
+#
+# Each DPI gets a Wine session of its own. Both sessions give the shell
+# dialog font Windows' metrics (Wine's own stand-in is a pixel lower and
+# would make the windows smaller than they are on Windows).
+set -euo pipefail
+
+repo=$(cd "$(dirname "$0")/.." && pwd)
+win=$(cd "${1:?usage: screenshots.sh WIN32_BUILD [OUT]}" && pwd)
+out=${2:-$repo/build/screenshots}
+runner=$repo/tests/wine/run-under-wine.sh
+product=$win/ui/VlmSkf_rus_dialogs_v2.2.exe
+scenes=$win/tests/wine/screenshot_scenes.exe
+for f in "$product" "$scenes"; do
+  [ -f "$f" ] || { echo "screenshots: $f is missing (make win32)" >&2; exit 1; }
+done
+command -v import >/dev/null || { echo "screenshots: import not found (make setup)" >&2; exit 1; }
+
+mkdir -p "$out"
+work=$(mktemp -d)
+sessions=()
+cleanup() {
+  for s in "${sessions[@]}"; do "$runner" stop "$s" || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+windows_path() { echo "Z:${1//\//\\}"; }
+
+# shoot DPI SET: one session at DPI, running the scenes of SET.
+shoot() {
+  local dpi=$1 set=$2 state=$work/session-$1
+  sessions+=("$state")
+  "$runner" start "$state"
+  cat >"$work/look-$dpi.reg" <<EOF
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Control Panel\\Desktop]
+"LogPixels"=dword:$(printf '%08x' "$dpi")
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
+"MS Shell Dlg"="DejaVu Sans Condensed"
+"MS Shell Dlg 2"="DejaVu Sans Condensed"
+"Tahoma"="DejaVu Sans Condensed"
+EOF
+  "$runner" --state "$state" reg import "$(windows_path "$work/look-$dpi.reg")" >/dev/null 2>&1
+
+  local display
+  display=:$(cat "$state/display")
+  coproc SCENES { "$runner" --state "$state" "$scenes" "$(windows_path "$product")" "$set" 2>>"$work/scenes.log"; }
+  # Our own copies of the pipes: bash closes the coprocess's when it ends.
+  local pid=$SCENES_PID from to
+  exec {from}<&"${SCENES[0]}" {to}>&"${SCENES[1]}"
+  local word name left top width height
+  while read -r word name left top width height <&"$from"; do
+    [ "$word" = end ] && break
+    [ "$word" = shot ] || continue
+    DISPLAY=$display import -window root -crop "${width}x${height}+${left}+${top}" +repage "$out/$name.png"
+    echo "  $out/$name.png"
+    echo taken >&"$to"
+  done
+  exec {from}<&- {to}>&-
+  wait "$pid" || { cat "$work/scenes.log" >&2; echo "screenshots: the scenes failed" >&2; exit 1; }
+}
+
+echo "screenshots:"
+shoot 96 all
+shoot 144 144
