@@ -270,6 +270,13 @@ TEST(MainWindow, AChosenFolderKeepsEveryCharacterOfItsName) {
   ExpectArchives(place, "game", originals, ArchiveState::Patched);
 }
 
+// The dialog may fill its boxes after it shows: waits for the name first.
+void ExpectInitialName(HWND file_dialog) {
+  auto name = [&] { return driver::WindowText(driver::FileNameBox(file_dialog)); };
+  driver::WaitUntil([&] { return name() == L"VelmoriaSkyforge.exe"; });
+  EXPECT_EQ(name(), L"VelmoriaSkyforge.exe");
+}
+
 // Points the shell dialog's class at a library that is not there, for the
 // life of the object, so that the object cannot be made. Wine reads
 // classes from the machine's part of the registry only.
@@ -314,7 +321,7 @@ TEST(MainWindow, TheClassicFileDialogStandsInForTheShellOne) {
   ASSERT_TRUE(dialog);
   EXPECT_FALSE(GetDlgItem(dialog, 0x480));
   EXPECT_TRUE(GetDlgItem(dialog, 0x47C));
-  EXPECT_EQ(driver::WindowText(driver::FileNameBox(dialog)), L"VelmoriaSkyforge.exe");
+  ExpectInitialName(dialog);
   ASSERT_TRUE(driver::ChooseFile(dialog, place.PathOf("game") + L"\\VelmoriaSkyforge.exe"));
   ExpectShown(session.window(), {true, false}, place.PathOf("game"));
   driver::CloseBox(session.window());
@@ -328,7 +335,7 @@ TEST(MainWindow, TheShellFileDialogOffersTheGameExecutable) {
   ASSERT_TRUE(driver::Press(session.window(), kBrowse));
   HWND dialog = session.product().WaitForFileDialog();
   ASSERT_TRUE(dialog);
-  EXPECT_EQ(driver::WindowText(GetDlgItem(dialog, 0x480)), L"VelmoriaSkyforge.exe");
+  ExpectInitialName(dialog);
   // The file type box shows the one filter.
   HWND types = GetDlgItem(dialog, 0x470);
   ASSERT_TRUE(types);

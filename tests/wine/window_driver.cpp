@@ -8,8 +8,8 @@ constexpr DWORD kPollMs = 20;
 constexpr DWORD kIconPatience = 5000;
 constexpr int kBoxTextId = 0xFFFF;
 constexpr int kPathBoxId = 1000;
-// The file name box: an edit in the shell dialog, a combo box with an edit
-// inside in the classic one.
+// The file name box: an edit in the shell dialog; in the classic one a
+// combo box with the edit somewhere inside.
 constexpr int kShellFileNameId = 0x480;
 constexpr int kClassicFileNameId = 0x47C;
 
@@ -24,7 +24,6 @@ bool IsDialog(HWND window) { return ClassOf(window) == L"#32770"; }
 struct Search {
   DWORD process_id;
   const std::function<bool(HWND)>* match;
-  bool visible_only;
   HWND found;
 };
 
@@ -33,14 +32,14 @@ BOOL CALLBACK Check(HWND window, LPARAM param) {
   DWORD owner = 0;
   GetWindowThreadProcessId(window, &owner);
   if (owner != search->process_id) return TRUE;
-  if (search->visible_only && !IsWindowVisible(window)) return TRUE;
+  if (!IsWindowVisible(window)) return TRUE;
   if (!(*search->match)(window)) return TRUE;
   search->found = window;
   return FALSE;
 }
 
-HWND FindTop(DWORD process_id, const std::function<bool(HWND)>& match, bool visible_only) {
-  Search search{process_id, &match, visible_only, nullptr};
+HWND FindVisible(DWORD process_id, const std::function<bool(HWND)>& match) {
+  Search search{process_id, &match, nullptr};
   EnumWindows(Check, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
@@ -102,17 +101,11 @@ DWORD Program::exit_code() const {
   return code;
 }
 
-HWND Program::Find(const std::function<bool(HWND)>& match) const {
-  return FindTop(process_id_, match, false);
-}
-
 HWND Program::WaitFor(const std::function<bool(HWND)>& match, DWORD timeout_ms) const {
   HWND found = nullptr;
-  WaitUntil([&] { return (found = FindTop(process_id_, match, true)) != nullptr; }, timeout_ms);
+  WaitUntil([&] { return (found = FindVisible(process_id_, match)) != nullptr; }, timeout_ms);
   return found;
 }
-
-HWND Program::MainWindow() const { return Find(IsMainWindow); }
 
 HWND Program::WaitForMainWindow(DWORD timeout_ms) const { return WaitFor(IsMainWindow, timeout_ms); }
 

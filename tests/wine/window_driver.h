@@ -35,12 +35,9 @@ class Program {
   bool WaitForExit(DWORD timeout_ms = kPatience) const;
   DWORD exit_code() const;
 
-  // Its top-level window that matches, visible or not; null if none.
-  HWND Find(const std::function<bool(HWND)>& match) const;
   // Waits for a visible top-level window that matches; null on timeout.
   HWND WaitFor(const std::function<bool(HWND)>& match, DWORD timeout_ms = kPatience) const;
 
-  HWND MainWindow() const;  // null while it is not there, hidden or not
   HWND WaitForMainWindow(DWORD timeout_ms = kPatience) const;
   HWND WaitForBox(DWORD timeout_ms = kPatience) const;
   HWND WaitForFileDialog(DWORD timeout_ms = kPatience) const;
@@ -83,9 +80,9 @@ void MouseDown(HWND window, POINT client);
 void MouseUp(HWND window, POINT client);
 // True while the window's thread moves or sizes a window with the mouse.
 bool InMoveLoop(HWND window);
-// Real mouse input, in screen coordinates: the pointer moves there, the
-// left button goes down, the pointer moves by `by`, the button goes up.
-// Each step waits until the window under it has seen it.
+// Real mouse input, in screen coordinates: the pointer goes to `from`,
+// the left button down, the pointer on by `by`, the button up; each step
+// waits for its effect. True when the window was moved by `by`.
 bool Drag(HWND window, POINT from, POINT by);
 
 SeenBox ReadBox(HWND box);
