@@ -34,6 +34,7 @@ GiB = 1 << 30
 ARCHIVES = ["data/GAME00000.pac", "data/SYSTEM00000.pac"]
 GAME_DATA = ARCHIVES[0]
 EXE = "VlmSkf_rus_dialogs_v2.2.exe"
+OUR_RUNS_FACTOR = 3
 # Room kept free beside the largest archive a route writes out in full.
 DISK_MARGIN = 2 * GiB
 
@@ -69,6 +70,8 @@ def measure(tools, cwd, argv, env=None, timeout=TIMEOUT_S):
     """One run of argv in cwd; its cost as the kernel accounted it."""
     with tempfile.TemporaryDirectory() as tmp:
         out, err = os.path.join(tmp, "out"), os.path.join(tmp, "err")
+        # Nothing an earlier step left to write back may land on this run.
+        os.sync()
         done = subprocess.run([tools.measure, str(timeout), cwd, out, err] + argv, env=env,
                               capture_output=True, text=True)
         if done.returncode != 0:
@@ -179,7 +182,8 @@ def bench_size(tools, wine, work, label, size, runs):
 
     print("bench: %s: vlmskf-rus" % label, flush=True)
     results["vlmskf-rus install"], results["vlmskf-rus remove"] = [], []
-    for _ in range(runs):
+    # Runs of milliseconds scatter with the disk's flushes: more of them.
+    for _ in range(OUR_RUNS_FACTOR * runs):
         results["vlmskf-rus install"].append(our_install())
         expect(game.state() == installed and game.backups() == ARCHIVES, "after vlmskf-rus install")
         results["vlmskf-rus remove"].append(our_remove())
@@ -249,6 +253,7 @@ def bench_size(tools, wine, work, label, size, runs):
     minimum_remove = {"read": sum(12 + 3 * headers[a] for a in ARCHIVES), "written": H}
     return {
         "label": label, "size": size, "runs": runs, "results": {k: median_run(v) for k, v in results.items()},
+        "spread": {k: (min(r["wall_ns"] for r in v), max(r["wall_ns"] for r in v)) for k, v in results.items()},
         "minimum_install": minimum_install, "minimum_remove": minimum_remove,
         "encode": combine(encode), "delta_bytes": delta_bytes, "headers": headers, "appended": appended,
     }
@@ -261,26 +266,27 @@ def machine():
         except OSError:
             return ""
 
-    model = ""
-    for line in run(["lscpu"]).splitlines():
-        if line.startswith("Model name:"):
-            model = line.split(":", 1)[1].strip()
+    cpu = dict(line.split(":", 1) for line in run(["lscpu"]).splitlines() if ":" in line)
+    cpu = {k.strip(): v.strip() for k, v in cpu.items()}
+    model = "%s (family %s, model %s)" % (cpu.get("Model name", "?"), cpu.get("CPU family", "?"),
+                                         cpu.get("Model", "?"))
     with open("/proc/meminfo") as f:
         memory = int(f.readline().split()[1]) // (1 << 20)
     source, fstype = (run(["findmnt", "-no", "SOURCE,FSTYPE", "-T", ROOT]).split() + ["?", "?"])[:2]
-    disk = run(["lsblk", "-dno", "SIZE,ROTA,MODEL", "/dev/" + os.path.basename(source)]).split(None, 2)
-    kind = ""
-    if len(disk) >= 2:
-        kind = "%s, %s" % (disk[0], "rotational" if disk[1] == "1" else "non-rotational")
-        if len(disk) == 3:
-            kind += ", " + disk[2]
-    virt = run(["systemd-detect-virt"]) or "none"
-    return ("%s, %d cores, %d GiB RAM; disk %s (%s) with %s; virtualisation: %s; kernel %s"
-            % (model, os.cpu_count(), memory, source, kind or "?", fstype, virt, os.uname().release))
+    size = run(["lsblk", "-dno", "SIZE", source]) or "?"
+    host = []
+    if cpu.get("Hypervisor vendor"):
+        host.append("a %s virtual machine" % cpu["Hypervisor vendor"])
+    container = run(["systemd-detect-virt", "--container"])
+    if container and container != "none":
+        host.append("in a %s container" % container)
+    return ("%s, %d cores, %d GiB RAM; disk %s (%s, %s); %s; Linux %s"
+            % (model, os.cpu_count(), memory, source, size, fstype, " ".join(host) or "bare metal",
+               os.uname().release))
 
 
 def ms(ns):
-    return "%.1f ms" % (ns / 1e6) if ns < 10e9 else "%.1f s" % (ns / 1e9)
+    return "%.1f ms" % (ns / 1e6) if ns < 1e9 else "%.2f s" % (ns / 1e9)
 
 
 def amount(n):
@@ -317,7 +323,9 @@ def targets(small, large):
         rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
 
     ratio = ours_large["wall_ns"] / ours_small["wall_ns"]
-    row("our install on %s within 1.2× of %s" % (large["label"], small["label"]), "%.2f×" % ratio, ratio <= 1.2)
+    spread = ["%s–%s" % tuple(ms(t) for t in s["spread"]["vlmskf-rus install"]) for s in (large, small)]
+    row("our install on %s within 1.2× of %s" % (large["label"], small["label"]),
+        "%.2f× (runs: %s against %s)" % (ratio, spread[0], spread[1]), ratio <= 1.2)
     worst = 0.0
     for s in (small, large):
         for route, minimum in (("vlmskf-rus install", s["minimum_install"]), ("vlmskf-rus remove", s["minimum_remove"])):
@@ -340,7 +348,8 @@ def report(sizes, wanted_large, when):
     lines = [
         "# Benchmark: our install against the other ways to patch an archive",
         "",
-        "Written by `make bench` (`tools/bench/bench.py`) on %s; medians of %d runs." % (when, small["runs"]),
+        "Written by `make bench` (`tools/bench/bench.py`) on %s; medians of %d runs (%d for vlmskf-rus)."
+        % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"]),
         "",
         "Machine: " + machine() + ".",
         "",
@@ -363,8 +372,9 @@ def report(sizes, wanted_large, when):
         "sees it. × ours: against vlmskf-rus doing the same job on the same archive (its install for "
         "the installs, the full copy and the delta; its remove for the removes).",
         "- Read and Written: `rchar` and `wchar` of `/proc/<pid>/io`, the bytes the process passed through "
-        "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, what it "
-        "sent to the block layer. Peak RSS: `ru_maxrss` of the child, from `wait4`.",
+        "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, the pages of "
+        "the page cache it dirtied, which the kernel then writes to the disk (every run starts after a "
+        "`sync`, so none finds pages left dirty by another). Peak RSS: `ru_maxrss` of the child, from `wait4`.",
         "- × min: against the least the formats allow. An install must read each table (H bytes) and write "
         "the appended data and the new table to the archive and 12 + 2H bytes of backup: read ΣH = %s, written "
         "Σ(appended + H + 12 + 2H) = %s. A remove must read the backup and the table and write the old table "
@@ -372,8 +382,10 @@ def report(sizes, wanted_large, when):
         "minimum." % (small["minimum_install"]["read"], small["minimum_install"]["written"],
                        small["minimum_remove"]["read"], small["minimum_remove"]["written"]),
         "- vlmskf-rus reads 8 bytes more than the minimum (it reads each table's entry count before the "
-        "table) and the kernel counts the few hundred bytes of the program's own headers that it reads to "
-        "start it; the remove writes its closing message (56 bytes) to standard error.",
+        "table), and the kernel counts the some 800 bytes of the program's own headers that it reads to "
+        "start it; the remove writes its closing message (56 bytes) to standard error. The executable under "
+        "Wine runs the same core and sends as much to the disk (write_bytes, counted in whole pages); the "
+        "rest of what it reads and writes is Wine's.",
         "- The executable under Wine: Wine's own start-up (loading its libraries, talking to wineserver "
         "through a socket) is in every number. Its remove is the window's: the run starts the program in the "
         "game folder without an argument, and a small Win32 program (`tools/bench/remove_clicker.cpp`) "
@@ -387,6 +399,9 @@ def report(sizes, wanted_large, when):
         "deltas (`xdelta3 -e`, the translator's side, once) took %s and %s of peak memory for the large game; "
         "the deltas are %d bytes. "
         % (ms(large["encode"]["wall_ns"]), "%d KiB" % large["encode"]["maxrss_kb"], large["delta_bytes"]),
+        "- vlmskf-rus's install time is that of its six flushes to the disk (backup, data and table of "
+        "each archive): the archive's size does not enter it, and what scatter there is between runs is "
+        "the disk's.",
         "- The page cache is warm: the runs follow each other without dropping it, so the data a route "
         "reads comes from memory and the holes of the sparse archive cost no disk reads; a cold cache "
         "would make the two copying routes slower still.",
@@ -401,7 +416,7 @@ def main():
     parser.add_argument("--win", default=os.path.join(ROOT, "build", "win32"))
     parser.add_argument("--dist", default=os.path.join(ROOT, "dist"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "bench"))
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "benchmark.md"))
     args = parser.parse_args()
     tools = Tools(args)
