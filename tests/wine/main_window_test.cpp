@@ -261,7 +261,7 @@ TEST(MainWindow, AChosenFolderKeepsEveryCharacterOfItsName) {
     Session session(place, "");
     ASSERT_TRUE(session.window());
     session.Choose(unusual + L"\\VelmoriaSkyforge.exe");
-    EXPECT_TRUE(driver::Inspect(session.window(), kInstall).enabled);
+    EXPECT_TRUE(driver::WaitUntil([&] { return driver::Inspect(session.window(), kInstall).enabled; }));
     ASSERT_TRUE(driver::Press(session.window(), kInstall));
     ExpectBox(session.product(), kInstallDone, session.window());
     session.ExpectClosed();

@@ -200,25 +200,36 @@ bool InMoveLoop(HWND window) {
 }
 
 bool Drag(HWND window, POINT from, POINT by) {
-  auto button = [](DWORD flags) {
+  auto mouse = [](DWORD flags, POINT to = {}) {
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flags;
+    // Absolute positions go from 0 to 65535 across the primary screen.
+    input.mi.dx = MulDiv(to.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(to.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
     SendInput(1, &input, sizeof input);
+  };
+  // Moved as input, not by SetCursorPos, so that the window system and
+  // every program agree on where the pointer is when the move starts.
+  auto move_to = [&](POINT to) {
+    mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, to);
+    return WaitUntil([&] {
+      POINT at;
+      return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
+    });
   };
   RECT start;
   GetWindowRect(window, &start);
-  SetCursorPos(from.x, from.y);
-  button(MOUSEEVENTF_LEFTDOWN);
-  if (!WaitUntil([&] { return InMoveLoop(window); })) return false;
-  SetCursorPos(from.x + by.x, from.y + by.y);
-  button(MOUSEEVENTF_MOVE);
-  const bool moved = WaitUntil([&] {
+  if (!move_to(from)) return false;
+  mouse(MOUSEEVENTF_LEFTDOWN);
+  const bool moved = WaitUntil([&] { return InMoveLoop(window); }) &&
+                     move_to({from.x + by.x, from.y + by.y}) && WaitUntil([&] {
     RECT now;
     GetWindowRect(window, &now);
     return now.left == start.left + by.x && now.top == start.top + by.y;
   });
-  button(MOUSEEVENTF_LEFTUP);
+  // Released whatever happened, so that no later test finds it held.
+  mouse(MOUSEEVENTF_LEFTUP);
   return WaitUntil([&] { return !InMoveLoop(window); }) && moved;
 }
 
