@@ -7,6 +7,7 @@
 #include "cp1251.h"
 #include "generated_game.h"
 #include "install.h"
+#include "quiet_host.h"
 #include "recording_platform.h"
 #include "restore.h"
 #include "win32_api.h"
@@ -15,27 +16,6 @@
 namespace {
 
 constexpr uint32_t kGames = 200;
-
-// The real Win32 host, serving a generated game's sets as its embedded
-// data and keeping its messages.
-class GameHost : public Win32Platform {
- public:
-  explicit GameHost(const std::map<int, fixture::Bytes>& sets) : sets_(sets) {}
-  std::optional<ByteView> EmbeddedData(int number) override {
-    auto it = sets_.find(number);
-    if (it == sets_.end()) return std::nullopt;
-    return ByteView{it->second.data(), it->second.size()};
-  }
-  void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
-  void ShowFileError(const FileError& error) override {
-    messages.push_back(cp1251::FromUtf16(error.Message()));
-  }
-
-  std::vector<std::string> messages;
-
- private:
-  const std::map<int, fixture::Bytes>& sets_;
-};
 
 // Keeps the current directory of the test, so that each game folder can be
 // removed once its run is over.
@@ -63,7 +43,7 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
     with_dlc6 += game.dlc6;
     fixture::GameFolder folder;
     game.WriteTo(folder);
-    GameHost host(game.sets);
+    QuietHost host(game.sets);
     InGameFolder current(host, folder);
 
     ASSERT_EQ(InstallTranslation(host), InstallResult::Installed);

@@ -8,6 +8,7 @@
 #include "cp1251.h"
 #include "game_fixture.h"
 #include "install.h"
+#include "quiet_host.h"
 #include "restore.h"
 #include "scratch.h"
 #include "win32_platform.h"
@@ -299,29 +300,14 @@ TEST_F(Win32PlatformTest, PrepareWindowingRegistersTheRichEditClass) {
   EXPECT_TRUE(GetClassInfoExW(nullptr, L"RichEdit20A", &info));
 }
 
-// The core on the real host: what the product does, without its boxes.
-class QuietPlatform : public Win32Platform {
- public:
-  QuietPlatform() {
-    const std::wstring sets = WindowsPathOf(SETS_DIR);
-    for (int number = 129; number <= 135; ++number)
-      sets_[number] = ReadBytes(sets + L"\\set" + std::to_wstring(number) + L".bin");
-  }
-  std::optional<ByteView> EmbeddedData(int number) override {
-    auto it = sets_.find(number);
-    if (it == sets_.end()) return std::nullopt;
-    return ByteView{it->second.data(), it->second.size()};
-  }
-  void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
-  void ShowFileError(const FileError& error) override {
-    messages.push_back(cp1251::FromUtf16(error.Message()));
-  }
-
-  std::vector<std::string> messages;
-
- private:
-  std::map<int, fixture::Bytes> sets_;
-};
+// The sets the build packed, as the product embeds them.
+std::map<int, fixture::Bytes> PackedSets() {
+  std::map<int, fixture::Bytes> sets;
+  const std::wstring folder = WindowsPathOf(SETS_DIR);
+  for (int number = 129; number <= 135; ++number)
+    sets[number] = ReadBytes(folder + L"\\set" + std::to_wstring(number) + L".bin");
+  return sets;
+}
 
 TEST_F(Win32PlatformTest, InstallAndRemoveThroughTheWin32Host) {
   fixture::GameFolder game(scratch_.narrow() + "\\game");
@@ -331,7 +317,7 @@ TEST_F(Win32PlatformTest, InstallAndRemoveThroughTheWin32Host) {
   std::map<std::string, fixture::Bytes> originals;
   for (const std::string& path : archives) originals[path] = game.Read(path);
 
-  QuietPlatform host;
+  QuietHost host(PackedSets());
   host.SetCurrentDirectory(u"game");
   EXPECT_EQ(InstallTranslation(host), InstallResult::Installed);
   EXPECT_TRUE(host.messages.empty());
