@@ -3,6 +3,7 @@
 #include <commdlg.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
