@@ -17,7 +17,7 @@ windows_folder="Z:${folder//\//\\}"
 echo "Installing into $windows_folder ..."
 status=0
 LANG=ru_RU.UTF-8 tests/wine/run-under-wine.sh "$exe" "$windows_folder" || status=$?
-echo "Exit status: $status (0 installed, 1 failed, 2 already installed, 3 wrong path, 4 already running)"
+echo "Exit status: $status (0 installed, 1 failed, 2 already installed, 3 wrong path, 4 already running, 5 no rich-edit library)"
 echo
 python3 tools/pack_report.py "$demo/before" "$demo/game"
 exit "$status"
