@@ -1,5 +1,7 @@
 #include "driver.h"
 
+#include "window_driver.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <utility>
@@ -109,19 +111,13 @@ Icon BoxIcon(HWND box, DWORD timeout_ms) { return IconOf(box, GetTickCount64() +
 Outcome Run(const std::wstring& exe, const std::wstring& tail, const std::wstring& folder,
             DWORD timeout_ms) {
   Outcome outcome;
-  std::wstring command_line = L"\"" + exe + L"\"" + (tail.empty() ? L"" : L" " + tail);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &startup, &process))
-    return outcome;
-  CloseHandle(process.hThread);
+  Program program(exe, tail, folder);
+  if (!program.started()) return outcome;
 
   const ULONGLONG deadline = GetTickCount64() + timeout_ms;
   bool in_time = true;
   while (in_time) {
-    if (HWND box = FindBox(process.dwProcessId)) {
+    if (HWND box = FindBox(program.process_id())) {
       outcome.boxes.push_back({TextOf(box), TextOf(GetDlgItem(box, kMessageTextId)),
                                IconOf(box, std::min(deadline, GetTickCount64() + kIconWaitMs))});
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
@@ -129,18 +125,13 @@ Outcome Run(const std::wstring& exe, const std::wstring& tail, const std::wstrin
       while (IsWindow(box) && (in_time = GetTickCount64() < deadline)) Sleep(kPollMs);
       continue;
     }
-    if (WaitForSingleObject(process.hProcess, kPollMs) == WAIT_OBJECT_0) {
+    if (program.WaitForExit(kPollMs)) {
       outcome.finished = true;
-      GetExitCodeProcess(process.hProcess, &outcome.exit_code);
+      outcome.exit_code = program.exit_code();
       break;
     }
     in_time = GetTickCount64() < deadline;
   }
-  if (!outcome.finished) {
-    TerminateProcess(process.hProcess, 255);
-    WaitForSingleObject(process.hProcess, INFINITE);
-  }
-  CloseHandle(process.hProcess);
   return outcome;
 }
 

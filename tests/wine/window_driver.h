@@ -30,6 +30,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return process_ != nullptr; }
+  DWORD process_id() const { return process_id_; }
   bool running() const;
   // Waits until it has ended; false on timeout.
   bool WaitForExit(DWORD timeout_ms = kPatience) const;
