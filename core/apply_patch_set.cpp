@@ -1,29 +1,88 @@
 #include "apply_patch_set.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "backup_file.h"
 #include "le.h"
+#include "restore.h"
+#include "texts.h"
 
 namespace {
 
-// True when a backup beside the archive already records exactly its
-// current state: the archive is patched and its way back must be kept.
-bool AlreadyPatched(Platform& platform, const PackArchive& archive, const std::string& backup_path) {
-  if (!platform.FileExists(backup_path)) return false;
-  std::unique_ptr<File> file = platform.OpenSharedRead(backup_path);
-  if (!file) return false;
-  std::optional<Backup> backup = ReadBackup(*file);
-  file->Close();
-  return backup && backup->patched_length == archive.file_length &&
-         backup->patched_header == archive.header;
+constexpr uint32_t kGatherSize = 1u << 20;
+
+// A record's four replaced fields as they were, to put the table back.
+struct SavedFields {
+  uint32_t record_pos;
+  uint8_t bytes[16];
+};
+
+// Points the replaced records at the data appended after the old end and
+// returns the archive's length once that data is there.
+uint32_t Patch(PackArchive& archive, const PatchSet& set, std::vector<SavedFields>& saved) {
+  uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
+  for (const PatchEntry& p : set.entries) {
+    if (p.target == -1) continue;
+    PackEntry& e = archive.entries[static_cast<uint32_t>(p.target)];
+    uint8_t* r = archive.header.data() + e.record_pos + kRecordSizeA;
+    SavedFields s{e.record_pos, {}};
+    std::memcpy(s.bytes, r, sizeof s.bytes);
+    saved.push_back(s);
+    e.size_a = e.size_b = p.length;
+    e.compressed = 0;
+    e.offset = next;
+    StoreLE32(r, e.size_a);
+    StoreLE32(r + 4, e.size_b);
+    StoreLE32(r + 8, e.compressed);
+    StoreLE32(r + 12, e.offset);
+    next += p.length;
+  }
+  return static_cast<uint32_t>(archive.header_size + uint64_t(next));
+}
+
+// Backwards, so that a record replaced twice ends with its first fields.
+void Unpatch(PackArchive& archive, const std::vector<SavedFields>& saved) {
+  for (auto s = saved.rbegin(); s != saved.rend(); ++s) {
+    const uint8_t* r = s->bytes;
+    std::memcpy(archive.header.data() + s->record_pos + kRecordSizeA, r, sizeof s->bytes);
+    PackEntry& e = archive.entries[(s->record_pos - kArchiveHeadSize) / kEntryRecordSize];
+    e.size_a = LoadLE32(r);
+    e.size_b = LoadLE32(r + 4);
+    e.compressed = LoadLE32(r + 8);
+    e.offset = LoadLE32(r + 12);
+  }
+}
+
+// Small replacements go out together, large ones straight from the
+// embedded data, so a translation of thousands of files costs a handful of
+// writes without copying the fonts.
+void WriteAppended(File& file, const PatchSet& set) {
+  std::vector<uint8_t> gathered;
+  for (const PatchEntry& p : set.entries) {
+    if (p.target == -1) continue;
+    if (gathered.size() + p.length > kGatherSize && !gathered.empty()) {
+      file.Write(gathered.data(), static_cast<uint32_t>(gathered.size()));
+      gathered.clear();
+    }
+    if (p.length >= kGatherSize) {
+      file.Write(p.data, p.length);
+      continue;
+    }
+    if (gathered.capacity() == 0) gathered.reserve(kGatherSize);
+    gathered.insert(gathered.end(), p.data, p.data + p.length);
+  }
+  if (!gathered.empty()) file.Write(gathered.data(), static_cast<uint32_t>(gathered.size()));
 }
 
 // Puts the archive back as it was opened. False when that failed too, and
 // the backup is then the only way back.
-bool RollBack(File& file, const PackArchive& archive, const Backup& backup, bool header_touched) {
+bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
   try {
     if (header_touched) {
       file.Seek(0);
-      file.Write(backup.unpatched_header.data(), backup.header_size);
+      file.Write(archive.header.data(), archive.header_size);
     }
     file.SetLength(archive.file_length);
     file.Flush();
@@ -35,42 +94,36 @@ bool RollBack(File& file, const PackArchive& archive, const Backup& backup, bool
 
 }  // namespace
 
+void ShowCannotOpenForWriting(Platform& platform, const std::string& path) {
+  const std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+  platform.Message(texts::kCannotOpenForWritingPrefix.str() + shown +
+                   texts::kCannotOpenForWritingSuffix.str());
+}
+
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path) {
   const std::string backup_path = BackupPath(path);
-  if (AlreadyPatched(platform, archive, backup_path)) return true;
-
-  // Every field of the backup is known before the archive is touched.
-  Backup backup;
-  backup.unpatched_length = static_cast<uint32_t>(archive.file_length);
-  backup.header_size = archive.header_size;
-  backup.unpatched_header = archive.header;
-  uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
-  for (const PatchEntry& p : set.entries) {
-    if (p.target == -1) continue;
-    PackEntry& e = archive.entries[static_cast<uint32_t>(p.target)];
-    e.size_a = e.size_b = p.length;
-    e.compressed = 0;
-    e.offset = next;
-    uint8_t* r = archive.header.data() + e.record_pos + kRecordSizeA;
-    StoreLE32(r, e.size_a);
-    StoreLE32(r + 4, e.size_b);
-    StoreLE32(r + 8, e.compressed);
-    StoreLE32(r + 12, e.offset);
-    next += p.length;
-  }
-  backup.patched_length = static_cast<uint32_t>(archive.header_size + uint64_t(next));
-  backup.patched_header = archive.header;
+  if (platform.FileExists(backup_path) && JudgeBackupOf(platform, path) == WayBack::AsRecorded)
+    return true;
 
   std::unique_ptr<File> file = platform.OpenSharedUpdate(path);
-  if (!file) return false;
+  if (!file) {
+    ShowCannotOpenForWriting(platform, path);
+    return false;
+  }
 
+  // The whole backup is on the disk before the archive is touched: the
+  // table is written once as it was opened and once patched.
+  std::vector<SavedFields> saved;
   std::unique_ptr<File> out = platform.CreateForWriting(backup_path);
   try {
-    WriteBackup(*out, backup);
+    WriteBackupHead(*out, static_cast<uint32_t>(archive.file_length), archive.header);
+    const uint32_t patched_length = Patch(archive, set, saved);
+    WriteBackupTail(*out, patched_length, archive.header);
     out->Flush();
     out->Close();
   } catch (const FileError&) {
+    Unpatch(archive, saved);
     out.reset();
     platform.DeleteFile(backup_path);
     throw;
@@ -81,8 +134,7 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
   bool header_touched = false;
   try {
     file->Seek(archive.file_length);
-    for (const PatchEntry& p : set.entries)
-      if (p.target != -1) file->Write(p.data, p.length);
+    WriteAppended(*file, set);
     file->Flush();
     header_touched = true;
     file->Seek(0);
@@ -90,7 +142,8 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
     file->Flush();
     file->Close();
   } catch (const FileError&) {
-    if (RollBack(*file, archive, backup, header_touched)) platform.DeleteFile(backup_path);
+    Unpatch(archive, saved);
+    if (RollBack(*file, archive, header_touched)) platform.DeleteFile(backup_path);
     throw;
   }
   return true;

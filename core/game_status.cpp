@@ -7,13 +7,6 @@
 
 namespace {
 
-bool StartsWith(File& file, const std::vector<uint8_t>& expected) {
-  std::vector<uint8_t> current(expected.size());
-  file.Seek(0);
-  return file.Read(current.data(), static_cast<uint32_t>(current.size())) == current.size() &&
-         current == expected;
-}
-
 // The short name the install's messages use: the file name without ".pac".
 std::string ShortName(const std::string& path) {
   std::string name = path.substr(path.rfind('\\') + 1);
@@ -23,21 +16,30 @@ std::string ShortName(const std::string& path) {
 // A backup judged as the remove judges it.
 ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string& backup_path) {
   std::unique_ptr<File> file = platform.OpenSharedRead(backup_path);
-  if (!file) return ArchiveStatus::BadBackup;
+  if (!file) return ArchiveStatus::UnreadableBackup;
   std::optional<Backup> backup = ReadBackup(*file);
   file->Close();
   if (!backup) return ArchiveStatus::BadBackup;
-  if (archive.Length() == backup->patched_length && StartsWith(archive, backup->patched_header))
-    return ArchiveStatus::Translated;
-  return Restorable(archive, *backup) ? ArchiveStatus::Interrupted : ArchiveStatus::BadBackup;
+  switch (JudgeBackup(archive, *backup)) {
+    case WayBack::None: return ArchiveStatus::BadBackup;
+    case WayBack::AsRecorded: return ArchiveStatus::Translated;
+    case WayBack::Unfinished: return ArchiveStatus::Interrupted;
+    case WayBack::Original: return ArchiveStatus::Original;
+  }
+  return ArchiveStatus::BadBackup;
 }
 
-ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
-  if (!platform.FileExists(path)) return ArchiveStatus::Absent;
+ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target) {
+  const std::string path = target.path;
+  const std::string backup_path = BackupPath(path);
+  if (!platform.FileExists(path)) {
+    // The remove skips a DLC archive that is not there, backup or not.
+    const bool looked_for = !target.only_when_present && platform.FileExists(backup_path);
+    return looked_for ? ArchiveStatus::MissingArchive : ArchiveStatus::Absent;
+  }
   std::unique_ptr<File> archive = platform.OpenSharedRead(path);
   if (!archive) return ArchiveStatus::Unreadable;
 
-  const std::string backup_path = BackupPath(path);
   if (platform.FileExists(backup_path)) {
     ArchiveStatus status = AgainstBackup(platform, *archive, backup_path);
     archive->Close();
@@ -56,7 +58,7 @@ ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
 std::vector<ArchiveReport> GameStatus(Platform& platform) {
   std::vector<ArchiveReport> reports;
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
-    reports.push_back({target.path, StatusOf(platform, target.path)});
+    reports.push_back({target.path, StatusOf(platform, target)});
   return reports;
 }
 

@@ -8,12 +8,18 @@
 // Where each archive the uninstall knows stands, judged from the disk.
 enum class ArchiveStatus {
   Absent,
-  Original,     // no backup, a readable table without uncompressed entries
+  // No backup and a readable table without uncompressed entries; or a
+  // backup left over that records it as it is, which a remove deletes.
+  Original,
   Translated,   // a backup that matches it, so a remove gives the original back
   Interrupted,  // a change cut short, which a remove finishes from the backup
   BadBackup,    // a backup that does not match it: a remove would discard it
   Modified,     // no backup, and uncompressed entries or a damaged table
   Unreadable,   // there, but it cannot be opened
+  // A backup beside an archive that is not there, where the remove looks
+  // for the archive all the same and fails.
+  MissingArchive,
+  UnreadableBackup,  // a backup that cannot be opened: a remove fails on it
 };
 
 struct ArchiveReport {

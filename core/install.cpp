@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "apply_patch_set.h"
+#include "backup_file.h"
 #include "catalogue.h"
 #include "pack_archive.h"
 #include "patch_set.h"
+#include "restore.h"
 #include "texts.h"
 
 namespace {
@@ -16,10 +18,34 @@ struct Job {
   PatchSet set;
 };
 
+// A backup that the remove would accept is the way back from what an
+// earlier run left: unless the translation is wholly in place (which the
+// marker then reports), each such archive goes back to its original through
+// its backup before anything is installed, so that no new backup is ever
+// taken of a changed archive. False when an archive cannot be written.
+bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
+  std::vector<const catalogue::InstallTarget*> targets{&catalogue::kGameData, &catalogue::kSystemData};
+  if (dlc_present) targets.push_back(&catalogue::kDlc6);
+  std::vector<WayBack> ways;
+  for (const catalogue::InstallTarget* t : targets)
+    ways.push_back(platform.FileExists(BackupPath(t->path)) ? JudgeBackupOf(platform, t->path)
+                                                            : WayBack::None);
+  const bool installed = ways[0] == WayBack::AsRecorded && ways[1] == WayBack::AsRecorded;
+  for (size_t i = 0; i < targets.size(); ++i) {
+    if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
+    if (PutArchiveBack(platform, targets[i]->path) == PutBack::CannotOpenArchive) {
+      ShowCannotOpenForWriting(platform, targets[i]->path);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 InstallResult InstallTranslation(Platform& platform) {
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
+  if (!PutBackWhatEarlierRunsLeft(platform, dlc_present)) return InstallResult::Failed;
 
   std::vector<Job> jobs;
   if (dlc_present) jobs.push_back({&catalogue::kDlc6, {}, {}});

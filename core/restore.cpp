@@ -1,5 +1,7 @@
 #include "restore.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "backup_file.h"
@@ -8,63 +10,100 @@
 
 namespace {
 
-enum class Header { Differs, Patched, Mixed };
+constexpr uint32_t kPiece = 1u << 20;
 
-// Compares the archive's first header_size bytes with both headers of the
-// backup. Mixed: every byte is as one of the two has it, the old header
-// included, which is also what a header write cut short leaves.
-Header CompareHeader(File& archive, const Backup& backup) {
-  std::vector<uint8_t> current(backup.header_size);
+struct Opened {
+  std::unique_ptr<File> archive;
+  std::optional<Backup> backup;
+};
+
+}  // namespace
+
+WayBack JudgeBackup(File& archive, const Backup& b) {
+  const uint64_t length = archive.Length();
+  const bool at_old_length = length == b.unpatched_length;
+  const bool cut_short = b.complete && length >= b.unpatched_length && length <= b.patched_length;
+  if (!at_old_length && !cut_short) return WayBack::None;
+
+  bool is_old = true, is_new = b.complete, mixed = b.complete;
+  std::vector<uint8_t> piece(std::min(b.header_size, kPiece));
   archive.Seek(0);
-  if (archive.Read(current.data(), backup.header_size) != backup.header_size) return Header::Differs;
-  if (current == backup.patched_header) return Header::Patched;
-  for (uint32_t i = 0; i < backup.header_size; ++i)
-    if (current[i] != backup.unpatched_header[i] && current[i] != backup.patched_header[i])
-      return Header::Differs;
-  return Header::Mixed;
+  for (uint32_t done = 0; done < b.header_size;) {
+    const uint32_t n = std::min(kPiece, b.header_size - done);
+    if (archive.Read(piece.data(), n) != n) return WayBack::None;
+    const uint8_t* old_bytes = b.unpatched_header.data() + done;
+    const uint8_t* new_bytes = b.complete ? b.patched_header.data() + done : nullptr;
+    is_old = is_old && std::memcmp(piece.data(), old_bytes, n) == 0;
+    is_new = is_new && std::memcmp(piece.data(), new_bytes, n) == 0;
+    for (uint32_t i = 0; mixed && !is_old && !is_new && i < n; ++i)
+      mixed = piece[i] == old_bytes[i] || piece[i] == new_bytes[i];
+    if (!is_old && !is_new && !mixed) return WayBack::None;
+    done += n;
+  }
+  if (is_new && length == b.patched_length) return WayBack::AsRecorded;
+  if (is_old && at_old_length) return WayBack::Original;
+  return cut_short ? WayBack::Unfinished : WayBack::None;
+}
+
+namespace {
+
+std::optional<Backup> ReadBackupFile(std::unique_ptr<File> file) {
+  std::optional<Backup> backup = ReadBackup(*file);
+  file->Close();
+  return backup;
 }
 
 }  // namespace
 
-// The old header lies inside the old length and references nothing past
-// it, so writing it and cutting there finishes any of these changes.
-bool Restorable(File& archive, const Backup& backup) {
-  const uint64_t length = archive.Length();
-  const bool as_recorded = length == backup.patched_length;
-  const bool cut_short = backup.header_size <= backup.unpatched_length &&
-                         length >= backup.unpatched_length && length <= backup.patched_length;
-  if (!as_recorded && !cut_short) return false;
-  const Header header = CompareHeader(archive, backup);
-  return (header == Header::Patched && as_recorded) || (header != Header::Differs && cut_short);
+WayBack JudgeBackupOf(Platform& platform, const std::string& path) {
+  std::unique_ptr<File> backup_file = platform.OpenSharedRead(BackupPath(path));
+  if (!backup_file) return WayBack::None;
+  std::unique_ptr<File> archive = platform.OpenSharedRead(path);
+  if (!archive) return WayBack::None;
+  std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
+  WayBack way = backup ? JudgeBackup(*archive, *backup) : WayBack::None;
+  archive->Close();
+  return way;
 }
 
-bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
+PutBack PutArchiveBack(Platform& platform, const std::string& path) {
   const std::string backup_path = BackupPath(path);
   std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
-  if (!backup_file) {
-    if (report) platform.Message(texts::kCannotOpenBackup);
-    return false;
-  }
+  if (!backup_file) return PutBack::CannotOpenBackup;
   std::unique_ptr<File> archive = platform.OpenSharedUpdate(path);
-  if (!archive) {
-    if (report) platform.Message(texts::kCannotOpenGameFile);
-    return false;
+  if (!archive) return PutBack::CannotOpenArchive;
+  std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
+  const WayBack way = backup ? JudgeBackup(*archive, *backup) : WayBack::None;
+  if (way == WayBack::None) {
+    archive->Close();
+    return PutBack::NoWayBack;
   }
-  std::optional<Backup> backup = ReadBackup(*backup_file);
-  backup_file->Close();
-
-  if (backup && Restorable(*archive, *backup)) {
+  if (way != WayBack::Original) {
     archive->Seek(0);
     archive->Write(backup->unpatched_header.data(), backup->header_size);
     archive->SetLength(backup->unpatched_length);
-    archive->Close();
-    platform.DeleteFile(backup_path);
-    return true;
   }
-
-  if (report) platform.Message(texts::kBackupMismatch);
-  platform.DeleteFile(backup_path);
+  // Also when nothing was written: what was judged original may be a
+  // killed run's writes that are not on the disk yet.
+  archive->Flush();
   archive->Close();
+  platform.DeleteFile(backup_path);
+  return PutBack::Done;
+}
+
+bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
+  switch (PutArchiveBack(platform, path)) {
+    case PutBack::Done: return true;
+    case PutBack::CannotOpenBackup:
+      if (report) platform.Message(texts::kCannotOpenBackup);
+      return false;
+    case PutBack::CannotOpenArchive:
+      if (report) platform.Message(texts::kCannotOpenGameFile);
+      return false;
+    case PutBack::NoWayBack: break;
+  }
+  if (report) platform.Message(texts::kBackupMismatch);
+  platform.DeleteFile(BackupPath(path));
   return false;
 }
 

@@ -5,15 +5,37 @@
 #include "backup_file.h"
 #include "platform.h"
 
-// True when the backup leads the archive back: it is the patched archive
-// the backup recorded, or a change cut short (an install killed while
-// appending, a failed rollback, a restore whose cut or header write failed)
-// that left the old data, at most the appended bytes after it, and a header
-// made of the old and the new one.
-bool Restorable(File& archive, const Backup& backup);
+// What a backup says about the archive beside it: the one rule by which
+// the install, the remove and the status judge a backup.
+enum class WayBack {
+  None,        // it does not lead this archive back
+  AsRecorded,  // the archive is as the install left it
+  // A change cut short (an install killed while appending or while writing
+  // the header, a failed rollback, a restore whose header write or cut did
+  // not finish): the old data, at most the appended bytes after it, and a
+  // header whose every byte is the old or the new one.
+  Unfinished,
+  Original,  // the archive already is as the backup recorded it before
+};
+
+// Reads the archive's header in pieces, so that no more than the backup's
+// two headers are held at once.
+WayBack JudgeBackup(File& archive, const Backup& backup);
+
+// The backup beside the archive at path, judged; None when there is none
+// or either file cannot be read.
+WayBack JudgeBackupOf(Platform& platform, const std::string& path);
+
+enum class PutBack { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
+
+// Writes the old header, cuts the archive to its old length and has that on
+// the disk before the backup is deleted. On NoWayBack both files are left
+// as they are.
+PutBack PutArchiveBack(Platform& platform, const std::string& path);
 
 // Puts the archive at path back as its backup file recorded it before the
-// install. Shows a message for a problem only while report is set.
+// install; a backup that does not lead it back is deleted. Shows a message
+// for a problem only while report is set.
 bool RestoreArchive(Platform& platform, const std::string& path, bool report);
 
 // Restores every archive of the game folder (the current directory) that

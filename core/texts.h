@@ -16,6 +16,10 @@ inline constexpr cp1251::Text kTooLargePrefix{u8"Архив "};
 inline constexpr cp1251::Text kTooLargeSuffix{
     u8" слишком велик: после установки он превысил бы 4 ГБ. Русификатор не установлен."};
 
+inline constexpr cp1251::Text kCannotOpenForWritingPrefix{u8"Не удалось открыть для записи файл "};
+inline constexpr cp1251::Text kCannotOpenForWritingSuffix{
+    u8".\r\nЗакройте игру и её лаунчер и попробуйте ещё раз."};
+
 inline constexpr cp1251::Text kAlreadyInstalled{
     u8"Похоже, что русификатор уже установлен.\r\n"
     u8"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."};

@@ -43,7 +43,9 @@ TEST(InstallCrash, AfterAnyKillRemoveGivesEveryArchiveBack) {
     }
     EXPECT_TRUE(run.all_back);
     EXPECT_FALSE(run.backups_left);
-    // A backup cut short is discarded with the one message.
+    // A backup cut short before its old header is whole is discarded with
+    // the one message; one with its old half whole proves the archive
+    // untouched and goes silently.
     EXPECT_EQ(run.remove_result, !short_backup);
     EXPECT_EQ(run.remove_messages.size(), short_backup ? 1u : 0u);
   }
@@ -55,14 +57,15 @@ TEST(InstallCrash, NoTableEverPointsPastTheEndBecauseTheDataIsWrittenBeforeTheHe
 }
 
 TEST(InstallCrash, AKillWhileTheBackupIsWrittenFindsTheArchiveUntouchedBecauseTheBackupComesFirst) {
-  int met = 0;
+  int short_met = 0, old_half_met = 0;
   for (const SweepRun& run : Kills(Procedure::Install))
     for (const auto& [path, after] : run.archives)
-      if (after.backup == Backup::Short) {
-        ++met;
+      if (after.backup == Backup::Short || after.backup == Backup::OldHalf) {
+        (after.backup == Backup::Short ? short_met : old_half_met)++;
         EXPECT_FALSE(after.changed) << Where(run, path);
       }
-  EXPECT_GT(met, 0);
+  EXPECT_GT(short_met, 0);
+  EXPECT_GT(old_half_met, 0);
 }
 
 TEST(InstallCrash, AKillWhileAppendingIsUndoneBecauseTheBackupIsCompleteBeforeTheArchiveIsTouched) {

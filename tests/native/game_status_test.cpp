@@ -10,6 +10,7 @@
 
 #include "catalogue.h"
 #include "install.h"
+#include "restore.h"
 #include "test_env.h"
 
 using fixture::Bytes;
@@ -28,6 +29,8 @@ const char* Name(ArchiveStatus status) {
     case ArchiveStatus::BadBackup: return "bad backup";
     case ArchiveStatus::Modified: return "modified";
     case ArchiveStatus::Unreadable: return "unreadable";
+    case ArchiveStatus::MissingArchive: return "missing beside its backup";
+    case ArchiveStatus::UnreadableBackup: return "unreadable backup";
   }
   return "?";
 }
@@ -49,16 +52,18 @@ TEST(GameStatus, OneReportPerArchiveOfTheUninstallInItsOrder) {
   for (size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i].path, catalogue::kRemoveOrder[i].path);
 }
 
-// Every state of the game data archive; the status changes nothing on disk.
+// Every state of the game data archive; the status changes nothing on disk
+// and tells beforehand whether a remove will succeed.
 TEST(GameStatus, TellsEveryStateOfAnArchive) {
   struct Case {
     const char* what;
     std::function<void(TestEnv&)> make;
     ArchiveStatus expected;
+    bool remove_succeeds;  // what a remove right after says
   };
   const Case cases[] = {
-      {"untouched", [](TestEnv&) {}, ArchiveStatus::Original},
-      {"installed", Install, ArchiveStatus::Translated},
+      {"untouched", [](TestEnv&) {}, ArchiveStatus::Original, true},
+      {"installed", Install, ArchiveStatus::Translated, true},
       {"install cut short while appending",
        [](TestEnv& env) {
          Bytes original = env.folder.Read(fixture::kGameData);
@@ -68,7 +73,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
                          patched.begin() + original.size() + 100);
          env.folder.Write(fixture::kGameData, original);
        },
-       ArchiveStatus::Interrupted},
+       ArchiveStatus::Interrupted, true},
       {"header write cut short",
        [](TestEnv& env) {
          Bytes original = env.folder.Read(fixture::kGameData);
@@ -78,49 +83,64 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          std::copy(original.begin() + header / 2, original.begin() + header, patched.begin() + header / 2);
          env.folder.Write(fixture::kGameData, patched);
        },
-       ArchiveStatus::Interrupted},
+       ArchiveStatus::Interrupted, true},
       {"replaced by another archive after the install",
        [](TestEnv& env) {
          Install(env);
          env.folder.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9));
        },
-       ArchiveStatus::BadBackup},
+       ArchiveStatus::BadBackup, false},
       {"backup too short for its fields",
        [](TestEnv& env) {
          Install(env);
          env.folder.Write(kGameBackup, {1, 2, 3, 4, 5});
        },
-       ArchiveStatus::BadBackup},
+       ArchiveStatus::BadBackup, false},
       {"backup that cannot be opened",
        [](TestEnv& env) {
          Install(env);
          env.folder.Remove(kGameBackup);
          env.folder.Write(std::string(kGameBackup) + "\\in-the-way", {1});
        },
-       ArchiveStatus::BadBackup},
+       ArchiveStatus::UnreadableBackup, false},
+      {"restored, but its backup left behind",
+       [](TestEnv& env) {
+         Bytes original = env.folder.Read(fixture::kGameData);
+         Install(env);
+         Bytes backup = env.folder.Read(kGameBackup);
+         ASSERT_TRUE(RemoveTranslation(env.platform()));
+         env.folder.Write(kGameBackup, backup);
+       },
+       ArchiveStatus::Original, true},
+      {"missing, beside its backup",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Remove(fixture::kGameData);
+       },
+       ArchiveStatus::MissingArchive, false},
       {"translated, backup deleted",
        [](TestEnv& env) {
          Install(env);
          env.folder.Remove(kGameBackup);
        },
-       ArchiveStatus::Modified},
+       ArchiveStatus::Modified, true},
       {"an uncompressed entry of its own",
        [](TestEnv& env) {
          std::vector<fixture::Entry> entries = fixture::GameDataEntries();
          entries[3].compressed = 0;
          env.folder.Write(fixture::kGameData, fixture::MakeArchive(entries, 1));
        },
-       ArchiveStatus::Modified},
+       ArchiveStatus::Modified, true},
       {"a table longer than the file",
        [](TestEnv& env) { env.folder.Write(fixture::kGameData, Bytes(30, 0xFF)); },
-       ArchiveStatus::Modified},
+       ArchiveStatus::Modified, true},
       {"a folder in its place",
        [](TestEnv& env) {
          env.folder.Remove(fixture::kGameData);
          env.folder.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       ArchiveStatus::Unreadable},
-      {"missing", [](TestEnv& env) { env.folder.Remove(fixture::kGameData); }, ArchiveStatus::Absent},
+       ArchiveStatus::Unreadable, true},
+      {"missing", [](TestEnv& env) { env.folder.Remove(fixture::kGameData); }, ArchiveStatus::Absent, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -132,6 +152,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
     const std::vector<ArchiveReport> reports = GameStatus(env.platform());
     EXPECT_STREQ(Name(StatusOf(reports, fixture::kGameData)), Name(c.expected));
     EXPECT_EQ(env.Snapshot(), before);
+    EXPECT_EQ(RemoveTranslation(env.platform()), c.remove_succeeds);
   }
 }
 
@@ -159,7 +180,8 @@ TEST(GameStatus, InOrderWhenEveryPresentArchiveIsOriginalOrTranslated) {
   using S = ArchiveStatus;
   EXPECT_TRUE(AllInOrder({r(S::Original), r(S::Absent), r(S::Translated)}));
   EXPECT_TRUE(AllInOrder({r(S::Absent)}));
-  for (S bad : {S::Interrupted, S::BadBackup, S::Modified, S::Unreadable})
+  for (S bad : {S::Interrupted, S::BadBackup, S::Modified, S::Unreadable, S::MissingArchive,
+                S::UnreadableBackup})
     EXPECT_FALSE(AllInOrder({r(S::Translated), r(bad), r(S::Original)})) << Name(bad);
 }
 

@@ -152,22 +152,62 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
-      {"header_size 0: the length alone decides and the archive is cut",
+      // What no install writes leads nothing back, however well the
+      // lengths fit the archive.
+      {"header_size 0, which no table has",
+       [&](Scene& s) { backup(s, Backup(uint32_t(s.original.size()) - 10, 0, {}, uint32_t(s.patched.size()), {})); },
+       false, mismatch, BackupAfter::Deleted},
+      {"12 bytes: old length 0, header_size 0, new length 2^32 - 1",
+       [&](Scene& s) { backup(s, Backup(0, 0, {}, 0xFFFFFFFFu, {})); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"an old header that is not a whole table",
        [&](Scene& s) {
-         backup(s, Backup(uint32_t(s.original.size()) - 10, 0, {}, uint32_t(s.patched.size()), {}));
-         s.expected = Head(s.patched, s.original.size() - 10);
+         Bytes b = s.backup;
+         StoreLE32(b.data() + 8 + 12, 4);  // its own count says 4 records, not 5
+         backup(s, b);
        },
-       true, "", BackupAfter::Deleted},
-      {"unpatched_length larger than the archive is taken as it stands",
+       false, mismatch, BackupAfter::Deleted},
+      {"header_size 12 over 12 bytes of the archive",
+       [&](Scene& s) { backup(s, Backup(12, 12, Head(s.patched, 12), uint32_t(s.patched.size()), Head(s.patched, 12))); },
+       false, mismatch, BackupAfter::Deleted},
+      {"an old length larger than the new one",
        [&](Scene& s) {
          Bytes b = s.backup;
          StoreLE32(b.data(), uint32_t(s.patched.size()) + 100);
          backup(s, b);
-         s.expected = with_length(s.patched, s.patched.size() + 100);
-         std::fill(s.expected.begin() + s.patched.size(), s.expected.end(), 0);
-         std::copy(s.original.begin(), s.original.begin() + s.h, s.expected.begin());
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"a new header that differs from the old one in a name",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         b[12 + s.h + 20 + 288 + 8] ^= 1;
+         backup(s, b);
+         Bytes a = s.patched;
+         a[20 + 288 + 8] ^= 1;
+         archive(s, a);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      // A backup whose old length and header are whole proves an archive of
+      // that length and header original, whatever follows them.
+      {"the old length and header only, beside the untouched archive: an install killed while writing the backup",
+       [&](Scene& s) { backup(s, Head(s.backup, 8 + s.h)); archive(s, s.original); restored(s); },
+       true, "", BackupAfter::Deleted},
+      {"the old half whole and the rest not what an install writes, beside the untouched archive",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         StoreLE32(b.data() + 8 + s.h, 0);  // a new length that was never written
+         backup(s, b);
+         archive(s, s.original);
+         restored(s);
        },
        true, "", BackupAfter::Deleted},
+      {"the old half whole and the rest not what an install writes, beside the patched archive",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         StoreLE32(b.data() + 8 + s.h, 0);
+         backup(s, b);
+       },
+       false, mismatch, BackupAfter::Deleted},
       // Changes cut short, which the backup still knows the way back from.
       {"the old header over the patched length: a cut that failed",
        [&](Scene& s) { old_header_at(s, s.patched.size()); restored(s); }, true, "",
@@ -269,22 +309,30 @@ TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
   }
 }
 
-// With header_size 0 nothing is compared and nothing written back.
-TEST_F(RestoreArchiveTest, HeaderSizeZeroReadsAndWritesNoHeaderBytes) {
-  env.folder.Write(kPath, scene.patched);
-  env.folder.Write(kBackup, Backup(40, 0, {}, uint32_t(scene.patched.size()), {}));
-  RecordingPlatform recorder(env.platform());
-  EXPECT_TRUE(RestoreArchive(recorder, kPath, true));
-  const std::string archive_line = std::string(kPath) + " ";
-  for (const std::string& line : recorder.log)
-    if ((line.rfind("read ", 0) == 0 || line.rfind("write ", 0) == 0) &&
-        line.find(archive_line) != std::string::npos)
-      EXPECT_EQ(line.substr(line.rfind(' ') + 1), "0") << line;
-  EXPECT_EQ(env.folder.Read(kPath), Head(scene.patched, 40));
+// A backup no install could have written must not cut the archive it sits
+// beside, and after it the game installs and removes as ever.
+TEST_F(RestoreArchiveTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
+  for (uint32_t h : {0u, 12u}) {
+    SCOPED_TRACE(h);
+    env.folder.Write(kPath, scene.original);
+    Bytes stray = Backup(0, h, Bytes(h, 0), 0xFFFFFFFFu, Bytes(h, 0));
+    stray.resize(12);
+    env.folder.Write(kBackup, stray);
+    env.platform().messages.clear();
+    EXPECT_FALSE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(env.platform().messages,
+              std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
+    EXPECT_EQ(env.folder.Read(kPath), scene.original);
+    EXPECT_FALSE(env.folder.Exists(kBackup));
+    ASSERT_TRUE(PatchOne(env.platform(), kPath, kSet));
+    EXPECT_EQ(env.folder.Read(kPath), scene.patched);
+    EXPECT_TRUE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(env.folder.Read(kPath), scene.original);
+  }
 }
 
-// The backup is deleted only after its archive has been restored and
-// closed, and on a mismatch only after the message has been dismissed.
+// The backup is deleted only after its restored archive is on the disk,
+// and on a mismatch only after the message has been dismissed.
 TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
   struct Order {
     const char* name;
@@ -295,8 +343,8 @@ TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
   const Order orders[] = {
       {"restored", false,
        {"write " + a + " " + std::to_string(scene.h), "set-length " + a + " " + std::to_string(scene.original.size()),
-        "close " + a, "delete " + b}},
-      {"discarded", true, {"message " + cp1251::ToUtf8(texts::kBackupMismatch.str()), "delete " + b, "close " + a}},
+        "flush " + a, "close " + a, "delete " + b}},
+      {"discarded", true, {"close " + a, "message Файл бэкапа не соответствует файлу игры!", "delete " + b}},
   };
   for (const Order& o : orders) {
     SCOPED_TRACE(o.name);

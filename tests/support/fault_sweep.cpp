@@ -84,8 +84,10 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       after.changed = archive != original;
       if (env.folder.Exists(path + ".jbak")) {
         const fixture::Bytes backup = env.folder.Read(path + ".jbak");
-        const bool complete = backup.size() >= 8 && backup.size() == 12 + 2 * uint64_t(LoadLE32(backup.data() + 4));
-        after.backup = complete ? ArchiveAfter::Backup::Complete : ArchiveAfter::Backup::Short;
+        const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
+        after.backup = backup.size() < 8 + h        ? ArchiveAfter::Backup::Short
+                       : backup.size() == 12 + 2 * h ? ArchiveAfter::Backup::Complete
+                                                     : ArchiveAfter::Backup::OldHalf;
       }
       run.tables_fit = run.tables_fit && TableFitsFile(archive);
     }

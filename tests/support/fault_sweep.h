@@ -22,7 +22,8 @@ enum class Procedure {
 struct ArchiveAfter {
   Recovery state = Recovery::Broken;
   bool changed = false;  // differs from its original
-  enum class Backup { None, Short, Complete } backup = Backup::None;
+  // OldHalf: the old length and header are whole, the rest is not.
+  enum class Backup { None, Short, OldHalf, Complete } backup = Backup::None;
 };
 
 struct SweepRun {

@@ -43,6 +43,8 @@ std::string_view StatusText(ArchiveStatus status) {
     case ArchiveStatus::BadBackup: return tool_texts::kBadBackup;
     case ArchiveStatus::Modified: return tool_texts::kModified;
     case ArchiveStatus::Unreadable: return tool_texts::kUnreadable;
+    case ArchiveStatus::MissingArchive: return tool_texts::kMissingArchive;
+    case ArchiveStatus::UnreadableBackup: return tool_texts::kUnreadableBackup;
   }
   return {};
 }

@@ -233,7 +233,18 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
        "не открывается", 1},
-      {[&] { game_.Remove(fixture::kGameData); }, "нет", 0},
+      {[&] { game_.Remove(fixture::kGameData); },
+       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", 1},
+      {[&] {
+         game_.Remove(kBackup);
+         game_.Write(std::string(kBackup) + "\\in-the-way", {1});
+       },
+       "бэкап не открывается: remove не пройдёт", 1},
+      {[&] {
+         game_.Remove(fixture::kGameData);
+         game_.Remove(kBackup);
+       },
+       "нет", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -44,6 +44,9 @@ inline constexpr cp1251::Text kInterrupted{
 inline constexpr cp1251::Text kBadBackup{u8"бэкап не соответствует архиву"};
 inline constexpr cp1251::Text kModified{u8"изменён, бэкапа нет"};
 inline constexpr cp1251::Text kUnreadable{u8"не открывается"};
+inline constexpr cp1251::Text kMissingArchive{
+    u8"архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры"};
+inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается: remove не пройдёт"};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};
