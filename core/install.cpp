@@ -1,5 +1,6 @@
 #include "install.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "apply_patch_set.h"
@@ -19,10 +20,11 @@ struct Job {
 };
 
 // A backup that the remove would accept is the way back from what an
-// earlier run left: unless the translation is wholly in place (which the
-// marker then reports), each such archive goes back to its original through
-// its backup before anything is installed, so that no new backup is ever
-// taken of a changed archive. False when an archive cannot be written.
+// earlier run left: unless every archive of the install stands translated
+// as its backup recorded (which the marker then reports), each such archive
+// goes back to its original through its backup before anything is
+// installed, so that no new backup is ever taken of a changed archive and a
+// half-done install is done whole. False when an archive cannot be written.
 bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
   std::vector<const catalogue::InstallTarget*> targets{&catalogue::kGameData, &catalogue::kSystemData};
   if (dlc_present) targets.push_back(&catalogue::kDlc6);
@@ -30,7 +32,8 @@ bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
   for (const catalogue::InstallTarget* t : targets)
     ways.push_back(platform.FileExists(BackupPath(t->path)) ? JudgeBackupOf(platform, t->path)
                                                             : WayBack::None);
-  const bool installed = ways[0] == WayBack::AsRecorded && ways[1] == WayBack::AsRecorded;
+  const bool installed =
+      std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
   for (size_t i = 0; i < targets.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
     if (PutArchiveBack(platform, targets[i]->path) == PutBack::CannotOpenArchive) {

@@ -78,9 +78,12 @@ PutBack PutArchiveBack(Platform& platform, const std::string& path) {
     archive->Close();
     return PutBack::NoWayBack;
   }
+  // The old header is on the disk before the cut, so that whatever a power
+  // cut keeps, no table points past the end of its file.
   if (way != WayBack::Original) {
     archive->Seek(0);
     archive->Write(backup->unpatched_header.data(), backup->header_size);
+    archive->Flush();
     archive->SetLength(backup->unpatched_length);
   }
   // Also when nothing was written: what was judged original may be a

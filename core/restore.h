@@ -28,8 +28,8 @@ WayBack JudgeBackupOf(Platform& platform, const std::string& path);
 
 enum class PutBack { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
 
-// Writes the old header, cuts the archive to its old length and has that on
-// the disk before the backup is deleted. On NoWayBack both files are left
+// Writes the old header, cuts the archive to its old length and has each
+// on the disk before the next step; the backup is deleted last. On NoWayBack both files are left
 // as they are.
 PutBack PutArchiveBack(Platform& platform, const std::string& path);
 

@@ -342,8 +342,9 @@ TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
   const std::string a = kPath, b = kBackup;
   const Order orders[] = {
       {"restored", false,
-       {"write " + a + " " + std::to_string(scene.h), "set-length " + a + " " + std::to_string(scene.original.size()),
-        "flush " + a, "close " + a, "delete " + b}},
+       {"write " + a + " " + std::to_string(scene.h), "flush " + a,
+        "set-length " + a + " " + std::to_string(scene.original.size()), "flush " + a, "close " + a,
+        "delete " + b}},
       {"discarded", true, {"close " + a, "message Файл бэкапа не соответствует файлу игры!", "delete " + b}},
   };
   for (const Order& o : orders) {

@@ -1,79 +1,104 @@
 #include "fault_platform.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "cp1251.h"
 
 namespace {
 
 class FaultFile : public File {
  public:
-  FaultFile(FaultPlatform& platform, std::unique_ptr<File> inner, std::u16string name)
-      : platform_(platform), inner_(std::move(inner)), name_(std::move(name)) {}
+  FaultFile(FaultPlatform& platform, std::unique_ptr<File> inner, std::string path)
+      : platform_(platform), inner_(std::move(inner)), path_(std::move(path)),
+        name_(cp1251::ToUtf16(path_)) {}
 
   uint32_t Read(void* buffer, uint32_t n) override {
-    Check();
-    return inner_->Read(buffer, n);
+    Check(FaultPlatform::Change::Other);
+    const uint32_t got = inner_->Read(buffer, n);
+    position_ += got;
+    return got;
   }
   void Write(const void* data, uint32_t n) override {
-    Check();
+    Check(FaultPlatform::Change::Write);
     if (platform_.HitWrite()) {
       inner_->Write(data, n / 2);
+      platform_.Wrote(path_, position_, data, n / 2);
+      position_ += n / 2;
       throw FileError(FileErrorKind::DiskFull, name_);
     }
     inner_->Write(data, n);
+    platform_.Wrote(path_, position_, data, n);
+    position_ += n;
   }
   void Seek(uint64_t position) override {
-    Check();
+    Check(FaultPlatform::Change::Other);
     inner_->Seek(position);
+    position_ = position;
   }
   uint64_t Length() override {
-    Check();
+    Check(FaultPlatform::Change::Other);
     return inner_->Length();
   }
   void SetLength(uint64_t length) override {
-    Check();
+    Check(FaultPlatform::Change::SetLength);
     inner_->SetLength(length);
+    platform_.LengthSet(path_, length);
   }
   void Flush() override {
-    Check();
+    Check(FaultPlatform::Change::Flush);
     inner_->Flush();
+    platform_.Flushed(path_);
   }
   void Close() override {
-    Check();
+    Check(FaultPlatform::Change::Other);
     inner_->Close();
   }
 
  private:
-  void Check() {
-    if (platform_.Hit()) throw FileError(FileErrorKind::HardIO, name_);
+  void Check(FaultPlatform::Change change) {
+    if (platform_.Hit(change)) throw FileError(FileErrorKind::HardIO, name_);
   }
 
   FaultPlatform& platform_;
   std::unique_ptr<File> inner_;
+  std::string path_;
   std::u16string name_;
+  uint64_t position_ = 0;
 };
 
 std::unique_ptr<File> Wrap(FaultPlatform& platform, std::unique_ptr<File> inner,
                            const std::string& path) {
   if (!inner) return nullptr;
-  return std::make_unique<FaultFile>(platform, std::move(inner), cp1251::ToUtf16(path));
+  return std::make_unique<FaultFile>(platform, std::move(inner), path);
 }
 
 }  // namespace
 
-void FaultPlatform::Arm(Fault fault, int k) {
+void FaultPlatform::Arm(Fault fault, int k, uint32_t seed) {
   fault_ = fault;
   k_ = k;
   operations_ = 0;
   writes_ = 0;
   fired_ = false;
+  draw_.seed(seed);
+  tracked_.clear();
 }
 
-bool FaultPlatform::Hit() {
+bool FaultPlatform::Hit(Change change) {
   ++operations_;
-  if (operations_ != k_ || (fault_ != Fault::Fail && fault_ != Fault::Crash)) return false;
-  fired_ = true;
-  if (fault_ == Fault::Crash) throw Crash{};
-  return true;
+  if (fault_ == Fault::FailingDisk) {
+    if (operations_ < k_ || change == Change::Other) return false;
+    fired_ = true;
+    return true;
+  }
+  if (operations_ != k_) return false;
+  switch (fault_) {
+    case Fault::Fail: fired_ = true; return true;
+    case Fault::Crash:
+    case Fault::PowerCut: fired_ = true; throw Crash{};
+    default: return false;
+  }
 }
 
 bool FaultPlatform::HitWrite() {
@@ -81,6 +106,89 @@ bool FaultPlatform::HitWrite() {
   if (fault_ != Fault::ShortWrite || writes_ != k_) return false;
   fired_ = true;
   return true;
+}
+
+// --- the power-cut model ---------------------------------------------------
+
+void FaultPlatform::Track(const std::string& path) {
+  if (!Modelling() || tracked_.count(path)) return;
+  Tracked& t = tracked_[path];
+  if (std::unique_ptr<File> file = inner_.OpenSharedRead(path)) {
+    std::vector<uint8_t> bytes(file->Length());
+    file->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    t.durable = std::move(bytes);
+  }
+}
+
+void FaultPlatform::Add(const std::string& path, Pending change) {
+  if (!Modelling()) return;
+  Track(path);
+  tracked_[path].pending.push_back(std::move(change));
+}
+
+void FaultPlatform::Wrote(const std::string& path, uint64_t position, const void* data, uint32_t n) {
+  if (!Modelling()) return;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  Add(path, {Pending::Write, position, std::vector<uint8_t>(bytes, bytes + n)});
+}
+
+void FaultPlatform::LengthSet(const std::string& path, uint64_t length) {
+  Add(path, {Pending::SetLength, length, {}});
+}
+
+void FaultPlatform::Flushed(const std::string& path) {
+  if (!Modelling()) return;
+  for (auto& [name, t] : tracked_) {
+    auto last = std::find_if(t.pending.rbegin(), t.pending.rend(), [](const Pending& p) {
+      return p.kind == Pending::Create || p.kind == Pending::Delete;
+    });
+    if (last == t.pending.rend()) continue;
+    Apply(t.durable, *last, 0);
+    t.pending.erase(t.pending.begin(), last.base());
+  }
+  auto it = tracked_.find(path);
+  if (it == tracked_.end()) return;
+  for (const Pending& p : it->second.pending) Apply(it->second.durable, p, p.bytes.size());
+  it->second.pending.clear();
+}
+
+void FaultPlatform::Apply(Image& file, const Pending& change, size_t bytes) {
+  switch (change.kind) {
+    case Pending::Create: file = std::vector<uint8_t>{}; return;
+    case Pending::Delete: file.reset(); return;
+    case Pending::SetLength:
+      if (file) file->resize(change.position);
+      return;
+    case Pending::Write:
+      if (!file || bytes == 0) return;
+      if (file->size() < change.position + bytes) file->resize(change.position + bytes);
+      std::memcpy(file->data() + change.position, change.bytes.data(), bytes);
+      return;
+  }
+}
+
+void FaultPlatform::CutPower() {
+  for (auto& [path, t] : tracked_) {
+    if (t.pending.empty()) continue;  // the disk holds what is durable
+    Image file = t.durable;
+    for (const Pending& p : t.pending) {
+      switch (draw_() % 3) {
+        case 0: Apply(file, p, p.bytes.size()); break;  // kept
+        case 1: break;                                  // dropped
+        case 2:                                         // torn
+          Apply(file, p, p.kind == Pending::Write ? draw_() % (p.bytes.size() + 1) : 0);
+          break;
+      }
+    }
+    if (!file) {
+      inner_.DeleteFile(path);
+      continue;
+    }
+    std::unique_ptr<File> out = inner_.CreateForWriting(path);
+    out->Write(file->data(), static_cast<uint32_t>(file->size()));
+    out->Close();
+  }
+  tracked_.clear();
 }
 
 bool FaultPlatform::FileExists(const std::string& path) {
@@ -98,16 +206,24 @@ std::unique_ptr<File> FaultPlatform::OpenSharedRead(const std::string& path) {
 
 std::unique_ptr<File> FaultPlatform::OpenSharedUpdate(const std::string& path) {
   if (Hit()) return nullptr;
-  return Wrap(*this, inner_.OpenSharedUpdate(path), path);
+  std::unique_ptr<File> file = Wrap(*this, inner_.OpenSharedUpdate(path), path);
+  if (file) Track(path);
+  return file;
 }
 
 std::unique_ptr<File> FaultPlatform::CreateForWriting(const std::string& path) {
   if (Hit()) throw FileError(FileErrorKind::AccessDenied, cp1251::ToUtf16(path));
-  return Wrap(*this, inner_.CreateForWriting(path), path);
+  Track(path);
+  std::unique_ptr<File> file = Wrap(*this, inner_.CreateForWriting(path), path);
+  Add(path, {Pending::Create, 0, {}});
+  return file;
 }
 
 void FaultPlatform::DeleteFile(const std::string& path) {
-  if (!Hit()) inner_.DeleteFile(path);
+  if (Hit()) return;
+  Track(path);
+  inner_.DeleteFile(path);
+  Add(path, {Pending::Delete, 0, {}});
 }
 
 void FaultPlatform::SetCurrentDirectory(const std::u16string& host_folder) {

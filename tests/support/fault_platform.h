@@ -1,5 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,13 @@ enum class Fault {
   Fail,        // the k-th operation fails as the host reports a failure
   ShortWrite,  // the k-th write stores half its bytes, then the disk is full
   Crash,       // the process dies before the k-th operation
+  // From the k-th operation on every write, length change and flush fails,
+  // so a rollback fails too; opens, reads and deletions still work.
+  FailingDisk,
+  // The power goes before the k-th operation: the process dies as for
+  // Crash, and CutPower then leaves on the disk only what a disk may
+  // keep (see there).
+  PowerCut,
 };
 
 // Wraps a real platform, counts every host operation (file operations
@@ -23,11 +34,28 @@ class FaultPlatform : public Platform {
  public:
   explicit FaultPlatform(Platform& inner) : inner_(inner) {}
 
-  // k counts from 1; for ShortWrite it counts writes only.
-  void Arm(Fault fault, int k);
+  // k counts from 1; for ShortWrite it counts writes only. The seed draws
+  // what a power cut keeps.
+  void Arm(Fault fault, int k, uint32_t seed = 0);
   int operations() const { return operations_; }
   int writes() const { return writes_; }
   bool fired() const { return fired_; }
+
+  // The power-cut model. Every change a run makes (a write, a length
+  // change, a file created or truncated, a file deleted) is pending until
+  // a flush makes it durable:
+  // - a flush of a file makes that file's pending writes and length
+  //   changes durable;
+  // - any flush also makes durable every creation and deletion made before
+  //   it, of any file, as a file system's journal commits its metadata;
+  //   what a creation or deletion makes of a file's earlier changes no
+  //   longer matters.
+  // At the cut, each change still pending is, independently and drawn from
+  // the seed, kept, dropped, or (a write) torn to a prefix of its bytes;
+  // the kept ones apply in their order on top of what was durable. Files
+  // the run did not change stay as they were. Call it once the run has
+  // ended with Crash and every file is closed.
+  void CutPower();
 
   std::vector<std::string> messages;        // Windows-1251 texts
   std::vector<FileError> shown_file_errors;
@@ -45,16 +73,40 @@ class FaultPlatform : public Platform {
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
   bool PrepareWindowing() override;
 
+  enum class Change { Other, Write, SetLength, Flush };
   // True when this operation is to fail; throws Crash when it is to die.
-  bool Hit();
+  bool Hit(Change change = Change::Other);
   // True when this write is to stop short.
   bool HitWrite();
 
+  // What the power-cut model hears of a file's changes.
+  void Track(const std::string& path);
+  void Wrote(const std::string& path, uint64_t position, const void* data, uint32_t n);
+  void LengthSet(const std::string& path, uint64_t length);
+  void Flushed(const std::string& path);
+
  private:
+  struct Pending {
+    enum Kind { Write, SetLength, Create, Delete } kind;
+    uint64_t position = 0;  // of a write; the length of SetLength
+    std::vector<uint8_t> bytes;
+  };
+  struct Tracked {
+    std::optional<std::vector<uint8_t>> durable;  // nullopt: no such file
+    std::vector<Pending> pending;
+  };
+  using Image = std::optional<std::vector<uint8_t>>;
+  bool Modelling() const { return fault_ == Fault::PowerCut && !fired_; }
+  void Add(const std::string& path, Pending change);
+  // Applies the change to the file, of a write only its first `bytes`.
+  static void Apply(Image& file, const Pending& change, size_t bytes);
+
   Platform& inner_;
   Fault fault_ = Fault::None;
   int k_ = 0;
   int operations_ = 0;
   int writes_ = 0;
   bool fired_ = false;
+  std::mt19937 draw_;
+  std::map<std::string, Tracked> tracked_;
 };

@@ -1,5 +1,6 @@
 #include "fault_sweep.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -47,7 +48,8 @@ void Run(TestEnv& env, Procedure procedure) {
 
 }  // namespace
 
-SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault) {
+SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
+                     uint32_t seed, Next next) {
   SweepResult result;
   const auto originals = game.Originals();
   std::map<std::string, fixture::Bytes> start;
@@ -63,7 +65,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
 
     SweepRun run;
     run.k = k;
-    env.platform().Arm(fault, k);
+    env.platform().Arm(fault, k, seed + uint32_t(k));
     try {
       Run(env, procedure);
     } catch (const FileError&) {
@@ -75,6 +77,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       result.operations = env.platform().operations();
       break;
     }
+    if (fault == Fault::PowerCut) env.platform().CutPower();
     env.platform().Arm(Fault::None, 0);
 
     for (const auto& [path, original] : originals) {
@@ -85,6 +88,10 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       if (env.folder.Exists(path + ".jbak")) {
         const fixture::Bytes backup = env.folder.Read(path + ".jbak");
         const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
+        after.backup_knows_original =
+            backup.size() >= 8 + h && LoadLE32(backup.data()) == original.size() &&
+            h == 20 + 288 * uint64_t(LoadLE32(original.data() + 12)) &&
+            std::equal(original.begin(), original.begin() + h, backup.begin() + 8);
         after.backup = backup.size() < 8 + h        ? ArchiveAfter::Backup::Short
                        : backup.size() == 12 + 2 * h ? ArchiveAfter::Backup::Complete
                                                      : ArchiveAfter::Backup::OldHalf;
@@ -92,6 +99,15 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       run.tables_fit = run.tables_fit && TableFitsFile(archive);
     }
     env.platform().messages.clear();
+    if (next == Next::InstallThenRemove) {
+      run.install_result = int(InstallTranslation(env.platform()));
+      run.installed_whole = true;
+      for (const fixture::GeneratedArchive& a : game.archives)
+        if (a.set_number)
+          run.installed_whole = run.installed_whole &&
+                                Classify(env.folder, a.path, originals.at(a.path)) == ArchiveState::Patched;
+      env.platform().messages.clear();
+    }
     run.remove_result = RemoveTranslation(env.platform());
     run.remove_messages = env.platform().messages;
     run.all_back = true;

@@ -24,14 +24,26 @@ struct ArchiveAfter {
   bool changed = false;  // differs from its original
   // OldHalf: the old length and header are whole, the rest is not.
   enum class Backup { None, Short, OldHalf, Complete } backup = Backup::None;
+  // The backup's old length, header size and header are the original's.
+  bool backup_knows_original = false;
+};
+
+// What the player does after the run that was cut short.
+enum class Next {
+  Remove,               // presses Remove
+  InstallThenRemove,    // installs again, then removes
 };
 
 struct SweepRun {
   int k = 0;
   bool raised = false;   // a file error ended the run
-  bool crashed = false;  // the run was killed
+  bool crashed = false;  // the run was killed, or the power cut
   std::map<std::string, ArchiveAfter> archives;  // by path
   bool tables_fit = true;  // no table points at data that is not there
+  // With InstallThenRemove: what the second install returned, and whether
+  // every archive it knows was then patched beside a backup leading back.
+  int install_result = -1;
+  bool installed_whole = false;
   bool remove_result = false;
   std::vector<std::string> remove_messages;
   bool all_back = false;      // after that Remove: every archive byte for byte
@@ -43,7 +55,9 @@ struct SweepResult {
   int operations = 0;          // host operations of the run without a fault
 };
 
-SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault);
+// For PowerCut the seed draws what each cut keeps.
+SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
+                     uint32_t seed = 0, Next next = Next::Remove);
 
 // Games for sweeps: all five archives the generator knows, the DLC 6
 // archive among them, and at least as many direct hits as archives.

@@ -29,7 +29,9 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
   const Bytes backup = folder.Read(path + ".jbak");
   const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
   const bool complete = backup.size() >= 8 && backup.size() == 12 + 2 * h;
-  if (!complete) return archive == original ? Recovery::StaleBackup : Recovery::Broken;
+  // An untouched archive is never broken, whatever lies beside it.
+  if (!complete || archive == original)
+    return archive == original ? Recovery::StaleBackup : Recovery::Broken;
 
   const uint32_t unpatched_length = LoadLE32(backup.data());
   const uint32_t patched_length = LoadLE32(backup.data() + 8 + h);

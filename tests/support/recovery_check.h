@@ -14,8 +14,9 @@ enum class Recovery {
                 // at most the appended bytes after it, a header whose bytes
                 // are each the old or the new one; writing the old header
                 // and cutting at the old length gives the original back
-  StaleBackup,  // byte for byte as before, beside a backup too short to
-                // restore anything, which Remove discards
+  StaleBackup,  // byte for byte as before, beside a backup that Remove
+                // deletes: one too short to restore anything, or one a
+                // power cut left behind
   Broken,       // anything else
 };
 
