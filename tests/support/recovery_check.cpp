@@ -30,8 +30,8 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
   const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
   const bool complete = backup.size() >= 8 && backup.size() == 12 + 2 * h;
   // An untouched archive is never broken, whatever lies beside it.
-  if (!complete || archive == original)
-    return archive == original ? Recovery::StaleBackup : Recovery::Broken;
+  const Recovery otherwise = archive == original ? Recovery::StaleBackup : Recovery::Broken;
+  if (!complete) return otherwise;
 
   const uint32_t unpatched_length = LoadLE32(backup.data());
   const uint32_t patched_length = LoadLE32(backup.data() + 8 + h);
@@ -39,13 +39,12 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
   const Bytes patched_header(backup.begin() + 12 + h, backup.end());
   if (unpatched_length != original.size() || h > original.size() ||
       Bytes(original.begin(), original.begin() + h) != unpatched_header)
-    return Recovery::Broken;
+    return otherwise;
   if (archive.size() < unpatched_length || archive.size() > patched_length ||
       !TableFitsFile(archive) ||
       !std::equal(original.begin() + h, original.end(), archive.begin() + h))
-    return Recovery::Broken;
+    return otherwise;
   for (uint64_t i = 0; i < h; ++i)
-    if (archive[i] != unpatched_header[i] && archive[i] != patched_header[i])
-      return Recovery::Broken;
+    if (archive[i] != unpatched_header[i] && archive[i] != patched_header[i]) return otherwise;
   return Recovery::Unfinished;
 }
