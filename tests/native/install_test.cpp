@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cp1251.h"
 #include "le.h"
+#include "recording_platform.h"
+#include "restore.h"
 #include "test_env.h"
 #include "texts.h"
 
@@ -132,8 +135,9 @@ TEST_F(InstallTest, AMissingSetFailsSilently) {
 }
 
 // An archive patched before (DLC 6 alone carries no marker the install
-// looks at) keeps its backup, so the original stays reachable.
-TEST_F(InstallTest, AnAlreadyPatchedDlcKeepsItsBackup) {
+// looks at) is put back through its backup and installed anew, so its new
+// backup leads to the original again.
+TEST_F(InstallTest, AnAlreadyPatchedDlcIsInstalledAnewFromItsOriginal) {
   env.folder.AddGame(true);
   ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   Bytes dlc = env.folder.Read(fixture::kDlc6);
@@ -144,6 +148,59 @@ TEST_F(InstallTest, AnAlreadyPatchedDlcKeepsItsBackup) {
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   EXPECT_EQ(env.folder.Read(fixture::kDlc6), dlc);
   EXPECT_EQ(env.folder.Read(kDlcBackup), dlc_backup);
+}
+
+// What a kill while appending leaves, then the player installs again: the
+// good backup must not be replaced by one of the changed archive.
+TEST_F(InstallTest, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
+  env.folder.AddGame(false);
+  const Bytes game = env.folder.Read(fixture::kGameData);
+  const Bytes system = env.folder.Read(fixture::kSystemData);
+  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  const Bytes patched = env.folder.Read(fixture::kGameData);
+  Bytes cut_short = game;
+  cut_short.insert(cut_short.end(), patched.begin() + game.size(), patched.begin() + game.size() + 1000);
+  env.folder.Write(fixture::kGameData, cut_short);
+  env.folder.Write(fixture::kSystemData, system);
+  env.folder.Remove(kSystemBackup);
+
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(env.folder.Read(fixture::kGameData), patched);
+  EXPECT_TRUE(RemoveTranslation(env.platform()));
+  EXPECT_EQ(env.folder.Read(fixture::kGameData), game);
+  EXPECT_EQ(env.folder.Read(fixture::kSystemData), system);
+  EXPECT_FALSE(env.folder.Exists(kGameBackup));
+  EXPECT_FALSE(env.folder.Exists(kSystemBackup));
+}
+
+// The game or its launcher holds the archive: the player is told which
+// file and what to do, nothing is written, and once the game is closed the
+// install goes through.
+TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
+  class HeldByTheGame : public RecordingPlatform {
+   public:
+    using RecordingPlatform::RecordingPlatform;
+    std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override {
+      return path == fixture::kSystemData ? nullptr : RecordingPlatform::OpenSharedUpdate(path);
+    }
+  };
+  env.folder.AddGame(false);
+  const auto before = env.Snapshot();
+  HeldByTheGame held(env.platform());
+  EXPECT_EQ(InstallTranslation(held), InstallResult::Failed);
+  EXPECT_EQ(env.platform().messages,
+            std::vector<std::string>{cp1251::FromUtf16(
+                u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
+                u"Закройте игру и её лаунчер и попробуйте ещё раз.")});
+  // The game data archive, patched first, stays patched beside its backup.
+  EXPECT_TRUE(env.folder.Exists(kGameBackup));
+  EXPECT_FALSE(env.folder.Exists(kSystemBackup));
+  EXPECT_EQ(env.folder.Read(fixture::kSystemData), before.at("data/SYSTEM00000.pac"));
+
+  env.platform().messages.clear();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_TRUE(RemoveTranslation(env.platform()));
+  EXPECT_EQ(env.Snapshot(), before);
 }
 
 // Offsets are 32-bit: an archive that the data would push past 4 GiB is

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "catalogue.h"
+#include "cp1251.h"
+#include "file_error.h"
+#include "startup.h"
+#include "texts.h"
+
+// What the player reads and where the program looks are its interface:
+// each is written out here once more, letter for letter.
+namespace {
+
+TEST(Texts, EveryMessageReadsAsItMust) {
+  struct Row {
+    std::string_view text_1251;
+    std::u16string expected;
+  };
+  const Row rows[] = {
+      {texts::kAlreadyRunning, u"Уже запущено!"},
+      {texts::kWrongPath, u"Неверный путь!"},
+      {texts::kCannotOpenFile, u"Не удалось открыть файл "},
+      {texts::kBadRecordNumber, u"it->num != i"},
+      {texts::kNotAnArchivePrefix, u"Файл "},
+      {texts::kNotAnArchiveSuffix, u" повреждён: его заголовок не помещается в файл."},
+      {texts::kTooLargePrefix, u"Архив "},
+      {texts::kTooLargeSuffix, u" слишком велик: после установки он превысил бы 4 ГБ. Русификатор не установлен."},
+      {texts::kCannotOpenForWritingPrefix, u"Не удалось открыть для записи файл "},
+      {texts::kCannotOpenForWritingSuffix, u".\r\nЗакройте игру и её лаунчер и попробуйте ещё раз."},
+      {texts::kAlreadyInstalled,
+       u"Похоже, что русификатор уже установлен.\r\nВоспользуйтесь кнопкой 'удалить', чтобы удалить его."},
+      {texts::kUncompressedData, u"Несжатые данные в архивах игры!"},
+      {texts::kCannotOpenBackup, u"Не удалось открыть файл бэкапа!"},
+      {texts::kCannotOpenGameFile, u"Не удалось открыть файл игры!"},
+      {texts::kBackupMismatch, u"Файл бэкапа не соответствует файлу игры!"},
+      {texts::kInstallDone, u"Установка успешно завершена!"},
+      {texts::kInstallFailed, u"Русификатор не установлен!"},
+      {texts::kRemoveDone, u"Удаление успешно произведено!"},
+      {texts::kRemoveFailed, u"Вас спасет только проверка кэша!"},
+      {texts::kPathBoxCaption, u"Папка с игрой:"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(cp1251::ToUtf16(row.text_1251), row.expected);
+}
+
+TEST(Texts, EveryFileErrorNamesItsFile) {
+  const std::u16string path = u"C:\\Игры\\data\\GAME00000.pac";
+  struct Row {
+    FileErrorKind kind;
+    std::u16string expected;
+  };
+  const Row rows[] = {
+      {FileErrorKind::Generic, u"Произошла неизвестная ошибка при обращении к файлу " + path + u"."},
+      {FileErrorKind::FileNotFound, u"Файл " + path + u" не найден."},
+      {FileErrorKind::BadPath, u"Путь " + path + u" недопустим."},
+      {FileErrorKind::TooManyOpenFiles, u"Открыто слишком много файлов: " + path + u" не открыт."},
+      {FileErrorKind::AccessDenied, u"Доступ к " + path + u" запрещён."},
+      {FileErrorKind::BadSeek, u"Ошибка позиционирования в файле " + path + u"."},
+      {FileErrorKind::HardIO, u"Ошибка ввода-вывода при обращении к файлу " + path + u"."},
+      {FileErrorKind::SharingViolation, u"Файл " + path + u" занят другой программой."},
+      {FileErrorKind::LockViolation, u"Часть файла " + path + u" заблокирована другой программой."},
+      {FileErrorKind::DiskFull, u"Недостаточно места на диске для записи в " + path + u"."},
+      {FileErrorKind::EndOfFile, u"Попытка чтения за концом файла " + path + u"."},
+  };
+  for (const Row& row : rows) EXPECT_EQ(FileError(row.kind, path).Message(), row.expected);
+}
+
+TEST(Catalogue, EveryRowIsWhereTheGameKeepsIt) {
+  EXPECT_STREQ(catalogue::kGameExecutable, "\\VelmoriaSkyforge.exe");
+  EXPECT_EQ(std::u16string(catalogue::kGameExecutableW), u"\\VelmoriaSkyforge.exe");
+  EXPECT_STREQ(catalogue::kAnyDataBackup, ".\\data\\*.jbak");
+
+  struct Install {
+    const catalogue::InstallTarget& target;
+    const char* path;
+    const char* short_name;
+    int set_number;
+  };
+  const Install installs[] = {
+      {catalogue::kGameData, ".\\data\\GAME00000.pac", "GAME00000", 129},
+      {catalogue::kSystemData, ".\\data\\SYSTEM00000.pac", "SYSTEM00000", 130},
+      {catalogue::kDlc6, ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac", "VSKFDLC00000000600000", 135},
+  };
+  for (const Install& row : installs) {
+    EXPECT_STREQ(row.target.path, row.path);
+    EXPECT_STREQ(row.target.short_name, row.short_name);
+    EXPECT_EQ(row.target.set_number, row.set_number);
+  }
+
+  struct Remove {
+    const char* path;
+    bool only_when_present;
+  };
+  const Remove removes[] = {
+      {".\\data\\GAME00000.pac", false},
+      {".\\data\\GAME00001.pac", false},
+      {".\\data\\SYSTEM00000.pac", false},
+      {".\\DLC\\VSKFDLC000000007\\DL0100000.pac", true},
+      {".\\DLC\\VSKFDLC000000008\\DL0200000.pac", true},
+      {".\\DLC\\VSKFDLC000000009\\DL0300000.pac", true},
+      {".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac", true},
+  };
+  ASSERT_EQ(std::size(catalogue::kRemoveOrder), std::size(removes));
+  for (size_t i = 0; i < std::size(removes); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_STREQ(catalogue::kRemoveOrder[i].path, removes[i].path);
+    EXPECT_EQ(catalogue::kRemoveOrder[i].only_when_present, removes[i].only_when_present);
+  }
+
+  EXPECT_STREQ(kSingleInstanceMutex,
+               "velmoria skyforge rus lksdjfsahnmiaueoa3980a4m 3o8vmaldkjsmcao83mcaliumc8oru98,df");
+}
+
+}  // namespace
