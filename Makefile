@@ -8,7 +8,7 @@ RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32-configure win32 dist test demo bench fuzz-build fuzz
+.PHONY: setup native win32-configure win32 dist test demo bench fuzz-build fuzz soak
 
 setup:
 	tools/setup.sh
@@ -45,6 +45,13 @@ fuzz-build:
 FUZZ_MINUTES ?= 10
 fuzz: fuzz-build
 	tests/fuzz/grow-corpus.sh $(FUZZ) $(FUZZ_MINUTES)
+
+# Longer random walks than `make test` takes: installs, removes, faults,
+# power cuts and game updates in sequence. A failing walk prints its steps.
+SOAK_WALKS ?= 2000
+soak: native
+	VLM_SEQUENCE_WALKS=$(SOAK_WALKS) VLM_SEQUENCE_STEPS=100 \
+	  $(NATIVE)/tests/native/core_tests --gtest_filter='Sequences.*'
 
 demo: setup dist
 	tools/demo.sh
