@@ -41,7 +41,7 @@ ArchiveState Classify(const fixture::GameFolder& folder, const std::string& path
   fixture::Bytes patched_header(backup.begin() + 12 + h, backup.end());
   if (archive.size() != patched_length ||
       fixture::Bytes(archive.begin(), archive.begin() + h) != patched_header ||
-      !TableFitsFile(archive) || unpatched_length > archive.size())
+      !TableFitsFile(archive) || unpatched_length > archive.size() || unpatched_length < h)
     return ArchiveState::Broken;
 
   // What a restore from this backup would give back.

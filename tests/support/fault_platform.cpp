@@ -127,7 +127,7 @@ void FaultPlatform::Add(const std::string& path, Pending change) {
 }
 
 void FaultPlatform::Wrote(const std::string& path, uint64_t position, const void* data, uint32_t n) {
-  if (!Modelling()) return;
+  if (!Modelling() || n == 0) return;
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   Add(path, {Pending::Write, position, std::vector<uint8_t>(bytes, bytes + n)});
 }
