@@ -98,6 +98,26 @@ TEST_F(EndToEnd, ASecondInstallFindsTheTranslationInstalled) {
     EXPECT_EQ(game_.Read(path + ".jbak"), installed[path]) << path;
 }
 
+// What a kill while appending leaves, then a second install: its backups
+// lead to the original, not to what the kill left.
+TEST_F(EndToEnd, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
+  ASSERT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+  const fixture::Bytes patched = game_.Read(fixture::kGameData);
+  const fixture::Bytes& game = originals_[fixture::kGameData];
+  fixture::Bytes cut_short = game;
+  cut_short.insert(cut_short.end(), patched.begin() + game.size(), patched.begin() + game.size() + 1000);
+  game_.Write(fixture::kGameData, cut_short);
+  game_.Write(fixture::kSystemData, originals_[fixture::kSystemData]);
+  game_.Remove(std::string(fixture::kSystemData) + ".jbak");
+
+  driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Installed));
+  ExpectBoxes(outcome, {});
+  ExpectAll(ArchiveState::Patched);
+  EXPECT_EQ(game_.Read(fixture::kGameData), patched);
+}
+
 TEST_F(EndToEnd, AWrongPathIsRefusedAndNothingChanges) {
   driver::Outcome outcome = Run(L"\"" + scratch_.path() + L"\"");
   ASSERT_TRUE(outcome.finished);
