@@ -96,15 +96,17 @@ struct Picture {
   uint32_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 
-// Whether a pixel shown at (x, y) of a client area `shown_width` wide can
-// have come from the picture by smooth scaling: each of its channels lies
-// between the least and the greatest of the pixels around its place in the
-// picture, give or take rounding. Shown at the picture's own size, it must
-// be that pixel.
-bool FromPicture(const Picture& picture, int shown_width, int shown_height, int x, int y,
-                 uint32_t shown) {
+// Where a pixel shown at (x, y) of a client area `shown_width` wide can
+// have come from. Scaled smoothly, each of its channels lies between the
+// least and the greatest of the pixels around its place in the picture,
+// give or take rounding; a copy of one of them, as the nearest pixel would
+// be, is no mean. Shown at the picture's own size, it must be that pixel.
+enum class Origin { Copied, Blended, Foreign };
+
+Origin OriginOf(const Picture& picture, int shown_width, int shown_height, int x, int y,
+                uint32_t shown) {
   const double kx = double(picture.width) / shown_width, ky = double(picture.height) / shown_height;
-  if (kx == 1 && ky == 1) return shown == picture.at(x, y);
+  if (kx == 1 && ky == 1) return shown == picture.at(x, y) ? Origin::Copied : Origin::Foreign;
   auto span = [](int i, double k, int size) {
     const double centre = (i + 0.5) * k - 0.5, radius = std::max(1.0, k);
     return std::pair(std::max(0, int(std::floor(centre - radius))),
@@ -112,6 +114,10 @@ bool FromPicture(const Picture& picture, int shown_width, int shown_height, int 
   };
   const auto [x0, x1] = span(x, kx, picture.width);
   const auto [y0, y1] = span(y, ky, picture.height);
+  bool copied = false;
+  for (int sy = y0; sy <= y1; ++sy)
+    for (int sx = x0; sx <= x1; ++sx) copied = copied || picture.at(sx, sy) == shown;
+  if (copied) return Origin::Copied;
   for (int c = 0; c < 3; ++c) {
     int least = 255, greatest = 0;
     for (int sy = y0; sy <= y1; ++sy)
@@ -121,16 +127,19 @@ bool FromPicture(const Picture& picture, int shown_width, int shown_height, int 
         greatest = std::max(greatest, value);
       }
     const int value = (shown >> (8 * c)) & 0xFF;
-    if (value < least - 2 || value > greatest + 2) return false;
+    if (value < least - 2 || value > greatest + 2) return Origin::Foreign;
   }
-  return true;
+  return Origin::Blended;
 }
 
 // Bitmap 130 at 96 DPI; above, the drawing at twice the size.
 Picture PictureFor(UINT dpi) { return dpi > 96 ? Picture(136, 742, 396) : Picture(130, 371, 198); }
 
+// The client pixels outside the controls and the caption.
 struct Look {
-  int unexplained = 0;  // client pixels outside the controls and the caption not from the picture
+  int compared = 0;
+  int blended = 0;
+  int unexplained = 0;  // not from the picture
   POINT first{-1, -1};
   uint32_t first_pixel = 0;
 };
@@ -151,7 +160,10 @@ Look Compare(HWND window, UINT dpi, const std::vector<uint32_t>& shown, SIZE cli
                       [&](const RECT& r) { return Inside(r, x, y); }))
         continue;
       const uint32_t pixel = shown[size_t(y) * client.cx + x];
-      if (FromPicture(picture, client.cx, client.cy, x, y, pixel)) continue;
+      ++look.compared;
+      const Origin origin = OriginOf(picture, client.cx, client.cy, x, y, pixel);
+      if (origin == Origin::Blended) ++look.blended;
+      if (origin != Origin::Foreign) continue;
       if (look.unexplained++ == 0) {
         look.first = {x, y};
         look.first_pixel = pixel;
@@ -171,9 +183,10 @@ Caption ReadCaption(HWND window, UINT dpi) {
   const RECT path = ControlRect(window, kPath);
   const RECT area{LONG(kCaptionAt96.left * Scale(dpi)), LONG(kCaptionAt96.top * Scale(dpi)) - 4,
                   LONG(kCaptionAt96.right * Scale(dpi)), path.top};
+  Caption caption;
+  if (IsRectEmpty(&area)) return caption;  // the box stands over it all
   const std::vector<uint32_t> shown = driver::ClientPixels(window, area);
   const int width = area.right - area.left;
-  Caption caption;
   for (size_t i = 0; i < shown.size(); ++i) {
     if (Brightness(shown[i]) >= 400) continue;
     const int x = area.left + int(i % width), y = area.top + int(i / width);
@@ -213,6 +226,10 @@ void ExpectLaidOut(HWND window, UINT dpi) {
       5000);
   EXPECT_EQ(look.unexplained, 0) << "first at (" << look.first.x << ", " << look.first.y
                                  << "): " << std::hex << look.first_pixel;
+  // Scaled smoothly, not pixel by pixel: a fair share of the pixels mix
+  // their neighbours (a quarter of them at 120 and 144 DPI, where the
+  // nearest pixel would leave next to none).
+  if (dpi % 96 != 0) EXPECT_GT(look.blended, look.compared / 7) << look.compared;
 
   const Caption caption = ReadCaption(window, dpi);
   const RECT path = ControlRect(window, kPath);
@@ -336,6 +353,7 @@ TEST(MainWindowLayout, AnEnlargedWindowShowsTheGroundBeyondThePicture) {
 int TextHeight(HWND window, int id) {
   RECT face = ControlRect(window, id);
   InflateRect(&face, -4, -4);
+  if (IsRectEmpty(&face)) return 0;
   const std::vector<uint32_t> pixels = driver::ClientPixels(window, face);
   const int width = face.right - face.left;
   int top = -1, bottom = -1;
@@ -383,6 +401,9 @@ TEST(MainWindowLayout, LaysItselfOutAgainOnAMonitorOfAnotherDpi) {
     EXPECT_EQ(frame.left, suggested.left);
     EXPECT_EQ(frame.top, suggested.top);
     ExpectLaidOut(window, 144);
+    // The buttons repaint in their own time.
+    auto text_scaled = [&] { return std::abs(TextHeight(window, kExit) - text_before * 1.5) <= 2; };
+    driver::WaitUntil(text_scaled, 5000);
     EXPECT_NEAR(TextHeight(window, kExit), text_before * 1.5, 2.0);
     session.Close();
   }
