@@ -5,6 +5,8 @@
 #define IDR_MAINFRAME 128
 #define IDB_BACKGROUND 130
 #define IDB_CREDITS 131
+// Bitmap 130 drawn at twice its size, for the window above 96 DPI.
+#define IDB_BACKGROUND_2X 136
 
 #define IDD_VLMSKF_RUS_DIALOG 102
 #define IDD_ADIALOG 132

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws the installer's pictures from scratch: res/background.bmp (main
-# window), res/credits.bmp (credits window) and res/app.ico (program icon).
+# window, and res/background_2x.bmp at twice the size), res/credits.bmp
+# (credits window) and res/app.ico (program icon).
 # Needs ImageMagick's convert and the DejaVu fonts (tools/setup.sh installs
 # both). Everything is drawn from fixed shapes and a fixed star list, so a
 # rerun gives the same files.
@@ -40,64 +41,72 @@ stars() { # width height count seed
   }'
 }
 
-# --- Main window, bitmap 130: 371 x 198 ------------------------------------
+# --- Main window, bitmap 130: 371 x 198, and 136: the same at 742 x 396 --
 # Dusk sky over mountains in the upper part; the lower part, where the path
 # box, its black caption (12,122)-(200,142) and the buttons lie, is a light
-# panel.
-W=371 H=198
-convert -size ${W}x50 gradient:'#120c36-#3a2a78' "$tmp/sky1.png"
-convert -size ${W}x55 gradient:'#3a2a78-#c9707a' "$tmp/sky2.png"
-convert -size ${W}x93 gradient:'#c9707a-#f4bf86' "$tmp/sky3.png"
-convert "$tmp/sky1.png" "$tmp/sky2.png" "$tmp/sky3.png" -append "$tmp/sky.png"
-
-# Moon with a soft halo.
-convert -size ${W}x${H} xc:none -fill 'rgba(255,236,200,0.55)' \
-  -draw 'circle 345,24 345,44' -blur 0x8 "$tmp/halo.png"
-convert -size ${W}x${H} xc:none -fill '#fff3d6' -draw 'circle 345,24 345,36' \
-  -fill 'rgba(220,200,170,0.45)' -draw 'circle 340,21 340,23.5' \
-  -draw 'circle 349,29 349,30.5' "$tmp/moon.png"
-
-convert "$tmp/sky.png" \
-  -draw "$(stars $W 95 70 20240521)" \
-  "$tmp/halo.png" -composite "$tmp/moon.png" -composite \
-  -fill '#6a4a8e' -draw 'polygon 0,104 24,92 46,98 78,82 100,90 126,80 150,92 178,86 206,98 234,88 260,96 292,80 320,92 346,86 371,94 371,198 0,198' \
-  -fill '#3a2a66' -draw 'polygon 0,112 30,100 58,106 94,94 122,104 160,98 196,108 234,96 268,106 304,98 338,108 371,102 371,198 0,198' \
-  -fill '#2c2154' -draw 'polygon 26,118 26,90 24,90 24,86 27,86 27,88 30,88 30,86 33,86 33,90 31,90 31,96 38,96 38,84 36,84 40,76 44,84 42,84 42,96 48,96 48,90 46,90 46,86 49,86 49,88 52,88 52,86 55,86 55,90 53,90 53,118 26,118' \
-  -fill '#ffd98a' -draw 'rectangle 39.5,87 40.5,89' -draw 'rectangle 28,92 29,93' -draw 'rectangle 50,93 51,94' \
-  -fill '#221a46' -draw 'polygon 0,118 44,108 90,113 140,105 188,112 240,106 292,114 336,107 371,112 371,198 0,198' \
-  "$tmp/scene.png"
-
-# Title with a dark glow behind it so it reads on the sky.
-title='Русификатор'
+# panel. The shapes are given at 371 x 198 and drawn at scale S, so that the
+# larger picture has its own sharp edges and text instead of enlarged ones.
+# The ground at the foot, whose colour the window paints beyond the picture
+# when it is enlarged, reaches the bottom corners.
 subtitle='диалоги и сюжет · версия 2.2'
-title_at=(-gravity North -font "$serif_bold" -pointsize 34)
-subtitle_at=(-gravity North -font "$sans" -pointsize 13)
-convert -size ${W}x${H} xc:none -fill 'rgba(10,6,30,0.85)' -stroke 'rgba(10,6,30,0.85)' -strokewidth 3 \
-  "${title_at[@]}" -annotate +0+14 "$title" "${subtitle_at[@]}" -annotate +0+62 "$subtitle" \
-  -blur 0x3 "$tmp/title_shadow.png"
-convert -size ${W}x${H} xc:none \
-  "${title_at[@]}" -fill '#ffe6a8' -annotate +0+14 "$title" \
-  "${subtitle_at[@]}" -fill '#efe4ff' -annotate +0+62 "$subtitle" \
-  "$tmp/title.png"
-# A thin ornament line with a diamond between title and subtitle.
-convert -size ${W}x${H} xc:none -stroke 'rgba(255,230,168,0.8)' -strokewidth 1 \
-  -draw 'line 110,57.5 176,57.5' -draw 'line 195,57.5 261,57.5' \
-  -fill '#ffe6a8' -stroke none -draw 'polygon 185.5,53 190,57.5 185.5,62 181,57.5' "$tmp/ornament.png"
+background() { # S OUT
+  local S=$1 out_file=$2
+  local W=$((371 * S)) H=$((198 * S)) at="scale $S,$S"
+  convert -size ${W}x$((50 * S)) gradient:'#120c36-#3a2a78' "$tmp/sky1.png"
+  convert -size ${W}x$((55 * S)) gradient:'#3a2a78-#c9707a' "$tmp/sky2.png"
+  convert -size ${W}x$((93 * S)) gradient:'#c9707a-#f4bf86' "$tmp/sky3.png"
+  convert "$tmp/sky1.png" "$tmp/sky2.png" "$tmp/sky3.png" -append "$tmp/sky.png"
 
-# The light panel under the controls: shadow, translucent white body, border.
-convert -size ${W}x${H} xc:none -fill 'rgba(0,0,0,0.45)' \
-  -draw 'roundrectangle 5,115 366,195 9,9' -blur 0x3 "$tmp/panel_shadow.png"
-convert -size ${W}x${H} gradient:'#fdfcff-#e4ddf3' \
-  \( -size ${W}x${H} xc:black -fill 'gray(93%)' -draw 'roundrectangle 4,112 366,193 9,9' \) \
-  -alpha off -compose CopyOpacity -composite "$tmp/panel.png"
-convert -size ${W}x${H} xc:none -fill none -stroke 'rgba(120,96,170,0.55)' \
-  -draw 'roundrectangle 5.5,113.5 364.5,191.5 8,8' "$tmp/panel_line.png"
+  # Moon with a soft halo.
+  convert -size ${W}x${H} xc:none -fill 'rgba(255,236,200,0.55)' \
+    -draw "$at circle 345,24 345,44" -blur 0x$((8 * S)) "$tmp/halo.png"
+  convert -size ${W}x${H} xc:none -fill '#fff3d6' -draw "$at circle 345,24 345,36" \
+    -fill 'rgba(220,200,170,0.45)' -draw "$at circle 340,21 340,23.5" \
+    -draw "$at circle 349,29 349,30.5" "$tmp/moon.png"
 
-convert "$tmp/scene.png" \
-  "$tmp/title_shadow.png" -composite "$tmp/title.png" -composite "$tmp/ornament.png" -composite \
-  "$tmp/panel_shadow.png" -composite "$tmp/panel.png" -composite "$tmp/panel_line.png" -composite \
-  "$tmp/background.png"
-bmp24 "$tmp/background.png" "$out/background.bmp"
+  convert "$tmp/sky.png" \
+    -draw "$at $(stars 371 95 70 20240521)" \
+    "$tmp/halo.png" -composite "$tmp/moon.png" -composite \
+    -fill '#6a4a8e' -draw "$at polygon 0,104 24,92 46,98 78,82 100,90 126,80 150,92 178,86 206,98 234,88 260,96 292,80 320,92 346,86 371,94 371,198 0,198" \
+    -fill '#3a2a66' -draw "$at polygon 0,112 30,100 58,106 94,94 122,104 160,98 196,108 234,96 268,106 304,98 338,108 371,102 371,198 0,198" \
+    -fill '#2c2154' -draw "$at polygon 26,118 26,90 24,90 24,86 27,86 27,88 30,88 30,86 33,86 33,90 31,90 31,96 38,96 38,84 36,84 40,76 44,84 42,84 42,96 48,96 48,90 46,90 46,86 49,86 49,88 52,88 52,86 55,86 55,90 53,90 53,118 26,118" \
+    -fill '#ffd98a' -draw "$at rectangle 39.5,87 40.5,89" -draw "$at rectangle 28,92 29,93" -draw "$at rectangle 50,93 51,94" \
+    -fill '#221a46' -draw "$at polygon 0,118 44,108 90,113 140,105 188,112 240,106 292,114 336,107 371,112 371,198 0,198" \
+    "$tmp/scene.png"
+
+  # Title with a dark glow behind it so it reads on the sky.
+  local title='Русификатор'
+  local title_at=(-gravity North -font "$serif_bold" -pointsize $((34 * S)))
+  local subtitle_at=(-gravity North -font "$sans" -pointsize $((13 * S)))
+  convert -size ${W}x${H} xc:none -fill 'rgba(10,6,30,0.85)' -stroke 'rgba(10,6,30,0.85)' -strokewidth $((3 * S)) \
+    "${title_at[@]}" -annotate +0+$((14 * S)) "$title" "${subtitle_at[@]}" -annotate +0+$((62 * S)) "$subtitle" \
+    -blur 0x$((3 * S)) "$tmp/title_shadow.png"
+  convert -size ${W}x${H} xc:none \
+    "${title_at[@]}" -fill '#ffe6a8' -annotate +0+$((14 * S)) "$title" \
+    "${subtitle_at[@]}" -fill '#efe4ff' -annotate +0+$((62 * S)) "$subtitle" \
+    "$tmp/title.png"
+  # A thin ornament line with a diamond between title and subtitle.
+  convert -size ${W}x${H} xc:none -stroke 'rgba(255,230,168,0.8)' -strokewidth 1 \
+    -draw "$at line 110,57.5 176,57.5" -draw "$at line 195,57.5 261,57.5" \
+    -fill '#ffe6a8' -stroke none -draw "$at polygon 185.5,53 190,57.5 185.5,62 181,57.5" "$tmp/ornament.png"
+
+  # The light panel under the controls: shadow, translucent white body, border.
+  convert -size ${W}x${H} xc:none -fill 'rgba(0,0,0,0.45)' \
+    -draw "$at roundrectangle 5,115 366,195 9,9" -blur 0x$((3 * S)) "$tmp/panel_shadow.png"
+  convert -size ${W}x${H} gradient:'#fdfcff-#e4ddf3' \
+    \( -size ${W}x${H} xc:black -fill 'gray(93%)' -draw "$at roundrectangle 4,112 366,193 9,9" \) \
+    -alpha off -compose CopyOpacity -composite "$tmp/panel.png"
+  convert -size ${W}x${H} xc:none -fill none -stroke 'rgba(120,96,170,0.55)' \
+    -draw "$at roundrectangle 5.5,113.5 364.5,191.5 8,8" "$tmp/panel_line.png"
+
+  convert "$tmp/scene.png" \
+    "$tmp/title_shadow.png" -composite "$tmp/title.png" -composite "$tmp/ornament.png" -composite \
+    "$tmp/panel_shadow.png" -composite "$tmp/panel.png" -composite "$tmp/panel_line.png" -composite \
+    "$tmp/background.png"
+  bmp24 "$tmp/background.png" "$out_file"
+}
+background 1 "$out/background.bmp"
+background 2 "$out/background_2x.bmp"
 
 # --- Credits window, bitmap 131: 500 x 464 ---------------------------------
 # The window's thin border hides the picture's last column or two on the
@@ -190,4 +199,4 @@ convert "$tmp/icon_small.png" -filter Lanczos -resize 16x16 "PNG32:$tmp/i16.png"
 convert -define png:exclude-chunks=date,time \
   "$tmp/i256.png" "$tmp/i128.png" "$tmp/i48.png" "$tmp/i32.png" "$tmp/i16.png" "$out/app.ico"
 
-echo "make_pictures: wrote res/background.bmp res/credits.bmp res/app.ico"
+echo "make_pictures: wrote res/background.bmp res/background_2x.bmp res/credits.bmp res/app.ico"

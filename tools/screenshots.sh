@@ -4,9 +4,10 @@
 #
 #   tools/screenshots.sh WIN32_BUILD [OUT]
 #
-# Each DPI gets a Wine session of its own. Both sessions give the shell
-# dialog font Windows' metrics (Wine's own stand-in is a pixel lower and
-# would make the windows smaller than they are on Windows).
+# Each DPI and font set-up gets a Wine session of its own: every scene at
+# 96 DPI with a shell dialog font of Windows' metrics, and the main and the
+# credits window at 96, 120, 144 and 192 DPI with that font and with Wine's
+# own stand-in, whose metrics are not Windows'.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,23 +32,22 @@ trap cleanup EXIT
 
 windows_path() { echo "Z:${1//\//\\}"; }
 
-# shoot DPI SET: one session at DPI, running the scenes of SET.
+# shoot DPI FONTS SET: one session at DPI with the fonts of FONTS (windows
+# or wine), running the scenes of SET.
 shoot() {
-  local dpi=$1 set=$2 state=$work/session-$1
+  local dpi=$1 fonts=$2 set=$3 state=$work/session-$1-$2-$3
   sessions+=("$state")
   "$runner" start "$state"
-  cat >"$work/look-$dpi.reg" <<EOF
-REGEDIT4
-
-[HKEY_CURRENT_USER\\Control Panel\\Desktop]
-"LogPixels"=dword:$(printf '%08x' "$dpi")
-
-[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
-"MS Shell Dlg"="DejaVu Sans Condensed"
-"MS Shell Dlg 2"="DejaVu Sans Condensed"
-"Tahoma"="DejaVu Sans Condensed"
-EOF
-  "$runner" --state "$state" reg import "$(windows_path "$work/look-$dpi.reg")" >/dev/null 2>&1
+  {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"LogPixels"=dword:%08x\n' "$dpi"
+    if [ "$fonts" = windows ]; then
+      printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\n'
+      for name in "MS Shell Dlg" "MS Shell Dlg 2" "Tahoma"; do
+        printf '"%s"="DejaVu Sans Condensed"\n' "$name"
+      done
+    fi
+  } >"$work/look-$dpi-$fonts.reg"
+  "$runner" --state "$state" reg import "$(windows_path "$work/look-$dpi-$fonts.reg")" >/dev/null 2>&1
 
   local display
   display=:$(cat "$state/display")
@@ -65,8 +65,13 @@ EOF
   done
   exec {from}<&- {to}>&-
   wait "$pid" || { cat "$work/scenes.log" >&2; echo "screenshots: the scenes failed" >&2; exit 1; }
+  "$runner" stop "$state"
 }
 
 echo "screenshots:"
-shoot 96 all
-shoot 144 144
+shoot 96 windows all
+for fonts in windows wine; do
+  for dpi in 96 120 144 192; do
+    shoot "$dpi" "$fonts" "$fonts-${dpi}dpi"
+  done
+done

@@ -67,6 +67,14 @@ struct HandlerThunk<handler> {
   }
 };
 
+template <class D, void (D::*handler)(WPARAM, LPARAM)>
+struct HandlerThunk<handler> {
+  static LRESULT Call(Dialog& dialog, WPARAM wparam, LPARAM lparam) {
+    (static_cast<D&>(dialog).*handler)(wparam, lparam);
+    return 0;
+  }
+};
+
 template <auto handler>
 constexpr MessageEntry OnMessage(UINT message) {
   return {message, 0, &HandlerThunk<handler>::Call};

@@ -15,6 +15,15 @@ void Font::Create(int height, int width, int escapement, int orientation, int we
                       char_set, out_precision, clip_precision, quality, pitch_and_family, face);
 }
 
+Font& Font::operator=(Font&& other) noexcept {
+  if (this != &other) {
+    Delete();
+    font_ = other.font_;
+    other.font_ = nullptr;
+  }
+  return *this;
+}
+
 void Font::Delete() {
   if (font_) DeleteObject(font_);
   font_ = nullptr;
@@ -23,6 +32,11 @@ void Font::Delete() {
 void Bitmap::Load(int number) {
   Delete();
   bitmap_ = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(number));
+}
+
+void Bitmap::Adopt(HBITMAP bitmap) {
+  Delete();
+  bitmap_ = bitmap;
 }
 
 void Bitmap::Delete() {

@@ -10,6 +10,8 @@ class Font {
   Font() = default;
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
+  // The font moves on; what the target held is deleted.
+  Font& operator=(Font&& other) noexcept;
   ~Font() { Delete(); }
 
   void CreateIndirect(const LOGFONTW& description);
@@ -33,12 +35,27 @@ class Bitmap {
 
   // A bitmap resource of the program's own image.
   void Load(int number);
+  // Takes `bitmap` over, in place of what it held.
+  void Adopt(HBITMAP bitmap);
   void Delete();
 
   HBITMAP handle() const { return bitmap_; }
 
  private:
   HBITMAP bitmap_ = nullptr;
+};
+
+class Brush {
+ public:
+  explicit Brush(COLORREF colour) : brush_(CreateSolidBrush(colour)) {}
+  Brush(const Brush&) = delete;
+  Brush& operator=(const Brush&) = delete;
+  ~Brush() { DeleteObject(brush_); }
+
+  HBRUSH handle() const { return brush_; }
+
+ private:
+  HBRUSH brush_;
 };
 
 // A memory device context. The objects selected into it are put back out

@@ -6,20 +6,42 @@
 #include "catalogue.h"
 #include "cp1251.h"
 #include "credits_dialog.h"
+#include "dpi.h"
 #include "fonts.h"
 #include "install.h"
 #include "open_file_dialog.h"
 #include "resource.h"
 #include "restore.h"
+#include "smooth_scaling.h"
 #include "texts.h"
 
 namespace {
 
 constexpr cp1251::Text kGameFileFilter{u8"Файл игры"};
 
-// The picture's size in pixels, at every DPI.
+// Sizes and places in pixels at 96 DPI; the window shows them at the DPI
+// of its monitor. Bitmap 130 is the picture at this size.
 constexpr int kPictureWidth = 371;
 constexpr int kPictureHeight = 198;
+constexpr RECT kCaptionArea{12, 122, 200, 142};
+
+// The never shown separator line has no number of its own.
+constexpr int kSeparator = -1;
+
+// The template's dialog units in the base units that Windows' 8-point shell
+// font has at 96 DPI, 6 x 13 pixels. With other fonts (Wine's own, those of
+// East Asian systems) the dialog units would give other places, off the
+// picture's panel and over the caption.
+struct Placed {
+  int id;
+  RECT pixels;
+};
+constexpr Placed kControls[] = {
+    {IDC_INSTALL, {11, 164, 86, 187}},   {IDC_EXIT, {285, 164, 360, 187}},
+    {IDC_REMOVE, {93, 164, 168, 187}},   {IDC_PATH, {11, 137, 334, 158}},
+    {IDC_BROWSE, {335, 137, 361, 158}},  {kSeparator, {11, 161, 361, 163}},
+    {IDC_AUTHORS, {176, 164, 251, 187}},
+};
 
 }  // namespace
 
@@ -42,6 +64,7 @@ const ui::MessageMap* CVlmSkf_rusDlg::GetMessageMap() const {
       ui::OnClicked<&CVlmSkf_rusDlg::OnInstall>(IDC_INSTALL),
       ui::OnClicked<&CVlmSkf_rusDlg::OnRemove>(IDC_REMOVE),
       ui::OnMessage<&CVlmSkf_rusDlg::OnEraseBkgnd>(WM_ERASEBKGND),
+      ui::OnMessage<&CVlmSkf_rusDlg::OnDpiChanged>(WM_DPICHANGED),
   };
   static const ui::MessageMap map{Dialog::GetMessageMap(), entries, std::size(entries)};
   return &map;
@@ -60,20 +83,71 @@ BOOL CVlmSkf_rusDlg::OnInitDialog() {
   SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   DetectGameFolder();
 
-  // The caption goes into the picture once; every erase copies it along.
+  const auto template_font = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
+  GetObjectW(template_font, sizeof template_font_, &template_font_);
+  template_dpi_ = ui::WindowDpi(hwnd());
+  LayOut(template_dpi_);
+  return TRUE;
+}
+
+// The top left corner stays where it is.
+void CVlmSkf_rusDlg::LayOut(UINT dpi) {
+  picture_ = {ui::Scaled(kPictureWidth, dpi), ui::Scaled(kPictureHeight, dpi)};
+  RECT frame, client;
+  GetWindowRect(hwnd(), &frame);
+  GetClientRect(hwnd(), &client);
+  SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left - client.right + picture_.cx,
+               frame.bottom - frame.top - client.bottom + picture_.cy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const Placed& control : kControls) {
+    const RECT at = ui::Scaled(control.pixels, dpi);
+    MoveWindow(GetDlgItem(hwnd(), control.id), at.left, at.top, at.right - at.left,
+               at.bottom - at.top, TRUE);
+  }
+  PreparePicture(dpi);
+  InvalidateRect(hwnd(), nullptr, TRUE);
+}
+
+// The caption goes into the picture once per DPI; every erase copies it
+// along. At 96 DPI the picture is bitmap 130 itself; above, the larger
+// drawing scaled down, so that its edges and text stay sharp.
+void CVlmSkf_rusDlg::PreparePicture(UINT dpi) {
   HDC window_dc = GetDC(hwnd());
-  m_background.Load(IDB_BACKGROUND);
+  m_memDC.Delete();
+  m_background.Load(dpi > ui::kBaseDpi ? IDB_BACKGROUND_2X : IDB_BACKGROUND);
+  ui::ScaleSmoothly(m_background, picture_);
   m_memDC.CreateCompatible(window_dc);
   m_memDC.Select(m_background);
-  m_memDC.Select(theFonts.normal2);
+  ground_ = GetPixel(m_memDC.handle(), 0, picture_.cy - 1);
+
+  LOGFONTW caption_font{};
+  GetObjectW(theFonts.normal2.handle(), sizeof caption_font, &caption_font);
+  caption_font.lfHeight = ui::Scaled(caption_font.lfHeight, dpi);
+  m_captionFont.CreateIndirect(caption_font);
+  m_memDC.Select(m_captionFont);
   SetBkMode(m_memDC.handle(), TRANSPARENT);
   SetTextColor(m_memDC.handle(), RGB(0, 0, 0));
   const std::u16string caption = cp1251::ToUtf16(texts::kPathBoxCaption);
-  RECT area{12, 122, 200, 142};
+  RECT area = ui::Scaled(kCaptionArea, dpi);
   DrawTextW(m_memDC.handle(), reinterpret_cast<LPCWSTR>(caption.c_str()),
             static_cast<int>(caption.size()), &area, DT_VCENTER);
   ReleaseDC(hwnd(), window_dc);
-  return TRUE;
+}
+
+void CVlmSkf_rusDlg::OnDpiChanged(WPARAM dpis, LPARAM suggested) {
+  const UINT dpi = HIWORD(dpis);
+  const RECT& to = *reinterpret_cast<const RECT*>(suggested);
+  SetWindowPos(hwnd(), nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  LOGFONTW description = template_font_;
+  description.lfHeight = MulDiv(description.lfHeight, dpi, template_dpi_);
+  ui::Font font;
+  font.CreateIndirect(description);
+  for (const Placed& control : kControls)
+    SendMessageW(GetDlgItem(hwnd(), control.id), WM_SETFONT,
+                 reinterpret_cast<WPARAM>(font.handle()), FALSE);
+  m_controlFont = std::move(font);
+  LayOut(dpi);
 }
 
 void CVlmSkf_rusDlg::DetectGameFolder() {
@@ -145,8 +219,16 @@ void CVlmSkf_rusDlg::OnPaint() {
 
 HCURSOR CVlmSkf_rusDlg::OnQueryDragIcon() { return m_hIcon; }
 
-// Only the picture's own pixels are painted, whatever the window's size.
+// Enlarged with its sizing border, the window shows the ground's colour
+// beyond the picture.
 BOOL CVlmSkf_rusDlg::OnEraseBkgnd(HDC dc) {
-  BitBlt(dc, 0, 0, kPictureWidth, kPictureHeight, m_memDC.handle(), 0, 0, SRCCOPY);
+  BitBlt(dc, 0, 0, picture_.cx, picture_.cy, m_memDC.handle(), 0, 0, SRCCOPY);
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const ui::Brush ground(ground_);
+  const RECT right{picture_.cx, 0, client.right, client.bottom};
+  const RECT below{0, picture_.cy, picture_.cx, client.bottom};
+  FillRect(dc, &right, ground.handle());
+  FillRect(dc, &below, ground.handle());
   return TRUE;
 }

@@ -28,10 +28,17 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   void OnPaint();
   HCURSOR OnQueryDragIcon();
   BOOL OnEraseBkgnd(HDC dc);
+  // Moved to a monitor of another DPI: the suggested rectangle, then the
+  // layout at the new DPI.
+  void OnDpiChanged(WPARAM dpis, LPARAM suggested);
 
  private:
   // Install is enabled for good; Remove follows the backups of the folder.
   void EnableForGameFolder();
+  // The window is the picture at `dpi`, with the controls on it where they
+  // stand at 96 DPI, scaled alike.
+  void LayOut(UINT dpi);
+  void PreparePicture(UINT dpi);
 
   Platform& platform_;
   HICON m_hIcon;
@@ -40,5 +47,13 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   ui::Button m_remove;
   ui::Button m_authors;
   ui::Bitmap m_background;
+  ui::Font m_captionFont;
+  // The template's font at the DPI of the monitor, once the window has
+  // moved to another; the dialog manager owns the first.
+  ui::Font m_controlFont;
+  LOGFONTW template_font_{};
+  UINT template_dpi_ = 0;
+  SIZE picture_{};
+  COLORREF ground_ = 0;
   ui::MemoryDC m_memDC;
 };

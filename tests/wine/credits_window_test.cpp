@@ -150,22 +150,25 @@ TEST(CreditsWindow, DraggingMovesIt) {
   run.Exit();
 }
 
-TEST(CreditsWindow, KeepsItsPixelSizeAt144Dpi) {
-  SystemDpi system(144);
-  Credits run;
-  ASSERT_TRUE(run.main());
-  HWND credits = run.Open();
-  ASSERT_TRUE(credits);
-  const SIZE outer = driver::OuterSize(credits);
-  EXPECT_EQ(outer.cx, 500);
-  EXPECT_EQ(outer.cy, 464);
-  driver::MouseDown(credits, {450, 19});
-  EXPECT_TRUE(driver::WaitUntil([&] { return driver::InMoveLoop(credits); }));
-  driver::MouseUp(credits, {0, 0});
-  EXPECT_TRUE(driver::WaitUntil([&] { return !driver::InMoveLoop(credits); }));
-  driver::MouseDown(credits, {451, 19});
-  EXPECT_TRUE(run.Closed(credits));
-  run.Exit();
+TEST(CreditsWindow, KeepsItsPixelSizeAtEveryDpi) {
+  for (DWORD dpi : {120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    SystemDpi system(dpi);
+    Credits run;
+    ASSERT_TRUE(run.main());
+    HWND credits = run.Open();
+    ASSERT_TRUE(credits);
+    const SIZE outer = driver::OuterSize(credits);
+    EXPECT_EQ(outer.cx, 500);
+    EXPECT_EQ(outer.cy, 464);
+    driver::MouseDown(credits, {450, 19});
+    EXPECT_TRUE(driver::WaitUntil([&] { return driver::InMoveLoop(credits); }));
+    driver::MouseUp(credits, {0, 0});
+    EXPECT_TRUE(driver::WaitUntil([&] { return !driver::InMoveLoop(credits); }));
+    driver::MouseDown(credits, {451, 19});
+    EXPECT_TRUE(run.Closed(credits));
+    run.Exit();
+  }
 }
 
 }  // namespace

@@ -219,6 +219,7 @@ TEST(ProductImage, CarriesItsVersionManifestIconAndSets) {
   };
   const std::string manifest = resource(RT_MANIFEST, 1);
   for (const char* part : {"level=\"asInvoker\"", "<dpiAware", "true</dpiAware>",
+                           ">PerMonitorV2</dpiAwareness>",
                            "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
                            "processorArchitecture=\"x86\""})
     EXPECT_NE(manifest.find(part), std::string::npos) << part;

@@ -2,8 +2,8 @@
 // screen, scene by scene, for tools/screenshots.sh to photograph. For each
 // scene it writes "shot NAME LEFT TOP WIDTH HEIGHT" (the screen rectangle
 // of the windows to keep) and waits for a line on its input before it goes
-// on; "end" comes last. SET is "all", or the session's DPI for the few
-// scenes that are worth a second DPI.
+// on; "end" comes last. SET is "all", or a name for the session's DPI and
+// fonts, under which the two windows are photographed as they open.
 #include "win32_api.h"
 
 #include <commctrl.h>
@@ -123,13 +123,13 @@ void AllScenes(const std::wstring& exe) {
   }
 }
 
-void DpiScenes(const std::wstring& exe, const std::string& dpi) {
+void LookScenes(const std::wstring& exe, const std::string& look) {
   driver::Program product(exe, L"", kGameFolder);
   HWND window = Need(product.WaitForMainWindow(), "no main window");
-  Shot(("main-" + dpi + "dpi").c_str(), {window});
+  Shot(("main-" + look).c_str(), {window});
   driver::Command(window, kAuthors);
   HWND credits = Need(product.WaitForCredits(), "no credits window");
-  Shot(("credits-" + dpi + "dpi").c_str(), {credits});
+  Shot(("credits-" + look).c_str(), {credits});
   driver::Key(credits, VK_ESCAPE);
   driver::WaitUntil([&] { return IsWindowVisible(window) != 0; });
   Close(product, window);
@@ -139,13 +139,13 @@ void DpiScenes(const std::wstring& exe, const std::string& dpi) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: screenshot_scenes PRODUCT all|DPI\n");
+    std::fprintf(stderr, "usage: screenshot_scenes PRODUCT all|LOOK\n");
     return 64;
   }
   fixture::GameFolder("C:\\Games\\Velmoria Skyforge").AddGame(true);
   const std::wstring set = argv[2];
   if (set == L"all") AllScenes(argv[1]);
-  else DpiScenes(argv[1], std::string(set.begin(), set.end()));
+  else LookScenes(argv[1], std::string(set.begin(), set.end()));
   std::printf("end\n");
   std::fflush(stdout);
   return 0;
