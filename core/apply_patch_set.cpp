@@ -48,15 +48,7 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
   uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
   for (const PatchEntry& p : set.entries) {
     if (p.target == -1) continue;
-    PackEntry& e = archive.entries[static_cast<uint32_t>(p.target)];
-    e.size_a = e.size_b = p.length;
-    e.compressed = 0;
-    e.offset = next;
-    uint8_t* r = archive.header.data() + e.record_pos + kRecordSizeA;
-    StoreLE32(r, e.size_a);
-    StoreLE32(r + 4, e.size_b);
-    StoreLE32(r + 8, e.compressed);
-    StoreLE32(r + 12, e.offset);
+    archive.PointAt(static_cast<uint32_t>(p.target), p.length, next);
     next += p.length;
   }
   backup.patched_length = static_cast<uint32_t>(archive.header_size + uint64_t(next));
