@@ -487,13 +487,13 @@ def targets(small, large, right, stale, translation):
         "; ".join("%s %.2f×" % r for r in ratios), all(r <= 1.2 for _, r in ratios))
 
     ratio = stale["results"]["vlmskf-rus install"]["wall_ns"] / right["results"]["vlmskf-rus install"]["wall_ns"]
-    row("stale numbers within 1.2× of right numbers at %d entries" % TABLE_ENTRIES,
+    row("stale numbers within 1.2× of right numbers at 200 000 entries",
         "%.2f× (%s against %s)" % (ratio, ms(stale["results"]["vlmskf-rus install"]["wall_ns"]),
                                    ms(right["results"]["vlmskf-rus install"]["wall_ns"])), ratio <= 1.2)
 
     for job in ("install", "remove"):
         peaks = [(s["label"], s["results"]["vlmskf-rus " + job]["maxrss_kb"], memory_bound_kb(s)) for s in (right, stale)]
-        row("peak memory of the %s at most 2H + 8 MiB at %d entries" % (job, TABLE_ENTRIES),
+        row("peak memory of the %s at most 2H + 8 MiB at 200 000 entries" % job,
             "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in peaks),
             all(p <= b for _, p, b in peaks))
 
