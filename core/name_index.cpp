@@ -13,10 +13,13 @@ uint32_t Hash(std::string_view name) {
 
 }  // namespace
 
-size_t NameIndex::Slot(const PackArchive& archive, std::string_view name) const {
+size_t NameIndex::Place(const PackArchive& archive, std::string_view name, uint32_t hash) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t at = Hash(name) & mask;; at = (at + 1) & mask)
-    if (slots_[at] == 0 || archive.entry(slots_[at] - 1).name() == name) return at;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (slot.entry == 0 || (slot.hash == hash && archive.entry(slot.entry - 1).name() == name))
+      return at;
+  }
 }
 
 void NameIndex::Build(const PackArchive& archive) {
@@ -24,14 +27,16 @@ void NameIndex::Build(const PackArchive& archive) {
   // slot; a power of two, so that the hash folds with a mask.
   size_t size = 2;
   while (size < 2 * size_t(archive.entry_count)) size *= 2;
-  slots_.assign(size, 0);
+  slots_.assign(size, Slot{});
   for (uint32_t i = 0; i < archive.entry_count; ++i) {
-    uint32_t& slot = slots_[Slot(archive, archive.entry(i).name())];
-    if (slot == 0) slot = i + 1;  // a repeated name stays with its first entry
+    const std::string_view name = archive.entry(i).name();
+    const uint32_t hash = Hash(name);
+    Slot& slot = slots_[Place(archive, name, hash)];
+    if (slot.entry == 0) slot = {hash, i + 1};  // a repeated name stays with its first entry
   }
 }
 
 uint32_t NameIndex::Find(const PackArchive& archive, std::string_view name) const {
-  uint32_t slot = slots_[Slot(archive, name)];
-  return slot == 0 ? kNotFound : slot - 1;
+  const Slot& slot = slots_[Place(archive, name, Hash(name))];
+  return slot.entry == 0 ? kNotFound : slot.entry - 1;
 }

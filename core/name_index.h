@@ -18,8 +18,15 @@ class NameIndex {
   uint32_t Find(const PackArchive& archive, std::string_view name) const;
 
  private:
-  // The slot where `name` is or would go.
-  size_t Slot(const PackArchive& archive, std::string_view name) const;
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t entry = 0;  // entry number + 1; 0 marks a free slot
+  };
 
-  std::vector<uint32_t> slots_;  // entry number + 1; 0 marks a free slot
+  // The slot where `name` is or would go. The hash is kept beside the
+  // number, so that probing reads a name from the header only when its
+  // hash matches: the header is far larger than any cache.
+  size_t Place(const PackArchive& archive, std::string_view name, uint32_t hash) const;
+
+  std::vector<Slot> slots_;
 };

@@ -144,6 +144,16 @@ TEST_F(PackArchiveTest, FindByNameMatchesExactlyAndFirst) {
   EXPECT_EQ(archive.entry(1).size_a(), 3u);
 }
 
+// These two names have the same 32-bit FNV-1a hash, which the index keys
+// on: only their bytes tell them apart.
+TEST_F(PackArchiveTest, FindByNameTellsNamesOfOneHashApart) {
+  env.folder.Write(kPath, fixture::MakeArchive({{"event\\script\\579599\\main.cl3", Bytes(1)},
+                                                {"event\\script\\762382\\main.cl3", Bytes(1)}}));
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(archive.FindByName("event\\script\\762382\\main.cl3"), 1u);
+  EXPECT_EQ(archive.FindByName("event\\script\\579599\\main.cl3"), 0u);
+}
+
 // Many entries whose names repeat and share long prefixes, as a real
 // table's do: each name finds the first entry that has it.
 TEST_F(PackArchiveTest, FindByNameOnALargeTableFindsEveryFirstEntry) {
