@@ -77,5 +77,7 @@ class PackArchive {
   bool has_uncompressed = false;
 
  private:
+  // Filled by the first FindByName: what it holds follows from the header,
+  // whose names the patcher never rewrites.
   mutable NameIndex index_;
 };

@@ -202,35 +202,37 @@ def summary(label, runs, results, headers, appended, **extra):
                 appended=appended)
 
 
-def ours_and_limit(tools, game, results, runs, installer, sets):
-    """Our install and remove, and the limit program, taking turns on the same folder.
+def ours_and_limit(tools, games, runs, installer, sets):
+    """Our install and remove, and the limit program, on each game in turn.
 
-    Returns the installed state, which every route must reach."""
-    parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
-    original = game.state()
+    The games take turns run by run, so that what else the disk is doing meanwhile
+    falls on all of them alike. Returns, for each game, its runs by route and its
+    original and installed states."""
+    def our(game, command):
+        return measure(tools, os.path.dirname(game.folder), installer + [command, os.path.basename(game.folder)])
 
-    def our(command):
-        return measure(tools, parent, installer + [command, name])
-
-    # The installed state, which every route must reach.
-    our("install")
-    installed = game.state()
-    our("remove")
-    expect(game.state() == original, "remove did not give back the original archives")
-
-    for route in ("vlmskf-rus install", "vlmskf-rus remove", "limit install"):
-        results.setdefault(route, [])
+    out = []
+    for game in games:
+        original = game.state()
+        # The installed state, which every route must reach.
+        our(game, "install")
+        installed = game.state()
+        our(game, "remove")
+        expect(game.state() == original, "remove did not give back the original archives")
+        out.append(({"vlmskf-rus install": [], "vlmskf-rus remove": [], "limit install": []}, original, installed))
     # Runs of milliseconds scatter with the disk's flushes: more of them.
     for _ in range(OUR_RUNS_FACTOR * runs):
-        results["vlmskf-rus install"].append(our("install"))
-        expect(game.state() == installed and game.backups() == ARCHIVES, "after vlmskf-rus install")
-        results["vlmskf-rus remove"].append(our("remove"))
-        expect(game.state() == original and not game.backups(), "after vlmskf-rus remove")
-        # The limit writes the same amounts and a backup that our remove takes back.
-        results["limit install"].append(measure(tools, parent, [tools.limit, name, sets]))
-        our("remove")
-        expect(game.state() == original and not game.backups(), "after the limit and vlmskf-rus remove")
-    return original, installed
+        for game, (results, original, installed) in zip(games, out):
+            results["vlmskf-rus install"].append(our(game, "install"))
+            expect(game.state() == installed and game.backups() == ARCHIVES, "after vlmskf-rus install")
+            results["vlmskf-rus remove"].append(our(game, "remove"))
+            expect(game.state() == original and not game.backups(), "after vlmskf-rus remove")
+            # The limit writes the same amounts and a backup that our remove takes back.
+            parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
+            results["limit install"].append(measure(tools, parent, [tools.limit, name, sets]))
+            our(game, "remove")
+            expect(game.state() == original and not game.backups(), "after the limit and vlmskf-rus remove")
+    return out
 
 
 def exe_routes(tools, wine, game, results, runs, cold, installed, original):
@@ -284,10 +286,9 @@ def bench_size(tools, wine, work, label, size, runs, cold):
     game = Game(tools, os.path.join(work, "game"), size)
     game.fresh()
     headers = {a: header_size(game.path(a)) for a in ARCHIVES}
-    results = {}
 
     print("bench: %s: vlmskf-rus and the limit" % label, flush=True)
-    original, installed = ours_and_limit(tools, game, results, runs, [tools.tool], tools.sets)
+    [(results, original, installed)] = ours_and_limit(tools, [game], runs, [tools.tool], tools.sets)
     appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
 
     print("bench: %s: the executable under Wine" % label, flush=True)
@@ -386,21 +387,26 @@ def make_translation(tools, game, folder):
     return sets
 
 
-def bench_table(tools, work, label, layout, runs, translation=False):
-    game = Game(tools, os.path.join(work, "game"), layout=layout)
-    game.fresh()
-    headers = {a: header_size(game.path(a)) for a in ARCHIVES}
+def bench_tables(tools, work, cases, runs, translation=False):
+    """Our install and remove against the limit on games made by make_game with each
+    case's layout, taking turns; with `translation`, a translation of real size."""
+    games = [Game(tools, os.path.join(work, "game-%d" % i), layout=layout) for i, (_, layout) in enumerate(cases)]
+    for game in games:
+        game.fresh()
     installer, sets = [tools.tool], tools.sets
     if translation:
-        sets = make_translation(tools, game, os.path.join(work, "translation"))
+        sets = make_translation(tools, games[0], os.path.join(work, "translation"))
         installer = [tools.from_sets, sets]
-    print("bench: %s: vlmskf-rus and the limit" % label, flush=True)
-    results = {}
-    original, installed = ours_and_limit(tools, game, results, runs, installer, sets)
-    appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
-    shutil.rmtree(game.folder, ignore_errors=True)
+    print("bench: %s: vlmskf-rus and the limit" % ", ".join(label for label, _ in cases), flush=True)
+    summaries = []
+    for (label, _), game, (results, original, installed) in zip(
+            cases, games, ours_and_limit(tools, games, runs, installer, sets)):
+        headers = {a: header_size(game.path(a)) for a in ARCHIVES}
+        appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
+        summaries.append(summary(label, runs, results, headers, appended, translation=translation))
+        shutil.rmtree(game.folder, ignore_errors=True)
     shutil.rmtree(os.path.join(work, "translation"), ignore_errors=True)
-    return summary(label, runs, results, headers, appended, translation=translation)
+    return summaries
 
 
 def machine():
@@ -487,9 +493,12 @@ def targets(small, large, right, stale, translation):
         "; ".join("%s %.2f×" % r for r in ratios), all(r <= 1.2 for _, r in ratios))
 
     ratio = stale["results"]["vlmskf-rus install"]["wall_ns"] / right["results"]["vlmskf-rus install"]["wall_ns"]
+    # The limit resolves nothing, so its own ratio is what the two folders differ by on the disk.
+    limit = stale["results"]["limit install"]["wall_ns"] / right["results"]["limit install"]["wall_ns"]
     row("stale numbers within 1.2× of right numbers at 200 000 entries",
-        "%.2f× (%s against %s)" % (ratio, ms(stale["results"]["vlmskf-rus install"]["wall_ns"]),
-                                   ms(right["results"]["vlmskf-rus install"]["wall_ns"])), ratio <= 1.2)
+        "%.2f× (%s against %s; the limit program's: %.2f×)" % (
+            ratio, ms(stale["results"]["vlmskf-rus install"]["wall_ns"]),
+            ms(right["results"]["vlmskf-rus install"]["wall_ns"]), limit), ratio <= 1.2)
 
     for job in ("install", "remove"):
         peaks = [(s["label"], s["results"]["vlmskf-rus " + job]["maxrss_kb"], memory_bound_kb(s)) for s in (right, stale)]
@@ -659,11 +668,12 @@ def main():
             # The cold rows once: the archive's size does not enter Wine's start-up.
             cases = [bench_size(tools, wine, work, label, size, args.runs, cold=(i == 0))
                      for i, (label, size) in enumerate(sizes)]
-        cases += [bench_table(tools, work, "200 000 entries, right numbers", entries, args.runs),
-                  bench_table(tools, work, "200 000 entries, stale numbers", entries + ["--moved"], args.runs),
-                  bench_table(tools, work, "5 000 replacements, 100 MB", entries, args.runs, translation=True)]
+        # Right and stale numbers take turns, so that they compare in the same conditions.
+        cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
+                                            ("200 000 entries, stale numbers", entries + ["--moved"])], args.runs)
+        cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
     finally:
-        for folder in ("game", "deltas", "translation"):
+        for folder in ("game", "game-0", "game-1", "deltas", "translation"):
             shutil.rmtree(os.path.join(work, folder), ignore_errors=True)
     text = report(cases, wanted, when)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
