@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "backup_file.h"
-#include "le.h"
 #include "restore.h"
 #include "texts.h"
 
@@ -25,18 +24,11 @@ uint32_t Patch(PackArchive& archive, const PatchSet& set, std::vector<SavedField
   uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
   for (const PatchEntry& p : set.entries) {
     if (p.target == -1) continue;
-    PackEntry& e = archive.entries[static_cast<uint32_t>(p.target)];
-    uint8_t* r = archive.header.data() + e.record_pos + kRecordSizeA;
-    SavedFields s{e.record_pos, {}};
-    std::memcpy(s.bytes, r, sizeof s.bytes);
+    const uint32_t target = static_cast<uint32_t>(p.target);
+    SavedFields s{static_cast<uint32_t>(RecordPos(target)), {}};
+    std::memcpy(s.bytes, archive.header.data() + s.record_pos + kRecordSizeA, sizeof s.bytes);
     saved.push_back(s);
-    e.size_a = e.size_b = p.length;
-    e.compressed = 0;
-    e.offset = next;
-    StoreLE32(r, e.size_a);
-    StoreLE32(r + 4, e.size_b);
-    StoreLE32(r + 8, e.compressed);
-    StoreLE32(r + 12, e.offset);
+    archive.PointAt(target, p.length, next);
     next += p.length;
   }
   return static_cast<uint32_t>(archive.header_size + uint64_t(next));
@@ -44,15 +36,8 @@ uint32_t Patch(PackArchive& archive, const PatchSet& set, std::vector<SavedField
 
 // Backwards, so that a record replaced twice ends with its first fields.
 void Unpatch(PackArchive& archive, const std::vector<SavedFields>& saved) {
-  for (auto s = saved.rbegin(); s != saved.rend(); ++s) {
-    const uint8_t* r = s->bytes;
-    std::memcpy(archive.header.data() + s->record_pos + kRecordSizeA, r, sizeof s->bytes);
-    PackEntry& e = archive.entries[(s->record_pos - kArchiveHeadSize) / kEntryRecordSize];
-    e.size_a = LoadLE32(r);
-    e.size_b = LoadLE32(r + 4);
-    e.compressed = LoadLE32(r + 8);
-    e.offset = LoadLE32(r + 12);
-  }
+  for (auto s = saved.rbegin(); s != saved.rend(); ++s)
+    std::memcpy(archive.header.data() + s->record_pos + kRecordSizeA, s->bytes, sizeof s->bytes);
 }
 
 // Small replacements go out together, large ones straight from the

@@ -1,17 +1,7 @@
 #include "pack_archive.h"
 
-#include <cstring>
-
 #include "le.h"
 #include "texts.h"
-
-bool SameName(const EntryName& a, const EntryName& b) {
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i]) return false;
-    if (a[i] == '\0') return true;
-  }
-  return true;
-}
 
 static void ReportDamaged(Platform& platform, const std::string& short_name) {
   platform.Message(texts::kNotAnArchivePrefix.str() + short_name + texts::kNotAnArchiveSuffix.str());
@@ -22,7 +12,7 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
   has_uncompressed = false;
   name = short_name;
   path = archive_path;
-  entries.clear();
+  index_.Clear();
   header.clear();
 
   std::unique_ptr<File> file = platform.OpenSharedRead(path);
@@ -58,29 +48,27 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
     return false;
   }
 
-  entries.resize(entry_count);
   for (uint32_t i = 0; i < entry_count; ++i) {
-    PackEntry& e = entries[i];
-    e.record_pos = kArchiveHeadSize + kEntryRecordSize * i;
-    const uint8_t* r = header.data() + e.record_pos;
-    e.num = LoadLE32(r + kRecordNum);
-    if (e.num != i) {
+    const PackEntry e = entry(i);
+    if (e.num() != i) {
       platform.Message(texts::kBadRecordNumber);
       return false;
     }
-    std::memcpy(e.name.data(), r + kRecordName, kNameSize);
-    e.size_a = LoadLE32(r + kRecordSizeA);
-    e.size_b = LoadLE32(r + kRecordSizeA + 4);
-    e.compressed = LoadLE32(r + kRecordSizeA + 8);
-    e.offset = LoadLE32(r + kRecordSizeA + 12);
-    if (e.compressed == 0) has_uncompressed = true;
+    if (e.compressed() == 0) has_uncompressed = true;
   }
   file->Close();
   return true;
 }
 
-uint32_t PackArchive::FindByName(const EntryName& wanted) const {
-  for (uint32_t i = 0; i < entries.size(); ++i)
-    if (SameName(entries[i].name, wanted)) return i;
-  return kNotFound;
+uint32_t PackArchive::FindByName(std::string_view wanted) const {
+  if (!index_.built()) index_.Build(*this);
+  return index_.Find(*this, wanted);
+}
+
+void PackArchive::PointAt(uint32_t number, uint32_t length, uint32_t offset) {
+  uint8_t* r = header.data() + RecordPos(number) + kRecordSizeA;
+  StoreLE32(r, length);
+  StoreLE32(r + 4, length);
+  StoreLE32(r + 8, 0);
+  StoreLE32(r + 12, offset);
 }

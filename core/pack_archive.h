@@ -1,10 +1,12 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "le.h"
+#include "name_index.h"
 #include "platform.h"
 
 inline constexpr uint32_t kArchiveHeadSize = 20;
@@ -15,28 +17,56 @@ inline constexpr uint32_t kRecordNum = 4;
 inline constexpr uint32_t kRecordName = 8;
 inline constexpr uint32_t kRecordSizeA = 272;
 
-using EntryName = std::array<char, kNameSize>;
+// A stored name: its bytes up to the terminating NUL, or all of the field
+// when it has none. Names compare as these bytes, case and all.
+inline std::string_view StoredName(const char* field) {
+  size_t length = 0;
+  while (length < kNameSize && field[length] != '\0') ++length;
+  return {field, length};
+}
 
-// Compares two stored names up to their terminating NUL, byte for byte.
-bool SameName(const EntryName& a, const EntryName& b);
+// Where record `number` begins in the header.
+inline constexpr size_t RecordPos(uint32_t number) {
+  return kArchiveHeadSize + size_t(kEntryRecordSize) * number;
+}
 
-struct PackEntry {
-  uint32_t num = 0;
-  EntryName name{};
-  uint32_t size_a = 0;
-  uint32_t size_b = 0;
-  uint32_t compressed = 0;
-  uint32_t offset = 0;
-  uint32_t record_pos = 0;
+// One entry record, read where it lies in the archive's header: a large
+// table costs no more than its own bytes.
+class PackEntry {
+ public:
+  PackEntry(const uint8_t* header, uint32_t number)
+      : record_(header + RecordPos(number)) {}
+
+  uint32_t num() const { return Field(kRecordNum); }
+  std::string_view name() const {
+    return StoredName(reinterpret_cast<const char*>(record_ + kRecordName));
+  }
+  uint32_t size_a() const { return Field(kRecordSizeA); }
+  uint32_t size_b() const { return Field(kRecordSizeA + 4); }
+  uint32_t compressed() const { return Field(kRecordSizeA + 8); }
+  uint32_t offset() const { return Field(kRecordSizeA + 12); }
+
+ private:
+  uint32_t Field(uint32_t at) const { return LoadLE32(record_ + at); }
+
+  const uint8_t* record_;
 };
 
 // One archive's table, read once and rewritten in memory by the patcher.
 class PackArchive {
  public:
-  static constexpr uint32_t kNotFound = 0xFFFFFFFFu;
+  static constexpr uint32_t kNotFound = NameIndex::kNotFound;
 
   bool Open(Platform& platform, const std::string& path, const std::string& short_name);
-  uint32_t FindByName(const EntryName& name) const;
+
+  // Valid while the header is neither resized nor replaced.
+  PackEntry entry(uint32_t number) const { return {header.data(), number}; }
+  // The first entry in record order with exactly that name. The first call
+  // indexes the table, so that resolving a whole set stays linear in it.
+  uint32_t FindByName(std::string_view name) const;
+  // Points the record at `length` bytes of uncompressed data at `offset`
+  // in the data area.
+  void PointAt(uint32_t number, uint32_t length, uint32_t offset);
 
   std::string name;
   std::string path;
@@ -44,6 +74,10 @@ class PackArchive {
   uint32_t entry_count = 0;
   uint32_t header_size = 0;
   std::vector<uint8_t> header;
-  std::vector<PackEntry> entries;
   bool has_uncompressed = false;
+
+ private:
+  // Filled by the first FindByName: what it holds follows from the header,
+  // whose names the patcher never rewrites.
+  mutable NameIndex index_;
 };

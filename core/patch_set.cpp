@@ -32,9 +32,10 @@ bool PatchSet::Parse(ByteView bytes) {
 void PatchSet::Resolve(const PackArchive& archive) {
   for (PatchEntry& e : entries) {
     uint32_t t = static_cast<uint32_t>(e.target);
+    const std::string_view name = StoredName(e.name.data());
     // The stored number is only a hint: the name decides.
-    if (t >= archive.entry_count || !SameName(archive.entries[t].name, e.name))
-      e.target = static_cast<int32_t>(archive.FindByName(e.name));
+    if (t >= archive.entry_count || archive.entry(t).name() != name)
+      e.target = static_cast<int32_t>(archive.FindByName(name));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -7,6 +8,9 @@
 #include "platform.h"
 
 inline constexpr uint32_t kReplacementHeadSize = 272;
+
+// A name field as stored, NUL and padding included; StoredName reads it.
+using EntryName = std::array<char, kNameSize>;
 
 struct PatchEntry {
   int32_t target = -1;  // -1: the archive has no entry of this name

@@ -6,10 +6,7 @@
 
 namespace {
 
-std::string NameOf(const EntryName& name) {
-  std::string text(name.data(), name.size());
-  return text.substr(0, text.find('\0'));
-}
+std::string NameOf(const EntryName& name) { return std::string(StoredName(name.data())); }
 
 SetCheck Check(Platform& platform, const catalogue::InstallTarget& target, bool optional) {
   SetCheck check;

@@ -21,13 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What the patcher relies on: the table fits the file, record by record.
     if (archive.file_length != size || archive.header.size() != archive.header_size ||
         archive.header_size != kArchiveHeadSize + uint64_t(kEntryRecordSize) * archive.entry_count ||
-        archive.header_size > size || archive.entries.size() != archive.entry_count)
+        archive.header_size > size)
       std::abort();
     for (uint32_t i = 0; i < archive.entry_count; ++i)
-      if (archive.entries[i].num != i || archive.entries[i].record_pos + kEntryRecordSize > archive.header_size)
-        std::abort();
-    if (archive.entry_count && archive.FindByName(archive.entries.back().name) >= archive.entry_count)
-      std::abort();
+      if (archive.entry(i).num() != i) std::abort();
+    // Every name finds the first entry that holds it.
+    for (uint32_t i = 0; i < archive.entry_count; ++i) {
+      uint32_t first = 0;
+      while (archive.entry(first).name() != archive.entry(i).name()) ++first;
+      if (archive.FindByName(archive.entry(i).name()) != first) std::abort();
+    }
   } else if (platform.messages.size() != 1) {
     std::abort();
   }

@@ -12,12 +12,6 @@ namespace {
 
 constexpr char kPath[] = ".\\data\\GAME00000.pac";
 
-EntryName NameOf(const std::string& text) {
-  EntryName name{};
-  std::copy(text.begin(), text.end(), name.begin());
-  return name;
-}
-
 class PackArchiveTest : public ::testing::Test {
  protected:
   TestEnv env{{}};
@@ -40,15 +34,15 @@ TEST_F(PackArchiveTest, ReadsTheTableAsStored) {
   EXPECT_EQ(archive.header_size, 20u + 3 * 288);
   EXPECT_EQ(archive.header, Bytes(bytes.begin(), bytes.begin() + archive.header_size));
   EXPECT_FALSE(archive.has_uncompressed);
-  ASSERT_EQ(archive.entries.size(), 3u);
-  const PackEntry& e = archive.entries[1];
-  EXPECT_EQ(e.num, 1u);
-  EXPECT_TRUE(SameName(e.name, NameOf("b\\two")));
-  EXPECT_EQ(e.size_a, 9u + 7);
-  EXPECT_EQ(e.size_b, 9u);
-  EXPECT_EQ(e.compressed, 1u);
-  EXPECT_EQ(e.offset, 5u);
-  EXPECT_EQ(e.record_pos, 20u + 288);
+  const PackEntry e = archive.entry(1);
+  EXPECT_EQ(e.num(), 1u);
+  EXPECT_EQ(e.name(), "b\\two");
+  EXPECT_EQ(e.size_a(), 9u + 7);
+  EXPECT_EQ(e.size_b(), 9u);
+  EXPECT_EQ(e.compressed(), 1u);
+  EXPECT_EQ(e.offset(), 5u);
+  EXPECT_EQ(archive.entry(2).name(), "c\\three");
+  EXPECT_EQ(archive.entry(2).offset(), 5u + 9);
   EXPECT_TRUE(env.platform().messages.empty());
 }
 
@@ -63,7 +57,7 @@ TEST_F(PackArchiveTest, AnEmptyTableHasTheBareHead) {
   ASSERT_TRUE(Open());
   EXPECT_EQ(archive.entry_count, 0u);
   EXPECT_EQ(archive.header_size, 20u);
-  EXPECT_TRUE(archive.entries.empty());
+  EXPECT_EQ(archive.FindByName("a"), PackArchive::kNotFound);
 }
 
 TEST_F(PackArchiveTest, AMissingArchiveIsNamedInTheMessage) {
@@ -116,14 +110,61 @@ TEST_F(PackArchiveTest, ATableThatDoesNotFitTheFileIsRefused) {
 }
 
 TEST_F(PackArchiveTest, FindByNameMatchesExactlyAndFirst) {
-  env.folder.Write(kPath, fixture::MakeArchive({{"x\\Name", Bytes(1)},
-                                                {"x\\name", Bytes(1)},
-                                                {"x\\name", Bytes(1)}}));
+  Bytes bytes = fixture::MakeArchive({{"x\\Name", Bytes(1)},
+                                      {"x\\name", Bytes(1)},
+                                      {"x\\name", Bytes(1)},
+                                      {"y", Bytes(1)},
+                                      {"z", Bytes(1)},
+                                      {"x\\name2", Bytes(1)}});
+  // Bytes after the NUL are padding, whatever they hold; a field without a
+  // NUL is a name of all 264 bytes.
+  bytes[20 + 3 * 288 + 8 + 2] = 'q';
+  std::fill_n(bytes.begin() + 20 + 4 * 288 + 8, 264, 'z');
+  env.folder.Write(kPath, bytes);
   ASSERT_TRUE(Open());
-  EXPECT_EQ(archive.FindByName(NameOf("x\\Name")), 0u);
-  EXPECT_EQ(archive.FindByName(NameOf("x\\name")), 1u);
-  EXPECT_EQ(archive.FindByName(NameOf("X\\NAME")), PackArchive::kNotFound);
-  EXPECT_EQ(archive.FindByName(NameOf("x\\nam")), PackArchive::kNotFound);
+  const struct {
+    std::string name;
+    uint32_t found;
+  } cases[] = {
+      {"x\\Name", 0},
+      {"x\\name", 1},  // the first of a repeated name
+      {"X\\NAME", PackArchive::kNotFound},
+      {"x\\nam", PackArchive::kNotFound},
+      {"x\\name2", 5},
+      {"y", 3},
+      {"yq", PackArchive::kNotFound},
+      {std::string(264, 'z'), 4},
+      {"z", PackArchive::kNotFound},
+      {"", PackArchive::kNotFound},
+  };
+  for (const auto& c : cases) EXPECT_EQ(archive.FindByName(c.name), c.found) << c.name;
+  // The patcher rewrites records after the index is built; their names stay.
+  archive.PointAt(1, 3, 0);
+  EXPECT_EQ(archive.FindByName("x\\name"), 1u);
+  EXPECT_EQ(archive.entry(1).size_a(), 3u);
+}
+
+// These two names have the same 32-bit FNV-1a hash, which the index keys
+// on: only their bytes tell them apart.
+TEST_F(PackArchiveTest, FindByNameTellsNamesOfOneHashApart) {
+  env.folder.Write(kPath, fixture::MakeArchive({{"event\\script\\579599\\main.cl3", Bytes(1)},
+                                                {"event\\script\\762382\\main.cl3", Bytes(1)}}));
+  ASSERT_TRUE(Open());
+  EXPECT_EQ(archive.FindByName("event\\script\\762382\\main.cl3"), 1u);
+  EXPECT_EQ(archive.FindByName("event\\script\\579599\\main.cl3"), 0u);
+}
+
+// Many entries whose names repeat and share long prefixes, as a real
+// table's do: each name finds the first entry that has it.
+TEST_F(PackArchiveTest, FindByNameOnALargeTableFindsEveryFirstEntry) {
+  std::vector<fixture::Entry> entries;
+  for (int i = 0; i < 3000; ++i)
+    entries.push_back({"event\\script\\" + std::to_string(i % 1000) + "\\main.cl3", {}});
+  env.folder.Write(kPath, fixture::MakeArchive(entries));
+  ASSERT_TRUE(Open());
+  for (int i = 0; i < 1000; ++i)
+    ASSERT_EQ(archive.FindByName("event\\script\\" + std::to_string(i) + "\\main.cl3"), uint32_t(i));
+  EXPECT_EQ(archive.FindByName("event\\script\\1000\\main.cl3"), PackArchive::kNotFound);
 }
 
 }  // namespace

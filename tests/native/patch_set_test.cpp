@@ -67,6 +67,34 @@ TEST_F(PatchSetTest, TargetsResolveByName) {
   EXPECT_EQ(set.AppendedLength(), 1u);
 }
 
+// A replacement's name, like an entry's, ends at its NUL.
+TEST_F(PatchSetTest, BytesAfterTheNameAreIgnored) {
+  for (uint32_t stored : {2u, 0u}) {
+    Bytes bytes = fixture::MakeSet({{stored, "e\\two", {7}}});
+    std::fill(bytes.begin() + 8 + 6, bytes.begin() + 8 + 264, 'x');
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(set.entries[0].target, 2) << stored;
+  }
+}
+
+// A game update moves every entry: each replacement still finds the first
+// entry of its name, and one name the table lacks is skipped.
+TEST_F(PatchSetTest, AllStaleNumbersResolveByName) {
+  std::vector<fixture::Entry> entries;
+  for (int i = 0; i < 2000; ++i) entries.push_back({"s\\" + std::to_string(i % 1500), {}});
+  env.folder.Write(kPath, fixture::MakeArchive(entries));
+  ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
+  std::vector<fixture::Replacement> replacements;
+  for (uint32_t i = 0; i < 500; ++i)
+    replacements.push_back({i, "s\\" + std::to_string(3 * i), {1}});
+  replacements.push_back({1501, "s\\1", {1}});   // the later of a repeated name
+  replacements.push_back({7, "s\\1500", {1}});   // no such entry
+  ASSERT_TRUE(Load(fixture::MakeSet(replacements)));
+  for (uint32_t i = 0; i < 500; ++i) ASSERT_EQ(set.entries[i].target, int32_t(3 * i)) << i;
+  EXPECT_EQ(set.entries[500].target, 1501);
+  EXPECT_EQ(set.entries[501].target, -1);
+}
+
 TEST_F(PatchSetTest, AnEmptySetIsValid) {
   ASSERT_TRUE(Load(fixture::MakeSet({})));
   EXPECT_TRUE(set.entries.empty());

@@ -6,11 +6,20 @@ one whose archive is 3.9 GiB (sparse; smaller when the disk has no room
 for it), it measures side by side:
 
   * our install and our remove through vlmskf-rus;
+  * the limit: only the reads, writes and flushes an install cannot do
+    without (tools/bench/limit_install.cpp);
   * the same through the executable under Wine: the install with the
-    folder as its argument, the remove from its window (Remove, then OK);
+    folder as its argument, the remove from its window (Remove, then OK),
+    in a warm session and in a cold one, each beside a bare Win32 program
+    that only starts (tools/bench/bare_start.cpp);
   * a full copy: every archive written anew with the new entries
     (tools/bench/full_copy.cpp, as repacking tools do);
   * an xdelta3 delta of the same change, applied to the archives.
+
+Then, against the limit, our install and remove on a game-data table of
+200 000 entries with the sets' numbers right and with all of them stale,
+and a translation of real size (5 000 replacements, 100 MB) that the set
+packer builds from generated files.
 
 Every run goes through tools/bench/measure.cpp, which reports wall time,
 the kernel's per-process I/O accounting and the peak resident set. The
@@ -49,13 +58,19 @@ class Tools:
         self.tool = os.path.abspath(os.path.join(args.dist, "vlmskf-rus"))
         self.exe = os.path.abspath(os.path.join(args.dist, EXE))
         self.make_game = os.path.join(release, "tools", "make_game")
+        self.packset = os.path.join(release, "tools", "packset")
         self.full_copy = os.path.join(release, "tools", "bench", "full_copy")
         self.measure = os.path.join(release, "tools", "bench", "measure")
+        self.limit = os.path.join(release, "tools", "bench", "limit_install")
+        self.from_sets = os.path.join(release, "tools", "bench", "install_from_sets")
         self.sets = os.path.join(release, "sets")
         self.clicker = os.path.abspath(os.path.join(args.win, "tools", "bench", "remove_clicker.exe"))
+        self.bare = os.path.abspath(os.path.join(args.win, "tools", "bench", "bare_start.exe"))
         self.xdelta3 = shutil.which("xdelta3")
         self.wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
-        for path in [self.tool, self.exe, self.make_game, self.full_copy, self.measure, self.clicker]:
+        self.wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
+        for path in [self.tool, self.exe, self.make_game, self.packset, self.full_copy, self.measure,
+                     self.limit, self.from_sets, self.clicker, self.bare]:
             if not os.path.exists(path):
                 die(path + " is missing: run `make bench`, which builds it")
         if not self.xdelta3 or not self.wine:
@@ -114,16 +129,17 @@ def fingerprint(path):
 class Game:
     """A generated game folder whose game-data archive is `size` bytes, mostly a hole."""
 
-    def __init__(self, tools, folder, size):
-        self.tools, self.folder, self.size = tools, folder, size
+    def __init__(self, tools, folder, size=None, layout=()):
+        self.tools, self.folder, self.size, self.layout = tools, folder, size, list(layout)
 
     def path(self, archive):
         return os.path.join(self.folder, archive)
 
     def fresh(self):
         shutil.rmtree(self.folder, ignore_errors=True)
-        subprocess.run([self.tools.make_game, self.folder], check=True)
-        os.truncate(self.path(GAME_DATA), self.size)
+        subprocess.run([self.tools.make_game, self.folder] + self.layout, check=True)
+        if self.size:
+            os.truncate(self.path(GAME_DATA), self.size)
 
     def state(self):
         return {a: fingerprint(self.path(a)) for a in ARCHIVES}
@@ -150,7 +166,19 @@ class Wine:
             self.env["LOCPATH"] = os.path.join(self.state, "locale")
         return self
 
+    def end_server(self, tools):
+        """No wineserver left for the prefix: the next program starts a session of its own."""
+        subprocess.run([tools.wineserver, "-k"], env=self.env, check=False, stderr=subprocess.DEVNULL)
+        subprocess.run([tools.wineserver, "-w"], env=self.env, check=False)
+
+    def keep_server(self, tools):
+        """A persistent wineserver again, as the session began with."""
+        subprocess.run([tools.wineserver, "-p"], env=self.env, check=True)
+
     def __exit__(self, *exc):
+        # The server may be one that keep_server started, which the script does not know.
+        subprocess.run([shutil.which("wineserver") or "wineserver", "-k"], env=self.env, check=False,
+                       stderr=subprocess.DEVNULL)
         subprocess.run([self.script, "stop", self.state], check=False)
 
 
@@ -159,57 +187,112 @@ def expect(condition, what):
         die("unexpected state: " + what)
 
 
-def bench_size(tools, wine, work, label, size, runs):
-    game = Game(tools, os.path.join(work, "game"), size)
-    game.fresh()
-    original = game.state()
-    headers = {a: header_size(game.path(a)) for a in ARCHIVES}
-    parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
-    results = {}
+def minimums(headers, appended):
+    """The least the formats allow an install and a remove to read and write."""
+    H = sum(headers.values())
+    return ({"read": H, "written": sum(appended[a] + headers[a] + 12 + 2 * headers[a] for a in headers)},
+            {"read": sum(12 + 3 * headers[a] for a in headers), "written": H})
 
-    def our_install():
-        return measure(tools, parent, [tools.tool, "install", name])
 
-    def our_remove():
-        return measure(tools, parent, [tools.tool, "remove", name])
+def summary(label, runs, results, headers, appended, **extra):
+    minimum_install, minimum_remove = minimums(headers, appended)
+    return dict(extra, label=label, runs=runs, results={k: median_run(v) for k, v in results.items()},
+                spread={k: (min(r["wall_ns"] for r in v), max(r["wall_ns"] for r in v)) for k, v in results.items()},
+                minimum_install=minimum_install, minimum_remove=minimum_remove, headers=headers,
+                appended=appended)
 
-    # The installed state, which every route must reach.
-    our_install()
-    installed = game.state()
-    appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
-    our_remove()
-    expect(game.state() == original, "remove did not give back the original archives")
 
-    print("bench: %s: vlmskf-rus" % label, flush=True)
-    results["vlmskf-rus install"], results["vlmskf-rus remove"] = [], []
+def ours_and_limit(tools, games, runs, installer, sets):
+    """Our install and remove, and the limit program, on each game in turn.
+
+    The games take turns run by run, so that what else the disk is doing meanwhile
+    falls on all of them alike. Returns, for each game, its runs by route and its
+    original and installed states."""
+    def our(game, command):
+        return measure(tools, os.path.dirname(game.folder), installer + [command, os.path.basename(game.folder)])
+
+    out = []
+    for game in games:
+        original = game.state()
+        # The installed state, which every route must reach.
+        our(game, "install")
+        installed = game.state()
+        our(game, "remove")
+        expect(game.state() == original, "remove did not give back the original archives")
+        out.append(({"vlmskf-rus install": [], "vlmskf-rus remove": [], "limit install": []}, original, installed))
     # Runs of milliseconds scatter with the disk's flushes: more of them.
     for _ in range(OUR_RUNS_FACTOR * runs):
-        results["vlmskf-rus install"].append(our_install())
-        expect(game.state() == installed and game.backups() == ARCHIVES, "after vlmskf-rus install")
-        results["vlmskf-rus remove"].append(our_remove())
-        expect(game.state() == original and not game.backups(), "after vlmskf-rus remove")
+        for game, (results, original, installed) in zip(games, out):
+            results["vlmskf-rus install"].append(our(game, "install"))
+            expect(game.state() == installed and game.backups() == ARCHIVES, "after vlmskf-rus install")
+            results["vlmskf-rus remove"].append(our(game, "remove"))
+            expect(game.state() == original and not game.backups(), "after vlmskf-rus remove")
+            # The limit writes the same amounts and a backup that our remove takes back.
+            parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
+            results["limit install"].append(measure(tools, parent, [tools.limit, name, sets]))
+            our(game, "remove")
+            expect(game.state() == original and not game.backups(), "after the limit and vlmskf-rus remove")
+    return out
 
-    print("bench: %s: the executable under Wine" % label, flush=True)
+
+def exe_routes(tools, wine, game, results, runs, cold, installed, original):
+    parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
 
     def exe_install():
         return measure(tools, parent, [tools.wine, tools.exe, name], wine.env)
 
     def exe_remove():
+        # Started with the program, so that in a cold session neither finds the other's server up.
         clicker = subprocess.Popen([tools.wine, tools.clicker], env=wine.env)
         run = measure(tools, game.folder, [tools.wine, tools.exe], wine.env, timeout=60)
         expect(clicker.wait(timeout=60) == 0, "the clicker found no Remove button or no message")
         return run
 
+    def bare():
+        return measure(tools, parent, [tools.wine, tools.bare], wine.env)
+
     # The first runs of a program in a new prefix pay for Wine's set-up.
     for _ in range(2):
         exe_install()
         exe_remove()
-    results["exe install (Wine)"], results["exe remove (Wine)"] = [], []
+        bare()
+    warm = ["exe install (Wine, warm)", "exe remove (Wine, warm)", "bare start (Wine, warm)"]
+    for route in warm:
+        results[route] = []
     for _ in range(runs):
-        results["exe install (Wine)"].append(exe_install())
+        results[warm[0]].append(exe_install())
         expect(game.state() == installed and game.backups() == ARCHIVES, "after the executable's install")
-        results["exe remove (Wine)"].append(exe_remove())
+        results[warm[1]].append(exe_remove())
         expect(game.state() == original and not game.backups(), "after the executable's remove")
+        results[warm[2]].append(bare())
+    if not cold:
+        return
+    print("bench: the executable under Wine, cold", flush=True)
+    routes = ["exe install (Wine, cold)", "exe remove (Wine, cold)", "bare start (Wine, cold)"]
+    for route in routes:
+        results[route] = []
+    try:
+        for _ in range(runs):
+            for route, run in zip(routes, (exe_install, exe_remove, bare)):
+                wine.end_server(tools)
+                results[route].append(run())
+            expect(game.state() == original and not game.backups(), "after the executable's cold runs")
+    finally:
+        wine.end_server(tools)
+        wine.keep_server(tools)
+
+
+def bench_size(tools, wine, work, label, size, runs, cold):
+    game = Game(tools, os.path.join(work, "game"), size)
+    game.fresh()
+    headers = {a: header_size(game.path(a)) for a in ARCHIVES}
+
+    print("bench: %s: vlmskf-rus and the limit" % label, flush=True)
+    [(results, original, installed)] = ours_and_limit(tools, [game], runs, [tools.tool], tools.sets)
+    appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
+
+    print("bench: %s: the executable under Wine" % label, flush=True)
+    exe_routes(tools, wine, game, results, runs, cold, installed, original)
 
     print("bench: %s: full copy" % label, flush=True)
     results["full copy"] = []
@@ -225,7 +308,7 @@ def bench_size(tools, wine, work, label, size, runs):
     game.fresh()
     for i, a in enumerate(ARCHIVES):
         subprocess.run(["cp", "--sparse=always", game.path(a), os.path.join(deltas, "%d.orig" % i)], check=True)
-    our_install()
+    measure(tools, os.path.dirname(game.folder), [tools.tool, "install", os.path.basename(game.folder)])
     encode = []
     for i, a in enumerate(ARCHIVES):
         encode.append(measure(tools, deltas, [tools.xdelta3, "-e", "-f", "-s", "%d.orig" % i,
@@ -247,16 +330,83 @@ def bench_size(tools, wine, work, label, size, runs):
         results["xdelta3 apply"].append(combine(parts))
         expect(game.state() == installed, "after applying the delta")
     shutil.rmtree(game.folder, ignore_errors=True)
+    shutil.rmtree(deltas, ignore_errors=True)
+    return summary(label, runs, results, headers, appended, size=size, encode=combine(encode),
+                   delta_bytes=delta_bytes)
 
-    H = sum(headers.values())
-    minimum_install = {"read": H, "written": sum(appended[a] + headers[a] + 12 + 2 * headers[a] for a in ARCHIVES)}
-    minimum_remove = {"read": sum(12 + 3 * headers[a] for a in ARCHIVES), "written": H}
-    return {
-        "label": label, "size": size, "runs": runs, "results": {k: median_run(v) for k, v in results.items()},
-        "spread": {k: (min(r["wall_ns"] for r in v), max(r["wall_ns"] for r in v)) for k, v in results.items()},
-        "minimum_install": minimum_install, "minimum_remove": minimum_remove,
-        "encode": combine(encode), "delta_bytes": delta_bytes, "headers": headers, "appended": appended,
-    }
+
+TABLE_ENTRIES = 200000
+TRANSLATION_SCRIPTS = 4996  # with the four system files, 5 000 replacements
+TRANSLATION_BYTES = 100 * 1000 * 1000
+FONT_BYTES = 16 * 1000 * 1000
+
+
+def entry_names(path):
+    with open(path, "rb") as f:
+        f.seek(12)
+        count = int.from_bytes(f.read(4), "little")
+        f.seek(20)
+        table = f.read(288 * count)
+    return [table[288 * i + 8:288 * i + 272].split(b"\0")[0].decode("cp1251") for i in range(count)]
+
+
+def make_translation(tools, game, folder):
+    """A translation of real size, packed by the set packer from generated files.
+
+    Sets 129 and 130 replace 4 996 entries spread over the game-data table, and
+    the string table and three large fonts of the system data; the other sets
+    are the shipped ones."""
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "files"))
+    sets = os.path.join(folder, "sets")
+    os.makedirs(sets)
+    names = {a: entry_names(game.path(a)) for a in ARCHIVES}
+    step = len(names[GAME_DATA]) // TRANSLATION_SCRIPTS
+    system = [names["data/SYSTEM00000.pac"].index(n) for n in
+              ("database\\strevent.gstr", "window\\font\\advfont.ffu", "window\\font\\msgfont.ffu",
+               "window\\font\\sysfont.ffu")]
+    scripts_bytes = TRANSLATION_BYTES - 3 * FONT_BYTES - 2 * 1000 * 1000
+    sizes = {GAME_DATA: [scripts_bytes // TRANSLATION_SCRIPTS] * TRANSLATION_SCRIPTS,
+             "data/SYSTEM00000.pac": [2 * 1000 * 1000] + [FONT_BYTES] * 3}
+    sizes[GAME_DATA][-1] += scripts_bytes % TRANSLATION_SCRIPTS
+    targets = {GAME_DATA: [i * step for i in range(TRANSLATION_SCRIPTS)], "data/SYSTEM00000.pac": system}
+    for number, archive in ((129, GAME_DATA), (130, "data/SYSTEM00000.pac")):
+        lines = []
+        for k, (target, size) in enumerate(zip(targets[archive], sizes[archive])):
+            source = "files/%d-%d.bin" % (number, k)
+            with open(os.path.join(folder, source), "wb") as f:
+                f.write(os.urandom(size))
+            lines.append("%d\t%s\t%s\n" % (target, names[archive][target], source))
+        listing = os.path.join(folder, "set%d.list" % number)
+        with open(listing, "w", encoding="utf-8") as f:
+            f.writelines(lines)
+        subprocess.run([tools.packset, listing, os.path.join(sets, "set%d.bin" % number)], check=True)
+    for number in range(131, 136):
+        shutil.copy(os.path.join(tools.sets, "set%d.bin" % number), sets)
+    shutil.rmtree(os.path.join(folder, "files"))
+    return sets
+
+
+def bench_tables(tools, work, cases, runs, translation=False):
+    """Our install and remove against the limit on games made by make_game with each
+    case's layout, taking turns; with `translation`, a translation of real size."""
+    games = [Game(tools, os.path.join(work, "game-%d" % i), layout=layout) for i, (_, layout) in enumerate(cases)]
+    for game in games:
+        game.fresh()
+    installer, sets = [tools.tool], tools.sets
+    if translation:
+        sets = make_translation(tools, games[0], os.path.join(work, "translation"))
+        installer = [tools.from_sets, sets]
+    print("bench: %s: vlmskf-rus and the limit" % ", ".join(label for label, _ in cases), flush=True)
+    summaries = []
+    for (label, _), game, (results, original, installed) in zip(
+            cases, games, ours_and_limit(tools, games, runs, installer, sets)):
+        headers = {a: header_size(game.path(a)) for a in ARCHIVES}
+        appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
+        summaries.append(summary(label, runs, results, headers, appended, translation=translation))
+        shutil.rmtree(game.folder, ignore_errors=True)
+    shutil.rmtree(os.path.join(work, "translation"), ignore_errors=True)
+    return summaries
 
 
 def machine():
@@ -297,59 +447,99 @@ def amount(n):
     return "%d" % n
 
 
-def table(sizes):
+def table(cases):
     lines = [
-        "| Archive | Route | Wall time | × ours | Read (rchar) | × min | Written (wchar) | × min "
+        "| Case | Route | Wall time | × ours | × limit | Read (rchar) | × min | Written (wchar) | × min "
         "| To disk (write_bytes) | Peak RSS |",
-        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+        "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
-    for s in sizes:
+    for s in cases:
         for route, r in s["results"].items():
             job = "remove" if "remove" in route else "install"
             minimum = s["minimum_" + job]
             base = s["results"]["vlmskf-rus " + job]["wall_ns"]
-            lines.append("| %s | %s | %s | %.1f | %s | %.3f | %s | %.3f | %s | %d KiB |" % (
-                s["label"], route, ms(r["wall_ns"]), r["wall_ns"] / base, amount(r["rchar"]),
+            limit = "%.2f" % (r["wall_ns"] / s["results"]["limit install"]["wall_ns"]) if job == "install" else ""
+            lines.append("| %s | %s | %s | %.2f | %s | %s | %.3f | %s | %.3f | %s | %d KiB |" % (
+                s["label"], route, ms(r["wall_ns"]), r["wall_ns"] / base, limit, amount(r["rchar"]),
                 r["rchar"] / minimum["read"], amount(r["wchar"]), r["wchar"] / minimum["written"],
                 amount(r["write_bytes"]), r["maxrss_kb"]))
     return "\n".join(lines)
 
 
-def targets(small, large):
+def memory_bound_kb(case):
+    """2H + 8 MiB, H being the tables an install holds at once."""
+    return (2 * sum(case["headers"].values()) + 8 * MiB) // 1024
+
+
+def targets(small, large, right, stale, translation):
     ours_small, ours_large = small["results"]["vlmskf-rus install"], large["results"]["vlmskf-rus install"]
     rows = []
 
     def row(what, value, ok):
         rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
 
-    ratio = ours_large["wall_ns"] / ours_small["wall_ns"]
-    spread = ["%s–%s" % tuple(ms(t) for t in s["spread"]["vlmskf-rus install"]) for s in (large, small)]
-    row("our install on %s within 1.2× of %s" % (large["label"], small["label"]),
-        "%.2f× (runs: %s against %s)" % (ratio, spread[0], spread[1]), ratio <= 1.2)
+    everything = (small, large, right, stale, translation)
     worst = 0.0
-    for s in (small, large):
+    for s in everything:
         for route, minimum in (("vlmskf-rus install", s["minimum_install"]), ("vlmskf-rus remove", s["minimum_remove"])):
             r = s["results"][route]
             worst = max(worst, r["rchar"] / minimum["read"] - 1, r["wchar"] / minimum["written"] - 1)
-    row("bytes read and written by vlmskf-rus within 1% of the minimum", "at most +%.2f%%" % (100 * worst),
-        worst <= 0.01)
+    row("bytes read and written by vlmskf-rus within 1% of the minimum, in every case",
+        "at most +%.2f%%" % (100 * worst), worst <= 0.01)
+
+    ratios = [(s["label"], s["results"]["vlmskf-rus install"]["wall_ns"] / s["results"]["limit install"]["wall_ns"])
+              for s in everything]
+    row("our install within 1.2× of the limit program, in every case",
+        "; ".join("%s %.2f×" % r for r in ratios), all(r <= 1.2 for _, r in ratios))
+
+    ratio = stale["results"]["vlmskf-rus install"]["wall_ns"] / right["results"]["vlmskf-rus install"]["wall_ns"]
+    # The limit resolves nothing, so its own ratio is what the two folders differ by on the disk.
+    limit = stale["results"]["limit install"]["wall_ns"] / right["results"]["limit install"]["wall_ns"]
+    row("stale numbers within 1.2× of right numbers at 200 000 entries",
+        "%.2f× (%s against %s; the limit program's: %.2f×)" % (
+            ratio, ms(stale["results"]["vlmskf-rus install"]["wall_ns"]),
+            ms(right["results"]["vlmskf-rus install"]["wall_ns"]), limit), ratio <= 1.2)
+
+    for job in ("install", "remove"):
+        peaks = [(s["label"], s["results"]["vlmskf-rus " + job]["maxrss_kb"], memory_bound_kb(s)) for s in (right, stale)]
+        row("peak memory of the %s at most 2H + 8 MiB at 200 000 entries" % job,
+            "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in peaks),
+            all(p <= b for _, p, b in peaks))
+
+    ratio = ours_large["wall_ns"] / ours_small["wall_ns"]
+    spread = ["%s–%s" % tuple(ms(t) for t in s["spread"]["vlmskf-rus install"]) for s in (large, small)]
+    row("install time flat: %s within 1.2× of %s" % (large["label"], small["label"]),
+        "%.2f× (runs: %s against %s)" % (ratio, spread[0], spread[1]), ratio <= 1.2)
     grow = ours_large["maxrss_kb"] - ours_small["maxrss_kb"]
-    row("peak memory that does not grow with the archive", "%d KiB → %d KiB" % (
+    row("peak memory flat from %s to %s" % (small["label"], large["label"]), "%d KiB → %d KiB" % (
         ours_small["maxrss_kb"], ours_large["maxrss_kb"]), abs(grow) <= 256)
+
+    for session in ("warm", "cold"):
+        exe = small["results"]["exe install (Wine, %s)" % session]["wall_ns"]
+        bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
+        row("the executable's own share of its install at most 20 ms, %s session (its time minus the bare "
+            "program's)" % session, "%s (%s against %s)" % (ms(exe - bare), ms(exe), ms(bare)), exe - bare <= 20e6)
+    for session in ("warm", "cold"):
+        exe = small["results"]["exe remove (Wine, %s)" % session]["wall_ns"]
+        bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
+        rows.append("| the same for its remove from the window, %s session (window, clicks and closing message "
+                    "included) | %s (%s against %s) | for information |" % (session, ms(exe - bare), ms(exe), ms(bare)))
+
     speed = large["results"]["xdelta3 apply"]["wall_ns"] / ours_large["wall_ns"]
     row("at least 100× faster than the delta route on %s" % large["label"], "%.0f×" % speed, speed >= 100)
-    exe = large["results"]["xdelta3 apply"]["wall_ns"] / large["results"]["exe install (Wine)"]["wall_ns"]
-    rows.append("| the same for the executable under Wine (Wine's start-up included) | %.0f× | for information |" % exe)
+    exe = large["results"]["xdelta3 apply"]["wall_ns"] / large["results"]["exe install (Wine, warm)"]["wall_ns"]
+    rows.append("| the same for the executable under Wine (warm session, Wine's start-up included) | %.0f× "
+                "| for information |" % exe)
     return "| Target | Measured | |\n|---|---|---|\n" + "\n".join(rows)
 
 
-def report(sizes, wanted_large, when):
-    small, large = sizes
+def report(cases, wanted_large, when):
+    small, large, right, stale, translation = cases
     lines = [
         "# Benchmark: our install against the other ways to patch an archive",
         "",
-        "Written by `make bench` (`tools/bench/bench.py`) on %s; medians of %d runs (%d for vlmskf-rus)."
-        % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"]),
+        "Written by `make bench` (`tools/bench/bench.py`) on %s; medians of %d runs (%d for vlmskf-rus and "
+        "the limit)." % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"]),
         "",
         "Machine: " + machine() + ".",
         "",
@@ -358,38 +548,60 @@ def report(sizes, wanted_large, when):
         lines += ["The disk had no room for a %s archive: the large game uses the largest that fit, %s." % (
             amount(wanted_large), large["label"]), ""]
     lines += [
-        table(sizes),
+        table(cases),
         "",
-        targets(small, large),
+        targets(*cases),
         "",
-        "## What the columns mean",
+        "## What the cases and columns mean",
         "",
-        "- Each game holds the game-data archive (20 + 288 × 520 bytes of table, then data; the large one is a "
-        "sparse file) and the system-data archive (%d bytes of table); every route makes the same change to both: "
-        "the %d bytes of the built-in sets 129 and 130 appended and the table pointed at them."
-        % (small["headers"]["data/SYSTEM00000.pac"], sum(small["appended"].values())),
+        "- The 20 MiB and %s games hold the game-data archive (20 + 288 × 520 bytes of table, then data; the "
+        "large one is a sparse file) and the system-data archive (%d bytes of table); every route makes the same "
+        "change to both: the %d bytes of the built-in sets 129 and 130 appended and the table pointed at them."
+        % (large["label"], small["headers"]["data/SYSTEM00000.pac"], sum(small["appended"].values())),
+        "- %s: the game-data table holds %d entries (H = %s), the built-in sets' entries at the numbers they "
+        "store. %s: the same table with those entries, and the system data's, moved to the end, as a game update "
+        "moves them, so that every stored number is stale and each replacement is found by its name."
+        % (right["label"], TABLE_ENTRIES, amount(right["headers"][GAME_DATA]), stale["label"]),
+        "- %s: the %d-entry game with a translation of real size, %d replacements and %s appended (%d scripts "
+        "spread over the game-data table; the string table and three fonts of %s each in the system data), "
+        "packed by `packset` from generated files. Our install and remove here are `tools/bench/install_from_sets`: "
+        "vlmskf-rus's own commands with the sets mapped from files, as an executable's image holds them, so "
+        "that its peak RSS also counts the pages of the set that it wrote out."
+        % (translation["label"], TABLE_ENTRIES, TRANSLATION_SCRIPTS + 4, amount(sum(translation["appended"].values())),
+           TRANSLATION_SCRIPTS, amount(FONT_BYTES)),
+        "- limit install: `tools/bench/limit_install.cpp`, the least an install can do: it reads each table, "
+        "writes the backup with both headers and flushes it, appends the set's data (as few `pwritev` calls as "
+        "the system takes) and flushes it, and writes the patched table and flushes it, taking the numbers stored "
+        "in the set without looking at a name. × limit: an install's time against it, in the same case and run.",
         "- Wall time: from the start of the process to its end, as the launcher `tools/bench/measure` "
         "sees it. × ours: against vlmskf-rus doing the same job on the same archive (its install for "
-        "the installs, the full copy and the delta; its remove for the removes).",
+        "the installs, the full copy and the delta; its remove for the removes and the bare program).",
         "- Read and Written: `rchar` and `wchar` of `/proc/<pid>/io`, the bytes the process passed through "
         "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, the pages of "
         "the page cache it dirtied, which the kernel then writes to the disk (every run starts after a "
         "`sync`, so none finds pages left dirty by another). Peak RSS: `ru_maxrss` of the child, from `wait4`.",
         "- × min: against the least the formats allow. An install must read each table (H bytes) and write "
-        "the appended data and the new table to the archive and 12 + 2H bytes of backup: read ΣH = %s, written "
-        "Σ(appended + H + 12 + 2H) = %s. A remove must read the backup and the table and write the old table "
-        "back: read Σ(12 + 3H) = %s, written ΣH = %s. The full copy and the delta are set against the install's "
-        "minimum." % (small["minimum_install"]["read"], small["minimum_install"]["written"],
-                       small["minimum_remove"]["read"], small["minimum_remove"]["written"]),
+        "the appended data and the new table to the archive and 12 + 2H bytes of backup: for the 20 MiB game read "
+        "ΣH = %s, written Σ(appended + H + 12 + 2H) = %s. A remove must read the backup and the table and write "
+        "the old table back: read Σ(12 + 3H) = %s, written ΣH = %s. The full copy, the delta and the bare "
+        "program are set against the install's minimum."
+        % (small["minimum_install"]["read"], small["minimum_install"]["written"],
+           small["minimum_remove"]["read"], small["minimum_remove"]["written"]),
         "- vlmskf-rus reads 8 bytes more than the minimum (it reads each table's entry count before the "
         "table), and the kernel counts the some 800 bytes of the program's own headers that it reads to "
         "start it; the remove writes its closing message (56 bytes) to standard error. The executable under "
         "Wine runs the same core and sends as much to the disk (write_bytes, counted in whole pages); the "
         "rest of what it reads and writes is Wine's.",
-        "- The executable under Wine: Wine's own start-up (loading its libraries, talking to wineserver "
-        "through a socket) is in every number. Its remove is the window's: the run starts the program in the "
-        "game folder without an argument, and a small Win32 program (`tools/bench/remove_clicker.cpp`) "
-        "presses Remove and then OK on the closing message, so the time includes opening the window.",
+        "- The executable under Wine, warm: a session of our own with a persistent wineserver, after two "
+        "runs of each program that pay for the prefix's set-up; these rows are what a player sees the second "
+        "time, not the first. Cold: before each run the session's wineserver is ended, so the run starts it "
+        "anew, and for the remove the window is the first of that session (the page cache stays warm). Wine's "
+        "own start-up (loading its libraries, talking to wineserver through a socket) is in every number: "
+        "bare start (`tools/bench/bare_start.cpp`) is a Win32 program of ours that only starts, loads the "
+        "rich-edit library and ends, so the executable's time minus its time is the executable's own. The "
+        "remove is the window's: the run starts the program in the game folder without an argument, and a "
+        "small Win32 program (`tools/bench/remove_clicker.cpp`), started at the same moment, presses Remove "
+        "and then OK on the closing message, so the time includes opening the window.",
         "- Full copy: `tools/bench/full_copy.cpp` writes each archive anew (new table, the old data, the "
         "new entries) into a file beside it, flushes it and renames it over the old one; its result is byte "
         "for byte the archive our install leaves. It needs the archive's size again in free space, and keeps "
@@ -399,15 +611,33 @@ def report(sizes, wanted_large, when):
         "deltas (`xdelta3 -e`, the translator's side, once) took %s and %s of peak memory for the large game; "
         "the deltas are %d bytes. "
         % (ms(large["encode"]["wall_ns"]), "%d KiB" % large["encode"]["maxrss_kb"], large["delta_bytes"]),
-        "- vlmskf-rus's install time is that of its six flushes to the disk (backup, data and table of "
-        "each archive): the archive's size does not enter it, and what scatter there is between runs is "
-        "the disk's.",
+        "- vlmskf-rus's install time on the small tables is that of its six flushes to the disk (backup, "
+        "data and table of each archive): the archive's size does not enter it, and what scatter there is "
+        "between runs is the disk's.",
         "- The page cache is warm: the runs follow each other without dropping it, so the data a route "
         "reads comes from memory and the holes of the sparse archive cost no disk reads; a cold cache "
         "would make the two copying routes slower still.",
         "",
     ]
     return "\n".join(lines)
+
+
+README_MARK = "([details](docs/benchmark.md)):"
+
+
+def update_readme(cases):
+    """The README's benchmark section: everything from its mark to the next heading."""
+    path = os.path.join(ROOT, "README.md")
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    start = text.index(README_MARK) + len(README_MARK)
+    end = text.find("\n## ", start)
+    end = len(text) if end < 0 else end + 1
+    section = "\n\nMachine: %s.\n\n%s\n\n%s\n\nThe rows marked warm are warm-session figures (a persistent " \
+              "wineserver, after two runs of each program); the cold ones start with no wineserver.\n\n" % (
+                  machine(), table(cases), targets(*cases))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text[:start] + section + text[end:])
 
 
 def main():
@@ -432,19 +662,28 @@ def main():
     sizes = [("20 MiB", 20 * MiB), ("3.9 GiB" if large == wanted else amount(large), large)]
 
     when = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M UTC")
+    entries = ["--entries", str(TABLE_ENTRIES)]
     try:
         with Wine(os.path.join(work, "wine")) as wine:
-            results = [bench_size(tools, wine, work, label, size, args.runs) for label, size in sizes]
+            # The cold rows once: the archive's size does not enter Wine's start-up.
+            cases = [bench_size(tools, wine, work, label, size, args.runs, cold=(i == 0))
+                     for i, (label, size) in enumerate(sizes)]
+        # Right and stale numbers take turns, so that they compare in the same conditions.
+        cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
+                                            ("200 000 entries, stale numbers", entries + ["--moved"])], args.runs)
+        cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
     finally:
-        shutil.rmtree(os.path.join(work, "game"), ignore_errors=True)
-        shutil.rmtree(os.path.join(work, "deltas"), ignore_errors=True)
-    text = report(results, wanted, when)
+        for folder in ("game", "game-0", "game-1", "deltas", "translation"):
+            shutil.rmtree(os.path.join(work, folder), ignore_errors=True)
+    text = report(cases, wanted, when)
     os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     with open(args.out, "w") as f:
         f.write(text)
-    print(table(results))
+    if os.path.abspath(args.out) == os.path.join(ROOT, "docs", "benchmark.md"):
+        update_readme(cases)
+    print(table(cases))
     print()
-    print(targets(*results))
+    print(targets(*cases))
     print("\nbench: written to " + os.path.relpath(args.out, ROOT))
 
 

@@ -13,7 +13,6 @@
 #include "catalogue.h"
 #include "cp1251.h"
 #include "game_fixture.h"
-#include "le.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "posix_platform.h"
@@ -26,12 +25,7 @@ void PointAtNewData(PackArchive& archive, const PatchSet& set) {
   uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
   for (const PatchEntry& p : set.entries) {
     if (p.target == -1) continue;
-    uint8_t* r = archive.header.data() + archive.entries[static_cast<uint32_t>(p.target)].record_pos +
-                 kRecordSizeA;
-    StoreLE32(r, p.length);
-    StoreLE32(r + 4, p.length);
-    StoreLE32(r + 8, 0);
-    StoreLE32(r + 12, next);
+    archive.PointAt(static_cast<uint32_t>(p.target), p.length, next);
     next += p.length;
   }
 }

@@ -1,0 +1,24 @@
+// vlmskf-rus's install and remove with the replacement sets taken from a
+// folder instead of the tool's own image, so that the benchmark can time
+// translations of any size through the same code.
+//
+//   install_from_sets SETS_DIR install|remove GAME_FOLDER
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "cp1251.h"
+#include "mapped_sets.h"
+#include "posix_platform.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4 || (std::strcmp(argv[2], "install") != 0 && std::strcmp(argv[2], "remove") != 0)) {
+    std::fprintf(stderr, "usage: install_from_sets SETS_DIR install|remove GAME_FOLDER\n");
+    return 2;
+  }
+  MappedSets sets(argv[1]);
+  PosixPlatform platform(sets.sets());
+  const std::u16string folder = cp1251::Utf8ToUtf16(argv[3]);
+  return std::strcmp(argv[2], "install") == 0 ? commands::Install(platform, folder)
+                                              : commands::Remove(platform, folder);
+}

@@ -1,0 +1,142 @@
+// The least an install can do, as the benchmark's yardstick: for each
+// archive the install patches, the same reads, writes and flushes in the
+// same order, and nothing else. It reads the table, writes the backup with
+// both headers and flushes it, appends the set's data in as few calls as
+// the system takes and flushes it, then writes the patched table and
+// flushes it. It takes the numbers stored in the set as they are, without
+// looking at any name, and leaves a backup that our remove accepts.
+//
+//   limit_install GAME_FOLDER SETS_DIR
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "le.h"
+#include "mapped_sets.h"
+
+namespace {
+
+constexpr uint32_t kHead = 20;
+constexpr uint32_t kRecord = 288;
+constexpr uint32_t kReplacementHead = 272;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+class Fd {
+ public:
+  Fd(const std::string& path, int flags) : path_(path), fd_(open(path.c_str(), flags | O_CLOEXEC, 0644)) {
+    if (fd_ < 0) Fail("cannot open " + path);
+  }
+  ~Fd() { close(fd_); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+
+  void ReadAll(uint8_t* to, size_t size) {
+    for (size_t done = 0; done < size;) {
+      ssize_t got = read(fd_, to + done, size - done);
+      if (got <= 0) Fail("cannot read " + path_);
+      done += size_t(got);
+    }
+  }
+  // Every piece at `at` onward, IOV_MAX pieces per call.
+  void WriteAt(std::vector<iovec> pieces, uint64_t at) {
+    for (size_t first = 0; first < pieces.size();) {
+      const int count = static_cast<int>(std::min<size_t>(IOV_MAX, pieces.size() - first));
+      ssize_t put = pwritev(fd_, &pieces[first], count, off_t(at));
+      if (put < 0) Fail("cannot write " + path_);
+      at += uint64_t(put);
+      // A short write leaves the rest of a piece for the next call.
+      for (size_t left = size_t(put); left > 0 && first < pieces.size();) {
+        size_t part = std::min(left, pieces[first].iov_len);
+        pieces[first].iov_base = static_cast<uint8_t*>(pieces[first].iov_base) + part;
+        pieces[first].iov_len -= part;
+        left -= part;
+        if (pieces[first].iov_len == 0) ++first;
+      }
+      while (first < pieces.size() && pieces[first].iov_len == 0) ++first;
+    }
+  }
+  void Flush() {
+    if (fsync(fd_) != 0) Fail("cannot flush " + path_);
+  }
+  uint64_t Length() {
+    struct stat st{};
+    if (fstat(fd_, &st) != 0) Fail("cannot stat " + path_);
+    return uint64_t(st.st_size);
+  }
+
+ private:
+  std::string path_;
+  int fd_;
+};
+
+iovec Piece(const void* data, size_t size) { return {const_cast<void*>(data), size}; }
+
+void Patch(const std::string& archive_path, ByteView set) {
+  Fd archive(archive_path, O_RDWR);
+  const uint64_t file_length = archive.Length();
+  std::vector<uint8_t> header(kHead);
+  archive.ReadAll(header.data(), kHead);
+  const uint32_t count = LoadLE32(header.data() + 12);
+  const uint32_t header_size = kHead + kRecord * count;
+  header.resize(header_size);
+  archive.ReadAll(header.data() + kHead, header_size - kHead);
+
+  Fd backup(archive_path + ".jbak", O_WRONLY | O_CREAT | O_TRUNC);
+  uint8_t lengths[8];
+  StoreLE32(lengths, static_cast<uint32_t>(file_length));
+  StoreLE32(lengths + 4, header_size);
+  backup.WriteAt({Piece(lengths, 8), Piece(header.data(), header_size)}, 0);
+
+  std::vector<iovec> data;
+  uint32_t next = static_cast<uint32_t>(file_length - header_size);
+  const uint32_t replacements = LoadLE32(set.data);
+  for (size_t i = 0, pos = 4; i < replacements; ++i) {
+    const uint8_t* r = set.data + pos;
+    const uint32_t target = LoadLE32(r), length = LoadLE32(r + 4 + 264);
+    pos += kReplacementHead + length;
+    if (target >= count) continue;
+    uint8_t* record = header.data() + kHead + size_t(kRecord) * target + 272;
+    StoreLE32(record, length);
+    StoreLE32(record + 4, length);
+    StoreLE32(record + 8, 0);
+    StoreLE32(record + 12, next);
+    next += length;
+    data.push_back(Piece(r + kReplacementHead, length));
+  }
+  uint8_t patched_length[4];
+  StoreLE32(patched_length, header_size + next);
+  backup.WriteAt({Piece(patched_length, 4), Piece(header.data(), header_size)}, 8 + header_size);
+  backup.Flush();
+
+  archive.WriteAt(data, file_length);
+  archive.Flush();
+  archive.WriteAt({Piece(header.data(), header_size)}, 0);
+  archive.Flush();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: limit_install GAME_FOLDER SETS_DIR\n");
+    return 2;
+  }
+  try {
+    MappedSets sets(argv[2]);
+    const std::string folder = argv[1];
+    Patch(folder + "/data/GAME00000.pac", sets.sets().at(129));
+    Patch(folder + "/data/SYSTEM00000.pac", sets.sets().at(130));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "limit_install: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
