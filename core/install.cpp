@@ -4,6 +4,7 @@
 
 #include "apply_patch_set.h"
 #include "catalogue.h"
+#include "game_folder_lock.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "texts.h"
@@ -19,6 +20,8 @@ struct Job {
 }  // namespace
 
 InstallResult InstallTranslation(Platform& platform) {
+  const GameFolderLock lock(platform);
+  if (!lock.taken()) return InstallResult::Failed;
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
 
   std::vector<Job> jobs;

@@ -57,11 +57,11 @@ class ToolTest : public ::testing::Test {
     std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The single-instance lock lives in TMPDIR: each test has its own, so
-    // that tests running side by side do not turn each other away.
-    std::vector<std::string> variables{"TMPDIR=" + scratch_.root()};
+    // The single-instance lock lives in XDG_RUNTIME_DIR: each test has its
+    // own, so that tests running side by side do not turn each other away.
+    std::vector<std::string> variables{"XDG_RUNTIME_DIR=" + scratch_.root()};
     for (char** v = environ; *v; ++v)
-      if (std::string_view(*v).substr(0, 7) != "TMPDIR=") variables.push_back(*v);
+      if (std::string_view(*v).substr(0, 16) != "XDG_RUNTIME_DIR=") variables.push_back(*v);
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -155,13 +155,13 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
 }
 
 TEST_F(ToolTest, ASecondInstanceIsTurnedAway) {
-  // The tool takes the executable's lock, in the same temporary folder.
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string previous = tmpdir ? tmpdir : "";
-  setenv("TMPDIR", scratch_.root().c_str(), 1);
+  // The tool takes the executable's lock, in the same runtime folder.
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  const std::string previous = runtime_dir ? runtime_dir : "";
+  setenv("XDG_RUNTIME_DIR", scratch_.root().c_str(), 1);
   PosixPlatform first;
   const bool locked = first.AcquireSingleInstanceLock(kSingleInstanceMutex);
-  tmpdir ? setenv("TMPDIR", previous.c_str(), 1) : unsetenv("TMPDIR");
+  runtime_dir ? setenv("XDG_RUNTIME_DIR", previous.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(locked);
   for (const char* command : {"install", "remove"}) {
     Outcome outcome = Run({command, Folder()});
