@@ -57,10 +57,14 @@ class Platform {
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool FileExists(const std::u16string& host_path) = 0;
 
-  // Both return nullptr on failure; neither creates nor truncates.
+  // Both return nullptr on failure; neither creates nor truncates. Only a
+  // regular file opens (never a folder, pipe or device), found by its name
+  // in any letter case.
   virtual std::unique_ptr<File> OpenSharedRead(const std::string& path) = 0;
   virtual std::unique_ptr<File> OpenSharedUpdate(const std::string& path) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
+  // Never writes through a link at path, and never to anything but a
+  // regular file.
   // Its only caller writes a backup, whose failure must stop the install
   // with the file named, so a failed create raises FileError.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;

@@ -137,6 +137,34 @@ std::unique_ptr<File> OpenExisting(const std::string& path_1251, DWORD access) {
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
 
+// The path the host resolves an open object to, links followed; empty
+// when it cannot say.
+std::wstring FinalPathOf(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring final_path(32768, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, final_path.data(),
+                                           static_cast<DWORD>(final_path.size()), 0);
+  CloseHandle(handle);
+  final_path.resize(length < final_path.size() ? length : 0);
+  return final_path;
+}
+
+// True when a link stands at path: what it leads to is then not the name
+// in the folder that holds it. Windows marks a link as a reparse point;
+// Wine shows a Unix one as a plain file, but resolves it all the same.
+bool IsLink(const std::wstring& path) {
+  const std::wstring file = FinalPathOf(path);
+  const size_t slash = path.find_last_of(L"\\/");
+  if (file.empty() || slash == std::wstring::npos) return false;
+  std::wstring folder = FinalPathOf(path.substr(0, slash + 1));
+  if (folder.empty()) return false;
+  while (folder.back() == L'\\') folder.pop_back();
+  const std::wstring named = folder + L"\\" + path.substr(slash + 1);
+  return CompareStringOrdinal(file.c_str(), -1, named.c_str(), -1, TRUE) != CSTR_EQUAL;
+}
+
 // The range lock and the handle it lives on, released together.
 class FileRangeLock : public FolderLock {
  public:
@@ -214,11 +242,7 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
   std::wstring path = HostPath(path_1251);
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) throw FileError(FileErrorKind::BadPath, Utf16(full_path));
-  // Never through a link: one planted at a backup's name would have the
-  // install overwrite whatever it points at, outside the game folder.
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-    throw FileError(FileErrorKind::Link, Utf16(full_path));
+  if (IsLink(full_path)) throw FileError(FileErrorKind::Link, Utf16(full_path));
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw FileError(KindOf(GetLastError()), Utf16(full_path));
