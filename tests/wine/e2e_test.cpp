@@ -161,6 +161,47 @@ TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
 }
 
+// Tables the executable cannot hold are refused before anything is read
+// by them, with the archive named; the archives are sparse. Once the
+// archive is whole again, the install goes through.
+TEST_F(EndToEnd, AnArchiveTooBigToHoldIsRefusedByName) {
+  struct Row {
+    const char* what;
+    uint64_t length;
+    uint32_t entries;
+    std::wstring text;
+  };
+  const Row rows[] = {
+      {"4.3 GB, its table past 32 bits", 4'300'000'000ull, 14'913'081,
+       L"Файл GAME00000 занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. "
+       L"Проверьте целостность файлов игры."},
+      {"1.2 GB with 4000000 records", 1'200'000'000ull, 4'000'000,
+       L"Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры."},
+  };
+  const std::wstring archive = GameFolder() + L"\\data\\GAME00000.pac";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fixture::Bytes head = originals_[fixture::kGameData];
+    StoreLE32(head.data() + 12, row.entries);
+    game_.Write(fixture::kGameData, head);
+    std::filesystem::resize_file(archive, row.length);
+    driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+    ExpectBoxes(outcome, {row.text});
+    EXPECT_EQ(std::filesystem::file_size(archive), row.length);
+    for (const std::string& path : archives_) EXPECT_FALSE(game_.Exists(path + ".jbak")) << path;
+
+    game_.Write(fixture::kGameData, originals_[fixture::kGameData]);
+    EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+    ExpectAll(ArchiveState::Patched);
+    for (const std::string& path : archives_) {
+      game_.Write(path, originals_[path]);
+      game_.Remove(path + ".jbak");
+    }
+  }
+}
+
 // What the executable carries besides its code, read as Windows reads it.
 TEST(ProductImage, CarriesItsVersionManifestIconAndSets) {
   const std::wstring exe = WindowsPathOf(PRODUCT_EXE);
