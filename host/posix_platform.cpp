@@ -151,7 +151,7 @@ std::string AsOnDisk(const std::string& host_path) {
   std::string out;
   size_t at = 0;
   if (!host_path.empty() && host_path[0] == '/') {
-    out = "/";
+    out.push_back('/');
     at = 1;
   }
   while (at <= host_path.size()) {
@@ -181,7 +181,7 @@ bool AnyEntryMatches(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
   std::string pattern = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) folder.push_back('/');
   if (pattern.empty()) return false;
   const std::string folded = cp1251::Utf16ToUtf8(Folded(pattern));
   for (const std::string& name : NamesIn(AsOnDisk(folder)))

@@ -2,8 +2,6 @@
 
 #include <commctrl.h>
 
-#include <tuple>
-
 #include "cp1251.h"
 
 namespace {
@@ -253,7 +251,12 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
 
-void Win32Platform::DeleteFile(const std::string& path) { DeleteFileW(HostPath(path).c_str()); }
+// Wine deletes what a Unix link points at, not the link, so a link is left
+// where it stands.
+void Win32Platform::DeleteFile(const std::string& path_1251) {
+  std::wstring path = HostPath(path_1251);
+  if (!IsLink(FullPathOf(path))) DeleteFileW(path.c_str());
+}
 
 void Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
   SetCurrentDirectoryW(Wide(host_folder).c_str());

@@ -26,9 +26,9 @@ bool KeepsOthersOut();
 
 // A folder of files that only Unix calls can make, or empty when the run
 // has none: "pipe.pac", a named pipe; "target.pac", holding "precious";
-// "near.jbak", a link to target.pac; "far.jbak", a link to "precious.txt"
-// in another folder, which also holds "precious". As a path the platform
-// under test takes, with a trailing backslash.
+// "near.jbak" and "doomed.jbak", links to target.pac; "far.jbak", a link
+// to "precious.txt" in another folder, which also holds "precious". As a
+// path the platform under test takes, with a trailing backslash.
 std::string UnixFiles();
 
 }  // namespace contract

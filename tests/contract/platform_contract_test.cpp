@@ -168,6 +168,14 @@ TEST_F(PlatformContract, ACreateNeverWritesThroughALink) {
   EXPECT_EQ(ReadBack(files + "..\\elsewhere\\precious.txt"), "precious");
 }
 
+// Deleting a backup that is a link may take the link, never its target.
+TEST_F(PlatformContract, ADeleteNeverRemovesWhatALinkPointsAt) {
+  const std::string files = contract::UnixFiles();
+  if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
+  platform_->DeleteFile(files + "doomed.jbak");
+  EXPECT_EQ(ReadBack(files + "target.pac"), "precious");
+}
+
 // As Windows and Wine find them: every component, Latin and Cyrillic.
 TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
   Put("Data\\Game00000.PAC", "abc");

@@ -49,6 +49,7 @@ struct UnixFolder {
     Put(root / "game/target.pac", "precious");
     Put(root / "elsewhere/precious.txt", "precious");
     ::symlink("target.pac", (root / "game/near.jbak").c_str());
+    ::symlink("target.pac", (root / "game/doomed.jbak").c_str());
     ::symlink((root / "elsewhere/precious.txt").c_str(), (root / "game/far.jbak").c_str());
   }
   ~UnixFolder() {

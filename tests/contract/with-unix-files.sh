@@ -10,6 +10,7 @@ mkfifo "$root/game/pipe.pac"
 printf precious >"$root/game/target.pac"
 printf precious >"$root/elsewhere/precious.txt"
 ln -s target.pac "$root/game/near.jbak"
+ln -s target.pac "$root/game/doomed.jbak"
 ln -s "$root/elsewhere/precious.txt" "$root/game/far.jbak"
 status=0
 VLM_UNIX_FILES=$root/game "$@" || status=$?
