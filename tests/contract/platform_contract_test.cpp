@@ -189,6 +189,7 @@ TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
     EXPECT_TRUE(platform_->FileExists(name));
   }
   EXPECT_TRUE(platform_->FileExists(std::string("dATA\\*.pAC")));
+  EXPECT_TRUE(platform_->FileExists(cp1251::Utf8ToUtf16(folder_.root()) + u"\\DATA\\GAME00000.pac"));
 
   platform_->CreateForWriting("DATA\\GAME00000.pac.JBAK")->Close();
   EXPECT_TRUE(folder_.Exists("Data\\GAME00000.pac.JBAK"));
