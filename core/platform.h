@@ -69,7 +69,8 @@ class Platform {
   // with the file named, so a failed create raises FileError.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;
 
-  // The result is deliberately not reported: callers never look at it.
+  // Never removes what a link at path points at. The result is
+  // deliberately not reported: callers never look at it.
   virtual void DeleteFile(const std::string& path) = 0;
   virtual void SetCurrentDirectory(const std::u16string& host_folder) = 0;
 
