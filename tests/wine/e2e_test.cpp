@@ -2,6 +2,7 @@
 // with its message boxes read back and answered by the driver.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -199,6 +200,51 @@ TEST_F(EndToEnd, AnArchiveTooBigToHoldIsRefusedByName) {
       game_.Write(path, originals_[path]);
       game_.Remove(path + ".jbak");
     }
+  }
+}
+
+// A player's folder on Linux may hold what only Unix makes: the script that
+// starts this run lays out such folders (tests/contract/with-unix-files.sh),
+// and the game is added here around them.
+TEST(HostileUnixFolders, APipeOrALinkIsRefusedByNameAndNothingOutsideIsWritten) {
+  const char* unix_files = std::getenv("VLM_UNIX_FILES");
+  if (!unix_files || !*unix_files) GTEST_SKIP() << "this run has no files made by Unix calls";
+  const std::string files = unix_files;
+  const std::string root = files.substr(0, files.rfind('/'));
+  const std::wstring start = WindowsPathOf(root);
+  struct Row {
+    const char* folder;
+    std::vector<std::string> archives;  // the ones the folder lacks
+    std::wstring text;
+    driver::Icon icon;
+  };
+  const std::wstring link_backup = WindowsPathOf(root + "/link-backup") + L"\\data\\GAME00000.pac.jbak";
+  const Row rows[] = {
+      {"link-backup", {fixture::kGameData, fixture::kSystemData},
+       link_backup + L" — ссылка на другой файл, а русификатор через ссылки не пишет. "
+                     L"Удалите ссылку и повторите.",
+       driver::Icon::Stop},
+      {"pipe-archive", {fixture::kGameData}, L"Не удалось открыть файл SYSTEM00000",
+       driver::Icon::Warning},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder);
+    fixture::GameFolder game(std::filesystem::path(WindowsPathOf(root + "/" + row.folder)).string());
+    game.Write(fixture::kExecutable, {'M', 'Z'});
+    for (const std::string& path : row.archives)
+      game.Write(path, fixture::MakeArchive(path == fixture::kGameData ? fixture::GameDataEntries()
+                                                                       : fixture::SystemDataEntries()));
+    std::map<std::string, fixture::Bytes> before;
+    for (const std::string& path : row.archives) before[path] = game.Read(path);
+
+    driver::Outcome outcome =
+        driver::Run(WindowsPathOf(PRODUCT_EXE), L"\"" + WindowsPathOf(root + "/" + row.folder) + L"\"", start);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+    ExpectBoxes(outcome, {row.text}, row.icon);
+    for (const std::string& path : row.archives) EXPECT_EQ(game.Read(path), before[path]) << path;
+    EXPECT_EQ(ReadBytes(WindowsPathOf(root + "/elsewhere/precious.txt")),
+              (fixture::Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
   }
 }
 
