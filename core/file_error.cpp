@@ -15,6 +15,11 @@ constexpr cp1251::Text kSharingViolation{u8"Файл %1 занят другой 
 constexpr cp1251::Text kLockViolation{u8"Часть файла %1 заблокирована другой программой."};
 constexpr cp1251::Text kDiskFull{u8"Недостаточно места на диске для записи в %1."};
 constexpr cp1251::Text kEndOfFile{u8"Попытка чтения за концом файла %1."};
+constexpr cp1251::Text kLink{
+    u8"%1 — ссылка на другой файл, а русификатор через ссылки не пишет. "
+    u8"Удалите ссылку и повторите."};
+constexpr cp1251::Text kNotAFile{
+    u8"%1 — не обычный файл (канал, сокет или устройство). Удалите его и повторите."};
 
 std::string_view Template(FileErrorKind kind) {
   switch (kind) {
@@ -28,6 +33,8 @@ std::string_view Template(FileErrorKind kind) {
     case FileErrorKind::LockViolation: return kLockViolation;
     case FileErrorKind::DiskFull: return kDiskFull;
     case FileErrorKind::EndOfFile: return kEndOfFile;
+    case FileErrorKind::Link: return kLink;
+    case FileErrorKind::NotAFile: return kNotAFile;
     case FileErrorKind::Generic: break;
   }
   return kGeneric;

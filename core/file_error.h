@@ -16,6 +16,8 @@ enum class FileErrorKind {
   LockViolation,
   DiskFull,
   EndOfFile,
+  Link,      // a link where the installer writes a file of its own
+  NotAFile,  // a pipe, socket or device where a file should be
 };
 
 class FileError {

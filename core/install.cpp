@@ -6,6 +6,7 @@
 #include "apply_patch_set.h"
 #include "backup_file.h"
 #include "catalogue.h"
+#include "game_folder_lock.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "restore.h"
@@ -47,6 +48,8 @@ bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
 }  // namespace
 
 InstallResult InstallTranslation(Platform& platform) {
+  const GameFolderLock lock(platform);
+  if (!lock.taken()) return InstallResult::Failed;
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
   if (!PutBackWhatEarlierRunsLeft(platform, dlc_present)) return InstallResult::Failed;
 

@@ -3,8 +3,13 @@
 #include "le.h"
 #include "texts.h"
 
-static void ReportDamaged(Platform& platform, const std::string& short_name) {
-  platform.Message(texts::kNotAnArchivePrefix.str() + short_name + texts::kNotAnArchiveSuffix.str());
+// Far more records than any archive of the game has, and a table that the
+// 32-bit executable holds with room to spare; a count beyond is damage.
+static constexpr uint32_t kMostEntries = 1u << 18;
+
+static void ReportDamaged(Platform& platform, const std::string& short_name,
+                          std::string_view why = texts::kNotAnArchiveSuffix) {
+  platform.Message(texts::kNotAnArchivePrefix.str() + short_name + std::string(why));
 }
 
 bool PackArchive::Open(Platform& platform, const std::string& archive_path,
@@ -21,6 +26,12 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
     return false;
   }
   file_length = file->Length();
+  // Positions and offsets in the table are 32-bit: a longer file is no
+  // archive of the game, and nothing may be narrowed to 32 bits before.
+  if (file_length > 0xFFFFFFFFu) {
+    ReportDamaged(platform, name, texts::kHugeArchiveSuffix);
+    return false;
+  }
   // The table's size is checked against the file before anything is
   // allocated by it, so a damaged count cannot ask for gigabytes.
   if (file_length < kArchiveHeadSize) {
@@ -34,6 +45,10 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
     return false;
   }
   entry_count = LoadLE32(count);
+  if (entry_count > kMostEntries) {
+    ReportDamaged(platform, name, texts::kHugeTableSuffix);
+    return false;
+  }
   uint64_t size = kArchiveHeadSize + uint64_t(kEntryRecordSize) * entry_count;
   if (size > file_length) {
     ReportDamaged(platform, name);

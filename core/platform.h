@@ -29,6 +29,17 @@ class File {
   virtual void Close() = 0;
 };
 
+// Where every host takes the game-folder lock: past any archive the
+// installer accepts (they stay under 4 GiB) and any file a disk holds, so
+// the lock never stands in the way of a read or a write.
+inline constexpr uint64_t kFolderLockOffset = uint64_t(1) << 62;
+
+// Held until it goes; see Platform::LockGameFolder.
+class FolderLock {
+ public:
+  virtual ~FolderLock() = default;
+};
+
 struct ByteView {
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -46,15 +57,20 @@ class Platform {
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool FileExists(const std::u16string& host_path) = 0;
 
-  // Both return nullptr on failure; neither creates nor truncates.
+  // Both return nullptr on failure; neither creates nor truncates. Only a
+  // regular file opens (never a folder, pipe or device), found by its name
+  // in any letter case.
   virtual std::unique_ptr<File> OpenSharedRead(const std::string& path) = 0;
   virtual std::unique_ptr<File> OpenSharedUpdate(const std::string& path) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
+  // Never writes through a link at path, and never to anything but a
+  // regular file.
   // Its only caller writes a backup, whose failure must stop the install
   // with the file named, so a failed create raises FileError.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;
 
-  // The result is deliberately not reported: callers never look at it.
+  // Never removes what a link at path points at. The result is
+  // deliberately not reported: callers never look at it.
   virtual void DeleteFile(const std::string& path) = 0;
   virtual void SetCurrentDirectory(const std::u16string& host_folder) = 0;
 
@@ -65,9 +81,21 @@ class Platform {
   virtual void Message(std::string_view text_1251) = 0;
   // A modal box with the stop icon and the error's text.
   virtual void ShowFileError(const FileError& error) = 0;
+  // A modal box with the stop icon: a failure other than a file's ended
+  // the operation.
+  virtual void ShowFailure(std::string_view text_1251) = 0;
 
   // False when another running instance already holds the named lock.
   virtual bool AcquireSingleInstanceLock(const std::string& name_1251) = 0;
+  // An exclusive byte-range lock far past the end of the existing file at
+  // path, which leaves the file's data free for the game and unchanged,
+  // and keeps out every other program that asks for it on the same file,
+  // a Windows program under Wine and a native one alike. The program that
+  // holds it may take it again; it goes with the last handle. nullptr when
+  // another program holds it or the host refuses the lock. A file that does
+  // not open for update (absent, not a file, write-protected) can be
+  // changed by none of us, and its handle holds nothing.
+  virtual std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) = 0;
   // Registers the window classes the main window's template needs.
   virtual bool PrepareWindowing() = 0;
 };

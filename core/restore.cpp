@@ -6,6 +6,7 @@
 
 #include "backup_file.h"
 #include "catalogue.h"
+#include "game_folder_lock.h"
 #include "texts.h"
 
 namespace {
@@ -111,6 +112,8 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
 }
 
 bool RemoveTranslation(Platform& platform) {
+  const GameFolderLock lock(platform);
+  if (!lock.taken()) return false;
   std::vector<std::string> chosen;
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
     const std::string path = target.path;

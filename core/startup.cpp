@@ -1,7 +1,9 @@
 #include "startup.h"
 
 #include "catalogue.h"
+#include "game_folder_lock.h"
 #include "install.h"
+#include "report_failures.h"
 #include "texts.h"
 
 std::u16string FolderFromArgument(std::u16string argument) {
@@ -42,14 +44,19 @@ void CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
     return;
   }
   platform_.SetCurrentDirectory(folder);
-  try {
+  // Taken here as well as by the install, which takes it again, so that
+  // another program at work in the folder ends the run as already running.
+  const GameFolderLock lock(platform_);
+  if (!lock.taken()) {
+    exit_code_ = ExitCode::AlreadyRunning;
+    return;
+  }
+  exit_code_ = ExitCode::Failed;
+  RunReported(platform_, [&] {
     switch (InstallTranslation(platform_)) {
       case InstallResult::Installed: exit_code_ = ExitCode::Installed; break;
       case InstallResult::AlreadyInstalled: exit_code_ = ExitCode::AlreadyInstalled; break;
-      case InstallResult::Failed: exit_code_ = ExitCode::Failed; break;
+      case InstallResult::Failed: break;
     }
-  } catch (const FileError& error) {
-    platform_.ShowFileError(error);
-    exit_code_ = ExitCode::Failed;
-  }
+  });
 }

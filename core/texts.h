@@ -12,6 +12,11 @@ inline constexpr cp1251::Text kCannotOpenFile{u8"Не удалось откры�
 inline constexpr cp1251::Text kBadRecordNumber{u8"it->num != i"};
 inline constexpr cp1251::Text kNotAnArchivePrefix{u8"Файл "};
 inline constexpr cp1251::Text kNotAnArchiveSuffix{u8" повреждён: его заголовок не помещается в файл."};
+inline constexpr cp1251::Text kHugeArchiveSuffix{
+    u8" занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. "
+    u8"Проверьте целостность файлов игры."};
+inline constexpr cp1251::Text kHugeTableSuffix{
+    u8" повреждён: в его заголовке больше записей, чем бывает в архивах игры."};
 inline constexpr cp1251::Text kTooLargePrefix{u8"Архив "};
 inline constexpr cp1251::Text kTooLargeSuffix{
     u8" слишком велик: после установки он превысил бы 4 ГБ. Русификатор не установлен."};
@@ -33,6 +38,12 @@ inline constexpr cp1251::Text kInstallDone{u8"Установка успешно 
 inline constexpr cp1251::Text kInstallFailed{u8"Русификатор не установлен!"};
 inline constexpr cp1251::Text kRemoveDone{u8"Удаление успешно произведено!"};
 inline constexpr cp1251::Text kRemoveFailed{u8"Вас спасет только проверка кэша!"};
+
+inline constexpr cp1251::Text kOutOfMemory{
+    u8"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."};
+inline constexpr cp1251::Text kUnexpectedFailure{
+    u8"Непредвиденная ошибка, и русификатор прервал работу. Повторите; если не поможет, "
+    u8"проверьте целостность файлов игры."};
 
 inline constexpr cp1251::Text kPathBoxCaption{u8"Папка с игрой:"};
 

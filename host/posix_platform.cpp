@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
+#include <sys/types.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "cp1251.h"
 
@@ -32,6 +34,8 @@ FileErrorKind KindOf(int error) {
     case EIO: return FileErrorKind::HardIO;
     case ETXTBSY:
     case EBUSY: return FileErrorKind::SharingViolation;
+    case ELOOP: return FileErrorKind::Link;
+    case ENXIO: return FileErrorKind::NotAFile;
     case ENOSPC:
     case EDQUOT:
     case EFBIG: return FileErrorKind::DiskFull;
@@ -116,38 +120,96 @@ class PosixFile : public File {
   std::u16string full_path_;
 };
 
+// Letters compare as Windows compares them in file names: Latin and
+// Cyrillic ones without regard to case.
+std::u16string Folded(std::string_view utf8) {
+  std::u16string text = cp1251::Utf8ToUtf16(utf8);
+  for (char16_t& c : text) {
+    if ((c >= u'A' && c <= u'Z') || (c >= 0x0410 && c <= 0x042F)) c += 0x20;
+    else if (c >= 0x0400 && c <= 0x040F) c += 0x50;
+  }
+  return text;
+}
+
+// The names in folder, "." and ".." left out; none when it does not open.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// The path with each component spelt as its folder spells it, found
+// without regard to case as Windows and Wine find names: an exact name
+// wins, and a component that is not there stays as given.
+std::string AsOnDisk(const std::string& host_path) {
+  std::string out;
+  size_t at = 0;
+  if (!host_path.empty() && host_path[0] == '/') {
+    out.push_back('/');
+    at = 1;
+  }
+  while (at <= host_path.size()) {
+    size_t slash = host_path.find('/', at);
+    if (slash == std::string::npos) slash = host_path.size();
+    std::string part = host_path.substr(at, slash - at);
+    struct stat st;
+    if (!part.empty() && part != "." && part != ".." && ::lstat((out + part).c_str(), &st) != 0) {
+      const std::u16string wanted = Folded(part);
+      for (const std::string& name : NamesIn(out)) {
+        if (Folded(name) == wanted) {
+          part = name;
+          break;
+        }
+      }
+    }
+    out += part;
+    if (slash < host_path.size()) out += '/';
+    at = slash + 1;
+  }
+  return out;
+}
+
 // Matches the last path component without regard to case, as the Windows
 // host does; wildcards stand only there.
 bool AnyEntryMatches(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   std::string folder = slash == std::string::npos ? "." : host_path.substr(0, slash);
   std::string pattern = slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-  if (folder.empty()) folder = "/";
+  if (folder.empty()) folder.push_back('/');
   if (pattern.empty()) return false;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return false;
-  bool found = false;
-  while (dirent* entry = ::readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    if (::fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD | FNM_NOESCAPE) == 0) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(dir);
-  return found;
+  const std::string folded = cp1251::Utf16ToUtf8(Folded(pattern));
+  for (const std::string& name : NamesIn(AsOnDisk(folder)))
+    if (::fnmatch(folded.c_str(), cp1251::Utf16ToUtf8(Folded(name)).c_str(), FNM_NOESCAPE) == 0)
+      return true;
+  return false;
 }
 
-std::unique_ptr<File> OpenExisting(const std::string& path_1251, int flags) {
-  std::string host = PosixPlatform::HostPath(path_1251);
-  int fd = ::open(host.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+// Opened without waiting, so that a pipe or a device in a file's place
+// never hangs the open, and kept only when it is a regular file, which
+// then behaves as if opened plainly. Fails with ENXIO for anything else.
+int OpenRegular(const std::string& host_path, int flags, mode_t mode = 0) {
+  int fd = ::open(host_path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return nullptr;
+    errno = ENXIO;
+    return -1;
   }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+std::unique_ptr<File> OpenExisting(const std::string& path_1251, int flags) {
+  std::string host = AsOnDisk(PosixPlatform::HostPath(path_1251));
+  int fd = OpenRegular(host, flags);
+  if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd, FullPath(host));
 }
 
@@ -157,6 +219,29 @@ std::string SlashedUtf8(std::u16string_view text) {
     if (c == '\\') c = '/';
   return out;
 }
+
+// An open file description's lock, not a process's: the core opens and
+// closes the same archive all the time, and closing any descriptor of a
+// file drops the process's classic record locks on it. Wine's server
+// takes classic ones for a Windows program's LockFileEx, and the two kinds
+// exclude each other.
+class FileRangeLock : public FolderLock {
+ public:
+  explicit FileRangeLock(int fd) : fd_(fd) {}
+  ~FileRangeLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+// Shares one lock among every handle its program took on the same file.
+class SharedLock : public FolderLock {
+ public:
+  explicit SharedLock(std::shared_ptr<FolderLock> held) : held_(std::move(held)) {}
+
+ private:
+  std::shared_ptr<FolderLock> held_;
+};
 
 }  // namespace
 
@@ -184,17 +269,23 @@ std::unique_ptr<File> PosixPlatform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting(path, O_RDWR);
 }
 
+// Never through a link: a link planted at a backup's name would have the
+// install overwrite whatever it points at, outside the game folder.
 std::unique_ptr<File> PosixPlatform::CreateForWriting(const std::string& path) {
-  std::string host = HostPath(path);
-  int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::string host = AsOnDisk(HostPath(path));
+  int fd = OpenRegular(host, O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
   if (fd < 0) throw FileError(KindOf(errno), FullPath(host));
-  return std::make_unique<PosixFile>(fd, FullPath(host));
+  auto file = std::make_unique<PosixFile>(fd, FullPath(host));
+  file->SetLength(0);
+  return file;
 }
 
-void PosixPlatform::DeleteFile(const std::string& path) { ::unlink(HostPath(path).c_str()); }
+void PosixPlatform::DeleteFile(const std::string& path) {
+  ::unlink(AsOnDisk(HostPath(path)).c_str());
+}
 
 void PosixPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
-  std::string folder = SlashedUtf8(host_folder);
+  std::string folder = AsOnDisk(SlashedUtf8(host_folder));
   // Not examined: later relative paths then work where the process is.
   [[maybe_unused]] int ignored = ::chdir(folder.empty() ? "/" : folder.c_str());
 }
@@ -213,22 +304,56 @@ void PosixPlatform::ShowFileError(const FileError& error) {
   std::fprintf(stderr, "%s\n", cp1251::Utf16ToUtf8(error.Message()).c_str());
 }
 
+void PosixPlatform::ShowFailure(std::string_view text_1251) { Message(text_1251); }
+
+// A lock file of this user's, named after a hash of the lock's name, in
+// the user's runtime folder where there is one; the lock dies with the
+// process, as a mutex does. One that cannot be taken turns the run away.
 bool PosixPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
-  // A lock file named after a hash of the lock's name; the lock dies with
-  // the process, as a mutex does.
   uint32_t hash = 2166136261u;
   for (unsigned char c : name_1251) hash = (hash ^ c) * 16777619u;
-  const char* tmp = std::getenv("TMPDIR");
+  const char* folder = std::getenv("XDG_RUNTIME_DIR");
+  if (!folder || !*folder) folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) folder = "/tmp";
+  const uid_t user = ::geteuid();
   char path[PATH_MAX];
-  std::snprintf(path, sizeof path, "%s/vlmskf-rus-%08x.lock", tmp && *tmp ? tmp : "/tmp", hash);
-  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return true;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  std::snprintf(path, sizeof path, "%s/vlmskf-rus-%u-%08x.lock", folder, unsigned(user), hash);
+  int fd = OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != user || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
   }
   lock_fd_ = fd;
   return true;
+}
+
+std::unique_ptr<FolderLock> PosixPlatform::LockGameFolder(const std::string& path) {
+  int fd = OpenRegular(AsOnDisk(HostPath(path)), O_RDWR);
+  if (fd < 0) return std::make_unique<FolderLock>();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  const FileId id{st.st_dev, st.st_ino};
+  if (std::shared_ptr<FolderLock> held = folder_locks_[id].lock()) {
+    ::close(fd);
+    return std::make_unique<SharedLock>(held);
+  }
+  struct flock range{};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(kFolderLockOffset);
+  range.l_len = 1;
+  if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  auto held = std::make_shared<FileRangeLock>(fd);
+  folder_locks_[id] = held;
+  return std::make_unique<SharedLock>(held);
 }
 
 bool PosixPlatform::PrepareWindowing() { return true; }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
+#include <memory>
+#include <utility>
 
 #include "platform.h"
 
@@ -21,13 +25,19 @@ class PosixPlatform : public Platform {
   std::optional<ByteView> EmbeddedData(int number) override;
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;
+  void ShowFailure(std::string_view text_1251) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
 
   // The host path of a Windows-1251 path: UTF-8, with slashes.
   static std::string HostPath(const std::string& path_1251);
 
  private:
+  using FileId = std::pair<dev_t, ino_t>;
+
   std::map<int, ByteView> embedded_;
   int lock_fd_ = -1;
+  // The folder locks this program holds, by the file they are on.
+  std::map<FileId, std::weak_ptr<FolderLock>> folder_locks_;
 };

@@ -114,15 +114,86 @@ class Win32File : public File {
   std::wstring full_path_;
 };
 
+// A device or a pipe under a file's name ("NUL", a pipe Wine shows for a
+// Unix one) is not a file to patch.
+HANDLE OpenDiskFile(const std::wstring& path, DWORD access) {
+  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    return INVALID_HANDLE_VALUE;
+  }
+  return handle;
+}
+
 std::unique_ptr<File> OpenExisting(const std::string& path_1251, DWORD access) {
   std::wstring path = HostPath(path_1251);
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) return nullptr;
-  HANDLE handle = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = OpenDiskFile(path, access);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
+
+// The path the host resolves an open object to, links followed; empty
+// when it cannot say.
+std::wstring FinalPathOf(const std::wstring& path) {
+  HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring final_path(32768, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, final_path.data(),
+                                           static_cast<DWORD>(final_path.size()), 0);
+  CloseHandle(handle);
+  final_path.resize(length < final_path.size() ? length : 0);
+  return final_path;
+}
+
+// True when a link stands at path: what it leads to is then not the name
+// in the folder that holds it. Windows marks a link as a reparse point;
+// Wine shows a Unix one as a plain file, but resolves it all the same.
+bool IsLink(const std::wstring& path) {
+  const std::wstring file = FinalPathOf(path);
+  const size_t slash = path.find_last_of(L"\\/");
+  if (file.empty() || slash == std::wstring::npos) return false;
+  std::wstring folder = FinalPathOf(path.substr(0, slash + 1));
+  if (folder.empty()) return false;
+  while (folder.back() == L'\\') folder.pop_back();
+  const std::wstring named = folder + L"\\" + path.substr(slash + 1);
+  return CompareStringOrdinal(file.c_str(), -1, named.c_str(), -1, TRUE) != CSTR_EQUAL;
+}
+
+// The range lock and the handle it lives on, released together.
+class FileRangeLock : public FolderLock {
+ public:
+  explicit FileRangeLock(HANDLE handle) : handle_(handle) {}
+  FileRangeLock(const FileRangeLock&) = delete;
+  FileRangeLock& operator=(const FileRangeLock&) = delete;
+  ~FileRangeLock() override {
+    OVERLAPPED at = LockPlace();
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+    CloseHandle(handle_);
+  }
+
+  static OVERLAPPED LockPlace() {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(kFolderLockOffset);
+    at.OffsetHigh = static_cast<DWORD>(kFolderLockOffset >> 32);
+    return at;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Shares one lock among every handle its program took on the same file.
+class SharedLock : public FolderLock {
+ public:
+  explicit SharedLock(std::shared_ptr<FolderLock> held) : held_(std::move(held)) {}
+
+ private:
+  std::shared_ptr<FolderLock> held_;
+};
 
 bool AnyEntryFound(const std::wstring& pattern) {
   if (!WithinPathLimit(pattern, FullPathOf(pattern))) return false;
@@ -169,13 +240,23 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
   std::wstring path = HostPath(path_1251);
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) throw FileError(FileErrorKind::BadPath, Utf16(full_path));
+  if (IsLink(full_path)) throw FileError(FileErrorKind::Link, Utf16(full_path));
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw FileError(KindOf(GetLastError()), Utf16(full_path));
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    CloseHandle(handle);
+    throw FileError(FileErrorKind::NotAFile, Utf16(full_path));
+  }
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
 
-void Win32Platform::DeleteFile(const std::string& path) { DeleteFileW(HostPath(path).c_str()); }
+// Wine deletes what a Unix link points at, not the link, so a link is left
+// where it stands.
+void Win32Platform::DeleteFile(const std::string& path_1251) {
+  std::wstring path = HostPath(path_1251);
+  if (!IsLink(FullPathOf(path))) DeleteFileW(path.c_str());
+}
 
 void Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
   SetCurrentDirectoryW(Wide(host_folder).c_str());
@@ -203,6 +284,11 @@ void Win32Platform::ShowFileError(const FileError& error) {
   MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
 }
 
+void Win32Platform::ShowFailure(std::string_view text_1251) {
+  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
+  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+}
+
 bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {
   SetLastError(0);
   HANDLE lock = CreateMutexW(nullptr, FALSE, HostPath(name_1251).c_str());
@@ -213,6 +299,31 @@ bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {
   // Held as long as this object, which in the product is the whole run.
   instance_lock_ = lock;
   return true;
+}
+
+std::unique_ptr<FolderLock> Win32Platform::LockGameFolder(const std::string& path_1251) {
+  std::wstring path = HostPath(path_1251);
+  if (!WithinPathLimit(path, FullPathOf(path))) return std::make_unique<FolderLock>();
+  HANDLE handle = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE);
+  if (handle == INVALID_HANDLE_VALUE) return std::make_unique<FolderLock>();
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  const FileId id{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+  if (std::shared_ptr<FolderLock> held = folder_locks_[id].lock()) {
+    CloseHandle(handle);
+    return std::make_unique<SharedLock>(held);
+  }
+  OVERLAPPED at = FileRangeLock::LockPlace();
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  auto held = std::make_shared<FileRangeLock>(handle);
+  folder_locks_[id] = held;
+  return std::make_unique<SharedLock>(held);
 }
 
 bool Win32Platform::PrepareWindowing() {

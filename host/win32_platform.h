@@ -2,6 +2,10 @@
 
 #include "win32_api.h"
 
+#include <map>
+#include <memory>
+#include <tuple>
+
 #include "platform.h"
 
 // The product's host: plain Win32, wide API only. Windows-1251 paths and
@@ -24,13 +28,20 @@ class Win32Platform : public Platform {
   std::optional<ByteView> EmbeddedData(int number) override;
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;
+  void ShowFailure(std::string_view text_1251) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
 
   // Messages are owned by the main window while it exists; null before.
   void SetMessageOwner(HWND owner) { message_owner_ = owner; }
 
  private:
+  // Volume serial number and file index: a file whatever its name.
+  using FileId = std::tuple<DWORD, DWORD, DWORD>;
+
   HWND message_owner_ = nullptr;
   HANDLE instance_lock_ = nullptr;
+  // The folder locks this program holds, by the file they are on.
+  std::map<FileId, std::weak_ptr<FolderLock>> folder_locks_;
 };

@@ -1,7 +1,7 @@
 #include "dialog.h"
 
 #include "controls.h"
-#include "file_error.h"
+#include "report_failures.h"
 #include "win32_platform.h"
 
 namespace ui {
@@ -136,14 +136,11 @@ const MessageEntry* Dialog::Find(UINT message, WPARAM wparam) const {
 
 LRESULT Dialog::Call(const MessageEntry& entry, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_COMMAND) return entry.thunk(*this, wparam, lparam);
-  // A file error ends the command, not the run: the player reads the
-  // platform's report and the window stays as the error left it.
-  try {
-    return entry.thunk(*this, wparam, lparam);
-  } catch (const FileError& error) {
-    main_platform->ShowFileError(error);
-    return 0;
-  }
+  // A failure ends the command, not the run: the player reads why, and
+  // the window stays as the failure left it.
+  LRESULT answer = 0;
+  RunReported(*main_platform, [&] { answer = entry.thunk(*this, wparam, lparam); });
+  return answer;
 }
 
 bool Dialog::TemplateAtOrigin() const {

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "cp1251.h"
 #include "install.h"
+#include "recording_platform.h"
 #include "test_env.h"
 #include "texts.h"
 
@@ -82,6 +86,43 @@ TEST_F(StartupTest, AFileErrorIsShownAndEndsTheRun) {
   ASSERT_EQ(env.platform().shown_file_errors.size(), 1u);
   EXPECT_NE(env.platform().shown_file_errors[0].full_path().find(u"GAME00000.pac.jbak"),
             std::u16string::npos);
+}
+
+// Memory that runs out, or any other failure that is not a file's, while
+// the sets load: the run says so, ends as failed and has written nothing,
+// and the next install goes through.
+TEST(StartupFailures, AnyFailureIsShownAndLeavesTheGameAsItWas) {
+  struct Failing : RecordingPlatform {
+    using RecordingPlatform::RecordingPlatform;
+    std::function<void()> raise;
+    std::optional<ByteView> EmbeddedData(int number) override {
+      raise();
+      return RecordingPlatform::EmbeddedData(number);
+    }
+  };
+  const std::pair<std::function<void()>, const char8_t*> cases[] = {
+      {[] { throw std::bad_alloc(); },
+       u8"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."},
+      {[] { throw std::length_error("vector"); },
+       u8"Непредвиденная ошибка, и русификатор прервал работу. Повторите; если не поможет, "
+       u8"проверьте целостность файлов игры."},
+  };
+  for (const auto& [raise, text] : cases) {
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    const auto before = env.Snapshot();
+    Failing failing(env.platform());
+    failing.raise = raise;
+    CVlmSkf_rusApp app{failing, [] {}};
+    EXPECT_FALSE(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())));
+    EXPECT_EQ(app.exit_code(), ExitCode::Failed);
+    EXPECT_EQ(env.platform().messages,
+              std::vector<std::string>{cp1251::FromUtf16(cp1251::Utf8ToUtf16(
+                  reinterpret_cast<const char*>(text)))});
+    EXPECT_EQ(env.Snapshot(), before);
+
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  }
 }
 
 TEST_F(StartupTest, WithoutAnArgumentTheWindowRuns) {

@@ -71,6 +71,10 @@ class FaultPlatform : public Platform {
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override {
+    return inner_.LockGameFolder(path);
+  }
+  void ShowFailure(std::string_view text_1251) override { messages.emplace_back(text_1251); }
   bool PrepareWindowing() override;
 
   enum class Change { Other, Write, SetLength, Flush };

@@ -37,7 +37,12 @@ class MemoryPlatform : public Platform {
   std::optional<ByteView> EmbeddedData(int number) override;
   void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
   void ShowFileError(const FileError&) override {}
+  void ShowFailure(std::string_view text_1251) override { messages.emplace_back(text_1251); }
   bool AcquireSingleInstanceLock(const std::string&) override { return true; }
+  // No other program sees these files.
+  std::unique_ptr<FolderLock> LockGameFolder(const std::string&) override {
+    return std::make_unique<FolderLock>();
+  }
   bool PrepareWindowing() override { return true; }
 
  private:

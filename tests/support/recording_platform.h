@@ -29,6 +29,11 @@ class RecordingPlatform : public Platform {
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  // Passed on unrecorded: it neither reads nor changes a file.
+  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override {
+    return inner_.LockGameFolder(path);
+  }
+  void ShowFailure(std::string_view text_1251) override { inner_.ShowFailure(text_1251); }
   bool PrepareWindowing() override;
 
  private:

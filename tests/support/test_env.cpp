@@ -12,16 +12,17 @@ TestEnv::TestEnv(std::map<int, fixture::Bytes> sets)
     : sets_(std::move(sets)), posix_(sets_), faults_(posix_) {
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd)) previous_directory_ = cwd;
-  if (const char* tmpdir = std::getenv("TMPDIR")) {
-    had_tmpdir_ = true;
-    previous_tmpdir_ = tmpdir;
+  if (const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR")) {
+    had_runtime_dir_ = true;
+    previous_runtime_dir_ = runtime_dir;
   }
-  setenv("TMPDIR", lock_folder_.root().c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", lock_folder_.root().c_str(), 1);
   posix_.SetCurrentDirectory(cp1251::Utf8ToUtf16(folder.root()));
 }
 
 TestEnv::~TestEnv() {
-  had_tmpdir_ ? setenv("TMPDIR", previous_tmpdir_.c_str(), 1) : unsetenv("TMPDIR");
+  had_runtime_dir_ ? setenv("XDG_RUNTIME_DIR", previous_runtime_dir_.c_str(), 1)
+                   : unsetenv("XDG_RUNTIME_DIR");
   if (!previous_directory_.empty()) posix_.SetCurrentDirectory(cp1251::Utf8ToUtf16(previous_directory_));
 }
 

@@ -32,11 +32,11 @@ class TestEnv {
     const std::map<int, fixture::Bytes>& sets_;
   };
 
-  // The single-instance lock lives in TMPDIR; a folder of the test's own
-  // keeps tests that run side by side from taking each other's lock.
+  // The single-instance lock lives in XDG_RUNTIME_DIR; a folder of the
+  // test's own keeps tests that run side by side from taking each other's.
   fixture::GameFolder lock_folder_;
-  std::string previous_tmpdir_;
-  bool had_tmpdir_ = false;
+  std::string previous_runtime_dir_;
+  bool had_runtime_dir_ = false;
   std::map<int, fixture::Bytes> sets_;
   Host posix_;
   FaultPlatform faults_;

@@ -2,6 +2,7 @@
 // with its message boxes read back and answered by the driver.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -179,6 +180,92 @@ TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
               driver::Icon::Stop);
   for (const std::string& path : archives_)
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
+}
+
+// Tables the executable cannot hold are refused before anything is read
+// by them, with the archive named; the archives are sparse. Once the
+// archive is whole again, the install goes through.
+TEST_F(EndToEnd, AnArchiveTooBigToHoldIsRefusedByName) {
+  struct Row {
+    const char* what;
+    uint64_t length;
+    uint32_t entries;
+    std::wstring text;
+  };
+  const Row rows[] = {
+      {"4.3 GB, its table past 32 bits", 4'300'000'000ull, 14'913'081,
+       L"Файл GAME00000 занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. "
+       L"Проверьте целостность файлов игры."},
+      {"1.2 GB with 4000000 records", 1'200'000'000ull, 4'000'000,
+       L"Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры."},
+  };
+  const std::wstring archive = GameFolder() + L"\\data\\GAME00000.pac";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fixture::Bytes head = originals_[fixture::kGameData];
+    StoreLE32(head.data() + 12, row.entries);
+    game_.Write(fixture::kGameData, head);
+    std::filesystem::resize_file(archive, row.length);
+    driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+    ExpectBoxes(outcome, {row.text});
+    EXPECT_EQ(std::filesystem::file_size(archive), row.length);
+    for (const std::string& path : archives_) EXPECT_FALSE(game_.Exists(path + ".jbak")) << path;
+
+    game_.Write(fixture::kGameData, originals_[fixture::kGameData]);
+    EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+    ExpectAll(ArchiveState::Patched);
+    for (const std::string& path : archives_) {
+      game_.Write(path, originals_[path]);
+      game_.Remove(path + ".jbak");
+    }
+  }
+}
+
+// A player's folder on Linux may hold what only Unix makes: the script that
+// starts this run lays out such folders (tests/contract/with-unix-files.sh),
+// and the game is added here around them.
+TEST(HostileUnixFolders, APipeOrALinkIsRefusedByNameAndNothingOutsideIsWritten) {
+  const char* unix_files = std::getenv("VLM_UNIX_FILES");
+  if (!unix_files || !*unix_files) GTEST_SKIP() << "this run has no files made by Unix calls";
+  const std::string files = unix_files;
+  const std::string root = files.substr(0, files.rfind('/'));
+  const std::wstring start = WindowsPathOf(root);
+  struct Row {
+    const char* folder;
+    std::vector<std::string> archives;  // the ones the folder lacks
+    std::wstring text;
+    driver::Icon icon;
+  };
+  const std::wstring link_backup = WindowsPathOf(root + "/link-backup") + L"\\data\\GAME00000.pac.jbak";
+  const Row rows[] = {
+      {"link-backup", {fixture::kGameData, fixture::kSystemData},
+       link_backup + L" — ссылка на другой файл, а русификатор через ссылки не пишет. "
+                     L"Удалите ссылку и повторите.",
+       driver::Icon::Stop},
+      {"pipe-archive", {fixture::kGameData}, L"Не удалось открыть файл SYSTEM00000",
+       driver::Icon::Warning},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.folder);
+    fixture::GameFolder game(std::filesystem::path(WindowsPathOf(root + "/" + row.folder)).string());
+    game.Write(fixture::kExecutable, {'M', 'Z'});
+    for (const std::string& path : row.archives)
+      game.Write(path, fixture::MakeArchive(path == fixture::kGameData ? fixture::GameDataEntries()
+                                                                       : fixture::SystemDataEntries()));
+    std::map<std::string, fixture::Bytes> before;
+    for (const std::string& path : row.archives) before[path] = game.Read(path);
+
+    driver::Outcome outcome =
+        driver::Run(WindowsPathOf(PRODUCT_EXE), L"\"" + WindowsPathOf(root + "/" + row.folder) + L"\"", start);
+    ASSERT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+    ExpectBoxes(outcome, {row.text}, row.icon);
+    for (const std::string& path : row.archives) EXPECT_EQ(game.Read(path), before[path]) << path;
+    EXPECT_EQ(ReadBytes(WindowsPathOf(root + "/elsewhere/precious.txt")),
+              (fixture::Bytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'}));
+  }
 }
 
 // What the executable carries besides its code, read as Windows reads it.

@@ -25,6 +25,8 @@ class QuietHost : public Win32Platform {
     messages.push_back(cp1251::FromUtf16(error.Message()));
   }
 
+  void ShowFailure(std::string_view text_1251) override { messages.emplace_back(text_1251); }
+
   std::vector<std::string> messages;
 
  private:

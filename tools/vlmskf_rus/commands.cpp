@@ -2,7 +2,9 @@
 
 #include "catalogue.h"
 #include "cp1251.h"
+#include "game_folder_lock.h"
 #include "game_status.h"
+#include "report_failures.h"
 #include "restore.h"
 #include "set_check.h"
 #include "startup.h"
@@ -95,14 +97,16 @@ int Remove(Platform& platform, const std::u16string& folder) {
     return Code(ExitCode::AlreadyRunning);
   }
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  try {
-    // The window's Remove button reports its outcome in these words.
-    if (!RemoveTranslation(platform)) {
-      platform.Message(texts::kRemoveFailed);
-      return Code(ExitCode::RemoveFailed);
-    }
-  } catch (const FileError& error) {
-    platform.ShowFileError(error);
+  // Taken here as well as by the remove, which takes it again, so that
+  // another program at work in the folder ends the run as already running.
+  const GameFolderLock lock(platform);
+  if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
+  bool removed = false;
+  if (!RunReported(platform, [&] { removed = RemoveTranslation(platform); }))
+    return Code(ExitCode::RemoveFailed);
+  // The window's Remove button reports its outcome in these words.
+  if (!removed) {
+    platform.Message(texts::kRemoveFailed);
     return Code(ExitCode::RemoveFailed);
   }
   platform.Message(texts::kRemoveDone);
@@ -111,27 +115,27 @@ int Remove(Platform& platform, const std::u16string& folder) {
 
 int Status(Platform& platform, const std::u16string& folder, std::ostream& out) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  try {
-    const std::vector<ArchiveReport> reports = GameStatus(platform);
-    for (const ArchiveReport& r : reports)
-      out << Shown(r.path) << ": " << U8(StatusText(r.status)) << "\n";
-    return AllInOrder(reports) ? 0 : Code(ExitCode::Failed);
-  } catch (const FileError& error) {
-    platform.ShowFileError(error);
+  bool in_order = false;
+  if (!RunReported(platform, [&] {
+        const std::vector<ArchiveReport> reports = GameStatus(platform);
+        for (const ArchiveReport& r : reports)
+          out << Shown(r.path) << ": " << U8(StatusText(r.status)) << "\n";
+        in_order = AllInOrder(reports);
+      }))
     return Code(ExitCode::Failed);
-  }
+  return in_order ? 0 : Code(ExitCode::Failed);
 }
 
 int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  try {
-    const std::vector<SetCheck> checks = ::CheckSets(platform);
-    for (const SetCheck& c : checks) Report(out, c);
-    return AllApplied(checks) ? 0 : Code(ExitCode::Failed);
-  } catch (const FileError& error) {
-    platform.ShowFileError(error);
+  bool applied = false;
+  if (!RunReported(platform, [&] {
+        const std::vector<SetCheck> checks = ::CheckSets(platform);
+        for (const SetCheck& c : checks) Report(out, c);
+        applied = AllApplied(checks);
+      }))
     return Code(ExitCode::Failed);
-  }
+  return applied ? 0 : Code(ExitCode::Failed);
 }
 
 }  // namespace commands

@@ -3,18 +3,22 @@
 // streams and the files it leaves.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
 
 #include "archive_check.h"
+#include "cp1251.h"
 #include "game_fixture.h"
+#include "le.h"
 #include "posix_platform.h"
 #include "startup.h"
 
@@ -57,11 +61,11 @@ class ToolTest : public ::testing::Test {
     std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The single-instance lock lives in TMPDIR: each test has its own, so
-    // that tests running side by side do not turn each other away.
-    std::vector<std::string> variables{"TMPDIR=" + scratch_.root()};
+    // The single-instance lock lives in XDG_RUNTIME_DIR: each test has its
+    // own, so that tests running side by side do not turn each other away.
+    std::vector<std::string> variables{"XDG_RUNTIME_DIR=" + scratch_.root()};
     for (char** v = environ; *v; ++v)
-      if (std::string_view(*v).substr(0, 7) != "TMPDIR=") variables.push_back(*v);
+      if (std::string_view(*v).substr(0, 16) != "XDG_RUNTIME_DIR=") variables.push_back(*v);
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
@@ -155,13 +159,13 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
 }
 
 TEST_F(ToolTest, ASecondInstanceIsTurnedAway) {
-  // The tool takes the executable's lock, in the same temporary folder.
-  const char* tmpdir = std::getenv("TMPDIR");
-  const std::string previous = tmpdir ? tmpdir : "";
-  setenv("TMPDIR", scratch_.root().c_str(), 1);
+  // The tool takes the executable's lock, in the same runtime folder.
+  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
+  const std::string previous = runtime_dir ? runtime_dir : "";
+  setenv("XDG_RUNTIME_DIR", scratch_.root().c_str(), 1);
   PosixPlatform first;
   const bool locked = first.AcquireSingleInstanceLock(kSingleInstanceMutex);
-  tmpdir ? setenv("TMPDIR", previous.c_str(), 1) : unsetenv("TMPDIR");
+  runtime_dir ? setenv("XDG_RUNTIME_DIR", previous.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(locked);
   for (const char* command : {"install", "remove"}) {
     Outcome outcome = Run({command, Folder()});
@@ -309,6 +313,198 @@ TEST_F(ToolTest, HelpAndUsage) {
     EXPECT_EQ(outcome.out, "");
   }
   ExpectAll(ArchiveState::Original);
+}
+
+// What players' folders hold besides plain files, and what else may be at
+// work in them: each row a folder, what the tool then says, its exit status
+// and the files it leaves; and then what the player does next, once the
+// hazard is gone: install and remove.
+TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
+  const std::string outside = scratch_.root() + "/precious.txt";
+  const std::string game_backup = game_.HostPath(".\\data\\GAME00000.pac.jbak");
+  const std::string game_data = game_.HostPath(fixture::kGameData);
+  const std::string system_data = game_.HostPath(fixture::kSystemData);
+  const auto fifo = [](const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  };
+  // A sparse archive of the given length whose header counts `entries`.
+  const auto sparse = [&](uint64_t length, uint32_t entries) {
+    Bytes head = originals_.at(fixture::kGameData);
+    StoreLE32(head.data() + 12, entries);
+    game_.Write(fixture::kGameData, head);
+    ASSERT_EQ(::truncate(game_data.c_str(), static_cast<off_t>(length)), 0);
+  };
+  PosixPlatform other_program;
+  std::unique_ptr<FolderLock> held;
+  // Every file's length and head: the sparse archives are too big to read.
+  const auto listing = [&] {
+    std::map<std::string, std::pair<uintmax_t, std::string>> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(game_.root())) {
+      if (!e.is_regular_file()) continue;
+      std::string head(64 * 1024, '\0');
+      std::ifstream in(e.path(), std::ios::binary);
+      in.read(head.data(), static_cast<std::streamsize>(head.size()));
+      head.resize(static_cast<size_t>(in.gcount()));
+      files[e.path().string()] = {e.file_size(), head};
+    }
+    return files;
+  };
+
+  struct Row {
+    const char* what;
+    std::function<void()> make;
+    std::string err;
+    int status;
+  };
+  const Row rows[] = {
+      {"a pipe for the system data archive", [&] { fifo(system_data); },
+       "Не удалось открыть файл SYSTEM00000\n", 1},
+      {"a pipe at the game data backup", [&] { fifo(game_backup); },
+       game_backup + " — не обычный файл (канал, сокет или устройство). Удалите его и повторите.\n", 1},
+      {"a link at the game data backup to a file outside the folder",
+       [&] { std::filesystem::create_symlink(outside, game_backup); },
+       game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
+                     "Удалите ссылку и повторите.\n", 1},
+      {"a link at the game data backup to the archive itself",
+       [&] { std::filesystem::create_symlink("GAME00000.pac", game_backup); },
+       game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
+                     "Удалите ссылку и повторите.\n", 1},
+      {"a folder in place of the game data archive",
+       [&] {
+         std::filesystem::remove(game_data);
+         std::filesystem::create_directory(game_data);
+       },
+       "Не удалось открыть файл GAME00000\n", 1},
+      // Its table, 20 + 288 * 14913081 bytes, fits the file, but not in 32 bits.
+      {"a game data archive of 4.3 GB", [&] { sparse(4'300'000'000ull, 14'913'081); },
+       "Файл GAME00000 занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. "
+       "Проверьте целостность файлов игры.\n", 1},
+      {"a table of 4000000 records in a 1.2 GB archive", [&] { sparse(1'200'000'000ull, 4'000'000); },
+       "Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры.\n", 1},
+      {"another program at work in the folder",
+       [&] {
+         held = other_program.LockGameFolder(cp1251::FromUtf16(cp1251::Utf8ToUtf16(game_data)));
+         ASSERT_TRUE(held);
+       },
+       "Уже запущено!\n", Code(ExitCode::AlreadyRunning)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    game_.Write("..\\precious.txt", {'p', 'r', 'e', 'c', 'i', 'o', 'u', 's'});
+    row.make();
+    const auto before = listing();
+    Outcome outcome = Run({"install", Folder()});
+    EXPECT_EQ(outcome.status, row.status);
+    EXPECT_EQ(outcome.err, row.err);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(Slurp(outside), "precious");
+    EXPECT_FALSE(std::filesystem::exists(game_.HostPath(".\\data\\SYSTEM00000.pac.jbak")));
+    // The status report looks at the same files and must not hang on them.
+    EXPECT_GE(Run({"status", Folder()}).status, 0);
+
+    held.reset();
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    ASSERT_EQ(Run({"install", Folder()}).status, 0);
+    ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+    ExpectAll(ArchiveState::Original);
+  }
+}
+
+// A remove that meets another program, or a backup that is a pipe, says so
+// and gives back what it can; once the hazard is gone, a remove finishes.
+TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
+  ASSERT_EQ(Run({"install", Folder()}).status, 0);
+  PosixPlatform other_program;
+  std::unique_ptr<FolderLock> held = other_program.LockGameFolder(
+      cp1251::FromUtf16(cp1251::Utf8ToUtf16(game_.HostPath(fixture::kGameData))));
+  ASSERT_TRUE(held);
+  const auto installed = Snapshot();
+  Outcome busy = Run({"remove", Folder()});
+  EXPECT_EQ(busy.status, Code(ExitCode::AlreadyRunning));
+  EXPECT_EQ(busy.err, "Уже запущено!\n");
+  EXPECT_EQ(Snapshot(), installed);
+  held.reset();
+
+  const std::string system_backup = game_.HostPath(".\\data\\SYSTEM00000.pac.jbak");
+  const Bytes backup = fixture::ReadHostFile(system_backup);
+  std::filesystem::remove(system_backup);
+  ASSERT_EQ(::mkfifo(system_backup.c_str(), 0644), 0);
+  Outcome pipe = Run({"remove", Folder()});
+  EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
+  EXPECT_EQ(pipe.err, "Не удалось открыть файл бэкапа!\nВас спасет только проверка кэша!\n");
+  EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
+
+  std::filesystem::remove(system_backup);
+  game_.Write(".\\data\\SYSTEM00000.pac.jbak", backup);
+  ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+  ExpectAll(ArchiveState::Original);
+}
+
+// Wine and Proton find names whatever their letter case, so a folder the
+// executable installed into may spell them otherwise than the catalogue.
+TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
+  const std::string dlc = game_.HostPath(fixture::kDlc6);
+  const std::string lower = dlc.substr(0, dlc.rfind('/') + 1) + "vskfdlc00000000600000.pac";
+  std::filesystem::rename(dlc, lower);
+  std::filesystem::rename(game_.HostPath(".\\data"), game_.HostPath(".\\Data"));
+  ASSERT_EQ(Run({"install", Folder()}).status, 0);
+  // A new file takes its name as the catalogue spells it, as under Wine.
+  const std::string dlc_backup = dlc.substr(0, dlc.rfind('/') + 1) + "VSKFDLC00000000600000.pac.jbak";
+  EXPECT_GT(fixture::ReadHostFile(lower).size(), originals_.at(fixture::kDlc6).size());
+  EXPECT_TRUE(std::filesystem::exists(dlc_backup));
+  EXPECT_TRUE(std::filesystem::exists(game_.HostPath(".\\Data\\GAME00000.pac.jbak")));
+  EXPECT_EQ(Run({"status", Folder()}).status, 0);
+
+  Outcome removed = Run({"remove", Folder()});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "Удаление успешно произведено!\n");
+  EXPECT_EQ(fixture::ReadHostFile(lower), originals_.at(fixture::kDlc6));
+  EXPECT_EQ(game_.Read(".\\Data\\GAME00000.pac"), originals_.at(fixture::kGameData));
+  EXPECT_EQ(game_.Read(".\\Data\\SYSTEM00000.pac"), originals_.at(fixture::kSystemData));
+  EXPECT_FALSE(std::filesystem::exists(dlc_backup));
+}
+
+// Two copies of the tool whose single-instance locks live apart still
+// meet at the game folder.
+TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 2; ++i) {
+      const std::string runtime = scratch_.root() + "/runtime" + std::to_string(i);
+      std::filesystem::create_directories(runtime);
+      const std::string variable = "XDG_RUNTIME_DIR=" + runtime;
+      char* argv[] = {const_cast<char*>(VLMSKF_RUS), const_cast<char*>("install"),
+                      const_cast<char*>(game_.root().c_str()), nullptr};
+      char* envp[] = {const_cast<char*>(variable.c_str()), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+      pid_t pid;
+      ASSERT_EQ(posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv, envp), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      pids.push_back(pid);
+    }
+    std::vector<int> codes;
+    for (pid_t pid : pids) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      codes.push_back(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_TRUE(codes[1] == Code(ExitCode::AlreadyRunning) || codes[1] == Code(ExitCode::AlreadyInstalled))
+        << codes[1];
+    ExpectAll(ArchiveState::Patched);
+    ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+    ExpectAll(ArchiveState::Original);
+  }
 }
 
 }  // namespace

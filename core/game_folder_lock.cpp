@@ -1,0 +1,9 @@
+#include "game_folder_lock.h"
+
+#include "catalogue.h"
+#include "texts.h"
+
+GameFolderLock::GameFolderLock(Platform& platform)
+    : lock_(platform.LockGameFolder(catalogue::kGameData.path)) {
+  if (!lock_) platform.Message(texts::kAlreadyRunning);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+#include "platform.h"
+
+// Two programs of ours changing one game folder at once (the Linux tool
+// beside the executable under Wine, two copies of the tool) would each
+// take the other's half-patched archive for the original and lose the way
+// back, so whatever changes an archive holds this lock while it does. It
+// lives on the game data archive: when that one does not open for update,
+// the operation fails at it on its own.
+class GameFolderLock {
+ public:
+  // Says "Уже запущено!" when another program holds the lock.
+  explicit GameFolderLock(Platform& platform);
+
+  bool taken() const { return lock_ != nullptr; }
+
+ private:
+  std::unique_ptr<FolderLock> lock_;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform.h"
+
+// What the platform contract needs of the host under test besides the
+// platform itself, reached with the host's own calls: one implementation
+// for each host.
+namespace contract {
+
+std::unique_ptr<Platform> NewPlatform();
+
+// The full path by which the host names a file of the current directory;
+// name is relative, Windows-1251, backslashed.
+std::u16string FullPath(const std::string& name);
+
+// Opens the file for reading and writing, sharing both, as another
+// program would; false when that fails.
+bool OthersMayOpen(const std::string& name);
+
+// Whether the host keeps every other program out of a file created for
+// writing: Windows does, POSIX has no such thing.
+bool KeepsOthersOut();
+
+// A folder of files that only Unix calls can make, or empty when the run
+// has none: "pipe.pac", a named pipe; "target.pac", holding "precious";
+// "near.jbak" and "doomed.jbak", links to target.pac; "far.jbak", a link
+// to "precious.txt" in another folder, which also holds "precious". As a
+// path the platform under test takes, with a trailing backslash.
+std::string UnixFiles();
+
+}  // namespace contract

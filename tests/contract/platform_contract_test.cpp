@@ -1,0 +1,272 @@
+// The promises of the platform interface, which the core relies on and
+// every host keeps: built natively against the POSIX host and for Windows
+// against the Win32 host, which runs under Wine.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "contract_host.h"
+#include "cp1251.h"
+#include "game_fixture.h"
+
+namespace {
+
+using contract::FullPath;
+using contract::NewPlatform;
+using contract::OthersMayOpen;
+
+// Windows-1251 bytes of a readable literal, as the core holds its paths.
+std::string Cp1251(const char8_t* utf8) {
+  return cp1251::FromUtf16(cp1251::Utf8ToUtf16(reinterpret_cast<const char*>(utf8)));
+}
+
+std::u16string U16(const char8_t* utf8) {
+  return cp1251::Utf8ToUtf16(reinterpret_cast<const char*>(utf8));
+}
+
+// Works in a scratch folder made current.
+class PlatformContract : public ::testing::Test {
+ protected:
+  PlatformContract() : previous_(std::filesystem::current_path()), platform_(NewPlatform()) {
+    std::filesystem::current_path(folder_.root());
+  }
+  ~PlatformContract() override { std::filesystem::current_path(previous_); }
+
+  void Put(const std::string& name, const std::string& content) {
+    folder_.Write(name, fixture::Bytes(content.begin(), content.end()));
+  }
+  std::string Content(const std::string& name) {
+    fixture::Bytes bytes = folder_.Read(name);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // What the platform reads from the start of a file, up to 64 bytes.
+  std::string ReadBack(const std::string& name) {
+    std::unique_ptr<File> file = platform_->OpenSharedRead(name);
+    if (!file) return "(does not open)";
+    char buffer[64];
+    return std::string(buffer, file->Read(buffer, sizeof buffer));
+  }
+  // The file error the create raises, as the player reads it.
+  std::u16string CreateRefusal(const std::string& name) {
+    try {
+      platform_->CreateForWriting(name);
+    } catch (const FileError& error) {
+      return error.Message();
+    }
+    return u"(created)";
+  }
+
+  fixture::GameFolder folder_;
+  std::filesystem::path previous_;
+  std::unique_ptr<Platform> platform_;
+};
+
+using Open = std::unique_ptr<File> (Platform::*)(const std::string&);
+const Open kSharedOpens[] = {&Platform::OpenSharedRead, &Platform::OpenSharedUpdate};
+
+TEST_F(PlatformContract, SharedOpensLetOthersInAndNeitherCreateNorTruncate) {
+  Put("a.pac", "abc");
+  for (Open open : kSharedOpens) {
+    std::unique_ptr<File> ours = (platform_.get()->*open)("a.pac");
+    ASSERT_TRUE(ours);
+    EXPECT_TRUE(OthersMayOpen("a.pac"));
+    EXPECT_EQ(ours->Length(), 3u);
+    ours->Close();
+    EXPECT_FALSE((platform_.get()->*open)("none.pac"));
+    EXPECT_FALSE(folder_.Exists("none.pac"));
+  }
+  EXPECT_EQ(Content("a.pac"), "abc");
+}
+
+TEST_F(PlatformContract, CreateTruncatesAndOnWindowsKeepsOthersOut) {
+  Put("b.jbak", "old contents");
+  std::unique_ptr<File> file = platform_->CreateForWriting("b.jbak");
+  EXPECT_EQ(file->Length(), 0u);
+  if (contract::KeepsOthersOut()) {
+    EXPECT_FALSE(OthersMayOpen("b.jbak"));
+    EXPECT_FALSE(platform_->OpenSharedRead("b.jbak"));
+  }
+  file->Write("new", 3);
+  file->Flush();
+  file->Close();
+  EXPECT_EQ(Content("b.jbak"), "new");
+  EXPECT_TRUE(OthersMayOpen("b.jbak"));
+
+  platform_->CreateForWriting("fresh.jbak")->Close();
+  EXPECT_EQ(Content("fresh.jbak"), "");
+}
+
+TEST_F(PlatformContract, SetLengthCutsAndExtendsAndLeavesThePosition) {
+  Put("c.pac", "0123456789");
+  std::unique_ptr<File> file = platform_->OpenSharedUpdate("c.pac");
+  file->Seek(4);
+  file->SetLength(6);
+  EXPECT_EQ(file->Length(), 6u);
+  char got[8] = {};
+  EXPECT_EQ(file->Read(got, 8), 2u);
+  EXPECT_EQ(std::string(got, 2), "45");
+  file->SetLength(9);
+  file->Close();
+  EXPECT_EQ(Content("c.pac"), std::string("012345\0\0\0", 9));
+}
+
+TEST_F(PlatformContract, ReadsStopShortOnlyAtTheEndAndWritesExtendTheFile) {
+  Put("d.pac", "abcdef");
+  std::unique_ptr<File> file = platform_->OpenSharedUpdate("d.pac");
+  char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(file->Read(buffer, 8), 6u);
+  EXPECT_EQ(std::string(buffer, 8), "abcdefxx");
+  EXPECT_EQ(file->Read(buffer, 8), 0u);
+  file->Seek(file->Length());
+  file->Write("gh", 2);
+  file->Seek(0);
+  file->Write("AB", 2);
+  file->Flush();
+  file->Close();
+  EXPECT_EQ(Content("d.pac"), "ABcdefgh");
+}
+
+TEST_F(PlatformContract, AFolderIsNoFile) {
+  std::filesystem::create_directory("dir.pac");
+  for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)("dir.pac"));
+  EXPECT_TRUE(platform_->FileExists(std::string("dir.pac")));
+  EXPECT_EQ(CreateRefusal("dir.pac"), u"Доступ к " + FullPath("dir.pac") + u" запрещён.");
+  // No program can change it, so the folder lock on it holds nothing.
+  std::unique_ptr<Platform> other = NewPlatform();
+  auto lock = platform_->LockGameFolder("dir.pac");
+  EXPECT_TRUE(lock);
+  EXPECT_TRUE(other->LockGameFolder("dir.pac"));
+}
+
+// A pipe must neither hang an open nor take a backup's bytes.
+TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
+  const std::string files = contract::UnixFiles();
+  if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
+  const std::string pipe = files + "pipe.pac";
+  for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)(pipe));
+  EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (канал, сокет или "
+                                                      u8"устройство). Удалите его и повторите."));
+  EXPECT_TRUE(platform_->LockGameFolder(pipe));
+}
+
+// A link planted at a backup's name would have the install overwrite what
+// it points at; reading through one is harmless.
+TEST_F(PlatformContract, ACreateNeverWritesThroughALink) {
+  const std::string files = contract::UnixFiles();
+  if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
+  for (const char* link : {"near.jbak", "far.jbak"}) {
+    SCOPED_TRACE(link);
+    const std::string path = files + link;
+    EXPECT_EQ(CreateRefusal(path), FullPath(path) + U16(u8" — ссылка на другой файл, а русификатор "
+                                                        u8"через ссылки не пишет. Удалите ссылку и "
+                                                        u8"повторите."));
+    EXPECT_EQ(ReadBack(path), "precious");
+  }
+  EXPECT_EQ(ReadBack(files + "target.pac"), "precious");
+  EXPECT_EQ(ReadBack(files + "..\\elsewhere\\precious.txt"), "precious");
+}
+
+// Deleting a backup that is a link may take the link, never its target.
+TEST_F(PlatformContract, ADeleteNeverRemovesWhatALinkPointsAt) {
+  const std::string files = contract::UnixFiles();
+  if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
+  platform_->DeleteFile(files + "doomed.jbak");
+  EXPECT_EQ(ReadBack(files + "target.pac"), "precious");
+}
+
+// As Windows and Wine find them: every component, Latin and Cyrillic.
+TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
+  Put("Data\\Game00000.PAC", "abc");
+  for (const std::string& name : {std::string(".\\data\\GAME00000.pac"), std::string("DATA\\game00000.pac")}) {
+    SCOPED_TRACE(name);
+    for (Open open : kSharedOpens) {
+      std::unique_ptr<File> file = (platform_.get()->*open)(name);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(file->Length(), 3u);
+    }
+    EXPECT_TRUE(platform_->FileExists(name));
+  }
+  EXPECT_TRUE(platform_->FileExists(std::string("dATA\\*.pAC")));
+  EXPECT_TRUE(platform_->FileExists(cp1251::Utf8ToUtf16(folder_.root()) + u"\\DATA\\GAME00000.pac"));
+
+  platform_->CreateForWriting("DATA\\GAME00000.pac.JBAK")->Close();
+  EXPECT_TRUE(folder_.Exists("Data\\GAME00000.pac.JBAK"));
+  platform_->DeleteFile("data\\game00000.pac.jbak");
+  EXPECT_FALSE(folder_.Exists("Data\\GAME00000.pac.JBAK"));
+
+  std::unique_ptr<File> cyrillic = platform_->CreateForWriting(Cp1251(u8"Архив Ёлки.pac"));
+  cyrillic->Write("abc", 3);
+  cyrillic->Close();
+  EXPECT_EQ(ReadBack(Cp1251(u8"аРХИВ ёЛКИ.PAC")), "abc");
+
+  auto lock = platform_->LockGameFolder("DATA\\GAME00000.PAC");
+  EXPECT_TRUE(lock);
+  EXPECT_FALSE(NewPlatform()->LockGameFolder("data\\game00000.pac"));
+}
+
+TEST_F(PlatformContract, TheFolderLockKeepsOtherProgramsOutAndTheFileFree) {
+  Put("data\\GAME00000.pac", "0123456789");
+  std::unique_ptr<Platform> other = NewPlatform();
+  auto first = platform_->LockGameFolder("data\\GAME00000.pac");
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(other->LockGameFolder("data\\GAME00000.pac"));
+  auto again = platform_->LockGameFolder(".\\data\\GAME00000.pac");
+  EXPECT_TRUE(again);
+  first.reset();
+  EXPECT_FALSE(other->LockGameFolder("data\\GAME00000.pac"));
+
+  // The data stay free for everybody, the lock holder included.
+  std::unique_ptr<File> file = other->OpenSharedUpdate("data\\GAME00000.pac");
+  ASSERT_TRUE(file);
+  file->Write("AB", 2);
+  file->Seek(0);
+  char got[10];
+  EXPECT_EQ(file->Read(got, 10), 10u);
+  EXPECT_EQ(std::string(got, 10), "AB23456789");
+  file->Close();
+  EXPECT_EQ(ReadBack("data\\GAME00000.pac"), "AB23456789");
+
+  again.reset();
+  auto theirs = other->LockGameFolder("data\\GAME00000.pac");
+  EXPECT_TRUE(theirs);
+  EXPECT_FALSE(platform_->LockGameFolder("data\\GAME00000.pac"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"),
+                          std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(PlatformContract, TheFolderLockOnAMissingFileHoldsNothingAndMakesNoFile) {
+  auto lock = platform_->LockGameFolder("data\\GAME00000.pac");
+  EXPECT_TRUE(lock);
+  EXPECT_TRUE(NewPlatform()->LockGameFolder("data\\GAME00000.pac"));
+  EXPECT_TRUE(std::filesystem::is_empty("."));
+}
+
+TEST(FileErrorTexts, EveryKindNamesTheFile) {
+  const std::u16string path = u"C:\\Игры\\data\\GAME00000.pac.jbak";
+  const std::pair<FileErrorKind, const char8_t*> kinds[] = {
+      {FileErrorKind::Generic, u8"Произошла неизвестная ошибка при обращении к файлу %1."},
+      {FileErrorKind::FileNotFound, u8"Файл %1 не найден."},
+      {FileErrorKind::BadPath, u8"Путь %1 недопустим."},
+      {FileErrorKind::TooManyOpenFiles, u8"Открыто слишком много файлов: %1 не открыт."},
+      {FileErrorKind::AccessDenied, u8"Доступ к %1 запрещён."},
+      {FileErrorKind::BadSeek, u8"Ошибка позиционирования в файле %1."},
+      {FileErrorKind::HardIO, u8"Ошибка ввода-вывода при обращении к файлу %1."},
+      {FileErrorKind::SharingViolation, u8"Файл %1 занят другой программой."},
+      {FileErrorKind::LockViolation, u8"Часть файла %1 заблокирована другой программой."},
+      {FileErrorKind::DiskFull, u8"Недостаточно места на диске для записи в %1."},
+      {FileErrorKind::EndOfFile, u8"Попытка чтения за концом файла %1."},
+      {FileErrorKind::Link,
+       u8"%1 — ссылка на другой файл, а русификатор через ссылки не пишет. Удалите ссылку и повторите."},
+      {FileErrorKind::NotAFile,
+       u8"%1 — не обычный файл (канал, сокет или устройство). Удалите его и повторите."},
+  };
+  for (const auto& [kind, text] : kinds) {
+    std::u16string expected = U16(text);
+    expected.replace(expected.find(u"%1"), 2, path);
+    EXPECT_EQ(FileError(kind, path).Message(), expected) << static_cast<int>(kind);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The contract's host: the POSIX one, as vlmskf-rus runs it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+
+#include "contract_host.h"
+#include "cp1251.h"
+#include "posix_platform.h"
+
+namespace contract {
+
+namespace {
+
+std::string Slashed(const std::string& name) { return PosixPlatform::HostPath(name); }
+
+void Put(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+}  // namespace
+
+std::unique_ptr<Platform> NewPlatform() { return std::make_unique<PosixPlatform>(); }
+
+std::u16string FullPath(const std::string& name) {
+  if (name.rfind('/', 0) == 0) return cp1251::Utf8ToUtf16(Slashed(name));
+  char cwd[PATH_MAX];
+  return cp1251::Utf8ToUtf16(std::string(getcwd(cwd, sizeof cwd)) + "/" + Slashed(name));
+}
+
+bool OthersMayOpen(const std::string& name) {
+  int fd = ::open(Slashed(name).c_str(), O_RDWR | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool KeepsOthersOut() { return false; }
+
+// Made once per run and removed at its end.
+struct UnixFolder {
+  UnixFolder() {
+    std::filesystem::create_directories(root / "game");
+    std::filesystem::create_directories(root / "elsewhere");
+    ::mkfifo((root / "game/pipe.pac").c_str(), 0644);
+    Put(root / "game/target.pac", "precious");
+    Put(root / "elsewhere/precious.txt", "precious");
+    ::symlink("target.pac", (root / "game/near.jbak").c_str());
+    ::symlink("target.pac", (root / "game/doomed.jbak").c_str());
+    ::symlink((root / "elsewhere/precious.txt").c_str(), (root / "game/far.jbak").c_str());
+  }
+  ~UnixFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("vlm-unix-files-" + std::to_string(getpid()));
+};
+
+std::string UnixFiles() {
+  static const UnixFolder folder;
+  return (folder.root / "game").string() + "\\";
+}
+
+}  // namespace contract
