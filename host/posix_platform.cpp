@@ -269,6 +269,23 @@ std::unique_ptr<File> PosixPlatform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting(path, O_RDWR);
 }
 
+namespace {
+
+// A name made or removed is on the disk only once its folder is flushed:
+// the backup an install relies on must not vanish in a power cut, and the
+// one a remove has used up must not come back.
+bool FlushFolderOf(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return flushed;
+}
+
+}  // namespace
+
 // Never through a link: a link planted at a backup's name would have the
 // install overwrite whatever it points at, outside the game folder.
 std::unique_ptr<File> PosixPlatform::CreateForWriting(const std::string& path) {
@@ -277,11 +294,13 @@ std::unique_ptr<File> PosixPlatform::CreateForWriting(const std::string& path) {
   if (fd < 0) throw FileError(KindOf(errno), FullPath(host));
   auto file = std::make_unique<PosixFile>(fd, FullPath(host));
   file->SetLength(0);
+  if (!FlushFolderOf(host)) throw FileError(KindOf(errno), FullPath(host));
   return file;
 }
 
 void PosixPlatform::DeleteFile(const std::string& path) {
-  ::unlink(AsOnDisk(HostPath(path)).c_str());
+  const std::string host = AsOnDisk(HostPath(path));
+  if (::unlink(host.c_str()) == 0) FlushFolderOf(host);
 }
 
 void PosixPlatform::SetCurrentDirectory(const std::u16string& host_folder) {

@@ -8,6 +8,7 @@
 #include "credits_dialog.h"
 #include "dpi.h"
 #include "fonts.h"
+#include "game_folder_lock.h"
 #include "install.h"
 #include "open_file_dialog.h"
 #include "resource.h"
@@ -175,7 +176,11 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 
 // Either outcome ends the run: the player starts the program again for
 // another attempt.
+// Another program at work in the game folder has been named by the lock:
+// the window stays open, so the player can press again once it is done.
 void CVlmSkf_rusDlg::OnInstall() {
+  const GameFolderLock lock(platform_);
+  if (!lock.taken()) return;
   switch (InstallTranslation(platform_)) {
     case InstallResult::Installed: platform_.Message(texts::kInstallDone); break;
     case InstallResult::Failed: platform_.Message(texts::kInstallFailed); break;
@@ -185,6 +190,8 @@ void CVlmSkf_rusDlg::OnInstall() {
 }
 
 void CVlmSkf_rusDlg::OnRemove() {
+  const GameFolderLock lock(platform_);
+  if (!lock.taken()) return;
   if (RemoveTranslation(platform_))
     platform_.Message(texts::kRemoveDone);
   else

@@ -24,6 +24,9 @@ TEST(Texts, EveryMessageReadsAsItMust) {
       {texts::kBadRecordNumber, u"it->num != i"},
       {texts::kNotAnArchivePrefix, u"Файл "},
       {texts::kNotAnArchiveSuffix, u" повреждён: его заголовок не помещается в файл."},
+      {texts::kHugeArchiveSuffix,
+       u" занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. Проверьте целостность файлов игры."},
+      {texts::kHugeTableSuffix, u" повреждён: в его заголовке больше записей, чем бывает в архивах игры."},
       {texts::kTooLargePrefix, u"Архив "},
       {texts::kTooLargeSuffix, u" слишком велик: после установки он превысил бы 4 ГБ. Русификатор не установлен."},
       {texts::kCannotOpenForWritingPrefix, u"Не удалось открыть для записи файл "},
@@ -38,6 +41,11 @@ TEST(Texts, EveryMessageReadsAsItMust) {
       {texts::kInstallFailed, u"Русификатор не установлен!"},
       {texts::kRemoveDone, u"Удаление успешно произведено!"},
       {texts::kRemoveFailed, u"Вас спасет только проверка кэша!"},
+      {texts::kOutOfMemory,
+       u"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."},
+      {texts::kUnexpectedFailure,
+       u"Непредвиденная ошибка, и русификатор прервал работу. Повторите; если не поможет, "
+       u"проверьте целостность файлов игры."},
       {texts::kPathBoxCaption, u"Папка с игрой:"},
   };
   for (const Row& row : rows) EXPECT_EQ(cp1251::ToUtf16(row.text_1251), row.expected);
@@ -61,6 +69,10 @@ TEST(Texts, EveryFileErrorNamesItsFile) {
       {FileErrorKind::LockViolation, u"Часть файла " + path + u" заблокирована другой программой."},
       {FileErrorKind::DiskFull, u"Недостаточно места на диске для записи в " + path + u"."},
       {FileErrorKind::EndOfFile, u"Попытка чтения за концом файла " + path + u"."},
+      {FileErrorKind::Link,
+       path + u" — ссылка на другой файл, а русификатор через ссылки не пишет. Удалите ссылку и повторите."},
+      {FileErrorKind::NotAFile,
+       path + u" — не обычный файл (канал, сокет или устройство). Удалите его и повторите."},
   };
   for (const Row& row : rows) EXPECT_EQ(FileError(row.kind, path).Message(), row.expected);
 }

@@ -457,4 +457,42 @@ TEST(MainWindow, ASecondInstanceIsTurnedAwayWhileTheWindowIsOpen) {
   first.ExpectClosed();
 }
 
+// Another program at work in the game folder (the Linux tool, say) holds
+// the folder's lock: Install and Remove say so and nothing else, the window
+// stays, and once the other program is done the same press goes through.
+TEST(MainWindow, AnotherProgramInTheGameFolderIsNamedAndTheWindowStays) {
+  for (int button : {kInstall, kRemove}) {
+    SCOPED_TRACE(button == kInstall ? "install" : "remove");
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    if (button == kRemove) place.InstallUnattended("game");
+    const FileTree before = place.Files();
+
+    const std::wstring archive = place.PathOf("game") + L"\\data\\GAME00000.pac";
+    HANDLE other = CreateFileW(archive.c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x40000000;  // byte 2^62, where every program of ours locks
+    ASSERT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at));
+
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), button));
+    ExpectBox(session.product(), L"Уже запущено!", session.window());
+    EXPECT_TRUE(IsWindowVisible(session.window()));
+    EXPECT_EQ(place.Files(), before);
+
+    ASSERT_TRUE(UnlockFileEx(other, 0, 1, 0, &at));
+    CloseHandle(other);
+    ASSERT_TRUE(driver::Press(session.window(), button));
+    ExpectBox(session.product(), button == kInstall ? kInstallDone : kRemoveDone, session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, "game", originals,
+                   button == kInstall ? ArchiveState::Patched : ArchiveState::Original);
+  }
+}
+
 }  // namespace
