@@ -79,22 +79,25 @@ bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
 
 }  // namespace
 
-void ShowCannotOpenForWriting(Platform& platform, const std::string& path) {
-  const std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
-  platform.Message(texts::kCannotOpenForWritingPrefix.str() + shown +
-                   texts::kCannotOpenForWritingSuffix.str());
-}
 
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path) {
   const std::string backup_path = BackupPath(path);
-  if (platform.FileExists(backup_path) && JudgeBackupOf(platform, path) == WayBack::AsRecorded)
-    return true;
-
   std::unique_ptr<File> file = platform.OpenSharedUpdate(path);
   if (!file) {
     ShowCannotOpenForWriting(platform, path);
     return false;
+  }
+  // Judged again here, where it would be replaced: a look before that
+  // failed must not cost the way back.
+  if (platform.FileExists(backup_path)) {
+    const WayBack way = JudgeBackupFile(platform, *file, backup_path);
+    if (way == WayBack::AsRecorded) return true;
+    // Left by a run the install could not put back; the remove can.
+    if (way == WayBack::Unfinished) {
+      platform.Message(texts::kAlreadyInstalled);
+      return false;
+    }
   }
 
   // The whole backup is on the disk before the archive is touched: the

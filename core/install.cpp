@@ -25,21 +25,35 @@ struct Job {
 // as its backup recorded (which the marker then reports), each such archive
 // goes back to its original through its backup before anything is
 // installed, so that no new backup is ever taken of a changed archive and a
-// half-done install is done whole. False when an archive cannot be written.
+// half-done install is done whole. False, with the reason shown, when an
+// archive cannot be written.
 bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
   std::vector<const catalogue::InstallTarget*> targets{&catalogue::kGameData, &catalogue::kSystemData};
   if (dlc_present) targets.push_back(&catalogue::kDlc6);
   std::vector<WayBack> ways;
-  for (const catalogue::InstallTarget* t : targets)
-    ways.push_back(platform.FileExists(BackupPath(t->path)) ? JudgeBackupOf(platform, t->path)
-                                                            : WayBack::None);
+  for (const catalogue::InstallTarget* t : targets) {
+    // A missing archive is reported when its table is opened.
+    if (!platform.FileExists(t->path) || !platform.FileExists(BackupPath(t->path))) {
+      ways.push_back(WayBack::None);
+      continue;
+    }
+    std::unique_ptr<File> archive = platform.OpenSharedUpdate(t->path);
+    if (!archive) {
+      ShowCannotOpenForWriting(platform, t->path);
+      return false;
+    }
+    ways.push_back(JudgeBackupFile(platform, *archive, BackupPath(t->path)));
+    archive->Close();
+  }
   const bool installed =
       std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
   for (size_t i = 0; i < targets.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
-    if (PutArchiveBack(platform, targets[i]->path) == PutBack::CannotOpenArchive) {
-      ShowCannotOpenForWriting(platform, targets[i]->path);
-      return false;
+    switch (PutArchiveBack(platform, targets[i]->path)) {
+      case PutBack::Done:
+      case PutBack::NoWayBack: break;
+      case PutBack::CannotOpenBackup: platform.Message(texts::kCannotOpenBackup); return false;
+      case PutBack::CannotOpenArchive: ShowCannotOpenForWriting(platform, targets[i]->path); return false;
     }
   }
   return true;

@@ -56,15 +56,17 @@ std::optional<Backup> ReadBackupFile(std::unique_ptr<File> file) {
 
 }  // namespace
 
-WayBack JudgeBackupOf(Platform& platform, const std::string& path) {
-  std::unique_ptr<File> backup_file = platform.OpenSharedRead(BackupPath(path));
+WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
+  std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
   if (!backup_file) return WayBack::None;
-  std::unique_ptr<File> archive = platform.OpenSharedRead(path);
-  if (!archive) return WayBack::None;
-  std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
-  WayBack way = backup ? JudgeBackup(*archive, *backup) : WayBack::None;
-  archive->Close();
-  return way;
+  const std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
+  return backup ? JudgeBackup(archive, *backup) : WayBack::None;
+}
+
+void ShowCannotOpenForWriting(Platform& platform, const std::string& path) {
+  const std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+  platform.Message(texts::kCannotOpenForWritingPrefix.str() + shown +
+                   texts::kCannotOpenForWritingSuffix.str());
 }
 
 PutBack PutArchiveBack(Platform& platform, const std::string& path) {

@@ -22,9 +22,13 @@ enum class WayBack {
 // two headers are held at once.
 WayBack JudgeBackup(File& archive, const Backup& backup);
 
-// The backup beside the archive at path, judged; None when there is none
-// or either file cannot be read.
-WayBack JudgeBackupOf(Platform& platform, const std::string& path);
+// The backup at backup_path judged against the open archive. None when the
+// backup cannot be opened: neither the install nor the remove can use it,
+// and creating a new one in its place then fails with the file named.
+WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path);
+
+// Names the archive and asks for the game and its launcher to be closed.
+void ShowCannotOpenForWriting(Platform& platform, const std::string& path);
 
 enum class PutBack { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
 
