@@ -119,6 +119,32 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, KillThenInstall,
                          ::testing::Values(Case{Procedure::Install, "Install"}, Case{Procedure::Remove, "Remove"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An install over what a killed install left, itself cut short by a failed
+// operation anywhere, even in its first look at a backup: the way back
+// must survive it, and a remove takes it.
+TEST(InstallOverInterrupted, AFaultAnywhereStillLeavesTheWayBack) {
+  int faults = 0;
+  for (const fixture::GeneratedGame& game : SweepGames(2)) {
+    for (Fault fault : {Fault::Fail, Fault::ShortWrite, Fault::Crash}) {
+      for (const SweepRun& run : RunSweep(game, Procedure::InstallOverInterrupted, fault).runs) {
+        SCOPED_TRACE(Where(game, run) + " (fault " + std::to_string(int(fault)) + ")");
+        ++faults;
+        bool short_backup = false;
+        for (const auto& [path, after] : run.archives) {
+          EXPECT_NE(after.state, Recovery::Broken) << path;
+          short_backup = short_backup || after.backup == ArchiveAfter::Backup::Short;
+        }
+        // Only a backup killed before its old half was whole is discarded,
+        // with the one message, beside its untouched archive.
+        EXPECT_EQ(run.remove_result, !short_backup);
+        EXPECT_TRUE(run.all_back);
+        EXPECT_FALSE(run.backups_left);
+      }
+    }
+  }
+  EXPECT_GT(faults, 60);
+}
+
 class FailingDisk : public ::testing::TestWithParam<Case> {};
 
 // From operation k on the disk fails every write, cut and flush, so the

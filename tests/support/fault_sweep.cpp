@@ -40,7 +40,7 @@ void LayDown(const fixture::GameFolder& folder, const std::map<std::string, fixt
 }
 
 void Run(TestEnv& env, Procedure procedure) {
-  if (procedure == Procedure::Install)
+  if (procedure != Procedure::Remove)
     InstallTranslation(env.platform());
   else
     RemoveTranslation(env.platform());
@@ -57,6 +57,18 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
     TestEnv env{game.sets};
     game.WriteTo(env.folder);
     if (procedure == Procedure::Remove) Install(env, game);
+    if (procedure == Procedure::InstallOverInterrupted) {
+      // Every archive of the install as a kill while appending leaves it:
+      // the old bytes and half of what was appended.
+      Install(env, game);
+      for (const fixture::GeneratedArchive& a : game.archives) {
+        if (!a.set_number) continue;
+        fixture::Bytes cut = env.folder.Read(a.path);
+        cut.resize(a.bytes.size() + (cut.size() - a.bytes.size()) / 2);
+        std::copy(a.bytes.begin(), a.bytes.end(), cut.begin());
+        env.folder.Write(a.path, cut);
+      }
+    }
     start = env.Snapshot();
   }
   for (int k = 1;; ++k) {

@@ -16,6 +16,8 @@ enum class Procedure {
   Install,  // InstallTranslation on the untouched game
   Remove,   // RemoveTranslation after a complete install, which also
             // patches the archives the install never touches
+  InstallOverInterrupted,  // InstallTranslation where a killed install left
+                           // every archive half appended
 };
 
 // One archive after a run.
