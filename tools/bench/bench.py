@@ -45,6 +45,9 @@ ARCHIVES = ["data/GAME00000.pac", "data/SYSTEM00000.pac"]
 GAME_DATA = ARCHIVES[0]
 EXE = "VlmSkf_rus_dialogs_v2.2.exe"
 OUR_RUNS_FACTOR = 3
+# The executable's share is the difference of two medians of Wine runs,
+# each of which scatters by tens of milliseconds: more of them too.
+WINE_RUNS_FACTOR = 3
 # Room kept free beside the largest archive a route writes out in full.
 DISK_MARGIN = 2 * GiB
 
@@ -272,13 +275,18 @@ def exe_routes(tools, wine, game, results, runs, cold, installed, original):
             "bare install (Wine, warm)"]
     for route in warm:
         results[route] = []
-    for _ in range(runs):
+
+    def exe_both():
         results[warm[0]].append(exe_install())
         expect(game.state() == installed and game.backups() == ARCHIVES, "after the executable's install")
         results[warm[1]].append(exe_remove())
         expect(game.state() == original and not game.backups(), "after the executable's remove")
-        results[warm[2]].append(bare())
-        results[warm[3]].append(bare_install())
+
+    steps = [exe_both, lambda: results[warm[2]].append(bare()), lambda: results[warm[3]].append(bare_install())]
+    for i in range(runs):
+        # Each takes its turn first, so that none always runs after the same one.
+        for step in steps[i % 3:] + steps[:i % 3]:
+            step()
     if not cold:
         return
     print("bench: the executable under Wine, cold", flush=True)
@@ -307,7 +315,7 @@ def bench_size(tools, wine, work, label, size, runs, cold):
     appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
 
     print("bench: %s: the executable under Wine" % label, flush=True)
-    exe_routes(tools, wine, game, results, runs, cold, installed, original)
+    exe_routes(tools, wine, game, results, WINE_RUNS_FACTOR * runs, cold, installed, original)
 
     print("bench: %s: full copy" % label, flush=True)
     results["full copy"] = []
@@ -560,7 +568,8 @@ def report(cases, wanted_large, when):
         "# Benchmark: our install against the other ways to patch an archive",
         "",
         "Written by `make bench` (`tools/bench/bench.py`) on %s; medians of %d runs (%d for vlmskf-rus and "
-        "the limit)." % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"]),
+        "the limit, %d for the Wine rows)." % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"],
+                                             WINE_RUNS_FACTOR * small["runs"]),
         "",
         "Machine: " + machine() + ".",
         "",
