@@ -11,7 +11,8 @@ for it), it measures side by side:
   * the same through the executable under Wine: the install with the
     folder as its argument, the remove from its window (Remove, then OK),
     in a warm session and in a cold one, each beside a bare Win32 program
-    that only starts (tools/bench/bare_start.cpp);
+    that only starts (tools/bench/bare_start.cpp) and one that starts and
+    does the least an install can do (tools/bench/bare_install.cpp);
   * a full copy: every archive written anew with the new entries
     (tools/bench/full_copy.cpp, as repacking tools do);
   * an xdelta3 delta of the same change, applied to the archives.
@@ -44,6 +45,9 @@ ARCHIVES = ["data/GAME00000.pac", "data/SYSTEM00000.pac"]
 GAME_DATA = ARCHIVES[0]
 EXE = "VlmSkf_rus_dialogs_v2.2.exe"
 OUR_RUNS_FACTOR = 3
+# The executable's share is the difference of two medians of Wine runs,
+# each of which scatters by tens of milliseconds: more of them too.
+WINE_RUNS_FACTOR = 3
 # Room kept free beside the largest archive a route writes out in full.
 DISK_MARGIN = 2 * GiB
 
@@ -66,11 +70,12 @@ class Tools:
         self.sets = os.path.join(release, "sets")
         self.clicker = os.path.abspath(os.path.join(args.win, "tools", "bench", "remove_clicker.exe"))
         self.bare = os.path.abspath(os.path.join(args.win, "tools", "bench", "bare_start.exe"))
+        self.bare_install = os.path.abspath(os.path.join(args.win, "tools", "bench", "bare_install.exe"))
         self.xdelta3 = shutil.which("xdelta3")
         self.wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
         self.wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
         for path in [self.tool, self.exe, self.make_game, self.packset, self.full_copy, self.measure,
-                     self.limit, self.from_sets, self.clicker, self.bare]:
+                     self.limit, self.from_sets, self.clicker, self.bare, self.bare_install]:
             if not os.path.exists(path):
                 die(path + " is missing: run `make bench`, which builds it")
         if not self.xdelta3 or not self.wine:
@@ -251,29 +256,47 @@ def exe_routes(tools, wine, game, results, runs, cold, installed, original):
     def bare():
         return measure(tools, parent, [tools.wine, tools.bare], wine.env)
 
+    def bare_install():
+        # The sets as the Windows side names the folder: Wine's drive Z: is the root.
+        run = measure(tools, parent, [tools.wine, tools.bare_install, name, "Z:" + tools.sets.replace("/", "\\")],
+                      wine.env)
+        expect(game.state() == installed and game.backups() == ARCHIVES, "after the bare program's install")
+        subprocess.run([tools.tool, "remove", name], cwd=parent, check=True, capture_output=True)
+        expect(game.state() == original and not game.backups(), "after removing the bare program's install")
+        return run
+
     # The first runs of a program in a new prefix pay for Wine's set-up.
     for _ in range(2):
         exe_install()
         exe_remove()
         bare()
-    warm = ["exe install (Wine, warm)", "exe remove (Wine, warm)", "bare start (Wine, warm)"]
+        bare_install()
+    warm = ["exe install (Wine, warm)", "exe remove (Wine, warm)", "bare start (Wine, warm)",
+            "bare install (Wine, warm)"]
     for route in warm:
         results[route] = []
-    for _ in range(runs):
+
+    def exe_both():
         results[warm[0]].append(exe_install())
         expect(game.state() == installed and game.backups() == ARCHIVES, "after the executable's install")
         results[warm[1]].append(exe_remove())
         expect(game.state() == original and not game.backups(), "after the executable's remove")
-        results[warm[2]].append(bare())
+
+    steps = [exe_both, lambda: results[warm[2]].append(bare()), lambda: results[warm[3]].append(bare_install())]
+    for i in range(runs):
+        # Each takes its turn first, so that none always runs after the same one.
+        for step in steps[i % 3:] + steps[:i % 3]:
+            step()
     if not cold:
         return
     print("bench: the executable under Wine, cold", flush=True)
-    routes = ["exe install (Wine, cold)", "exe remove (Wine, cold)", "bare start (Wine, cold)"]
+    routes = ["exe install (Wine, cold)", "exe remove (Wine, cold)", "bare start (Wine, cold)",
+              "bare install (Wine, cold)"]
     for route in routes:
         results[route] = []
     try:
         for _ in range(runs):
-            for route, run in zip(routes, (exe_install, exe_remove, bare)):
+            for route, run in zip(routes, (exe_install, exe_remove, bare, bare_install)):
                 wine.end_server(tools)
                 results[route].append(run())
             expect(game.state() == original and not game.backups(), "after the executable's cold runs")
@@ -292,7 +315,7 @@ def bench_size(tools, wine, work, label, size, runs, cold):
     appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
 
     print("bench: %s: the executable under Wine" % label, flush=True)
-    exe_routes(tools, wine, game, results, runs, cold, installed, original)
+    exe_routes(tools, wine, game, results, WINE_RUNS_FACTOR * runs, cold, installed, original)
 
     print("bench: %s: full copy" % label, flush=True)
     results["full copy"] = []
@@ -519,6 +542,12 @@ def targets(small, large, right, stale, translation):
         bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
         row("the executable's own share of its install at most 20 ms, %s session (its time minus the bare "
             "program's)" % session, "%s (%s against %s)" % (ms(exe - bare), ms(exe), ms(bare)), exe - bare <= 20e6)
+        least = small["results"]["bare install (Wine, %s)" % session]["wall_ns"]
+        rows.append("| of which the least install's reads, writes and flushes under Wine, %s session (the bare "
+                    "install's time minus the bare start's) | %s (%s against %s) | for information |" % (
+                        session, ms(least - bare), ms(least), ms(bare)))
+        rows.append("| and the rest, the executable's work beyond them, %s session (its time minus the bare "
+                    "install's) | %s | for information |" % (session, ms(exe - least)))
     for session in ("warm", "cold"):
         exe = small["results"]["exe remove (Wine, %s)" % session]["wall_ns"]
         bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
@@ -539,7 +568,8 @@ def report(cases, wanted_large, when):
         "# Benchmark: our install against the other ways to patch an archive",
         "",
         "Written by `make bench` (`tools/bench/bench.py`) on %s; medians of %d runs (%d for vlmskf-rus and "
-        "the limit)." % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"]),
+        "the limit, %d for the Wine rows)." % (when, small["runs"], OUR_RUNS_FACTOR * small["runs"],
+                                             WINE_RUNS_FACTOR * small["runs"]),
         "",
         "Machine: " + machine() + ".",
         "",
@@ -575,7 +605,7 @@ def report(cases, wanted_large, when):
         "in the set without looking at a name. × limit: an install's time against it, in the same case and run.",
         "- Wall time: from the start of the process to its end, as the launcher `tools/bench/measure` "
         "sees it. × ours: against vlmskf-rus doing the same job on the same archive (its install for "
-        "the installs, the full copy and the delta; its remove for the removes and the bare program).",
+        "the installs, the full copy, the delta and the bare programs; its remove for the removes).",
         "- Read and Written: `rchar` and `wchar` of `/proc/<pid>/io`, the bytes the process passed through "
         "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, the pages of "
         "the page cache it dirtied, which the kernel then writes to the disk (every run starts after a "
@@ -598,7 +628,10 @@ def report(cases, wanted_large, when):
         "anew, and for the remove the window is the first of that session (the page cache stays warm). Wine's "
         "own start-up (loading its libraries, talking to wineserver through a socket) is in every number: "
         "bare start (`tools/bench/bare_start.cpp`) is a Win32 program of ours that only starts, loads the "
-        "rich-edit library and ends, so the executable's time minus its time is the executable's own. The "
+        "rich-edit library and ends, so the executable's time minus its time is the executable's own. Bare "
+        "install (`tools/bench/bare_install.cpp`) starts as bare start does and then does what the limit "
+        "program does, through the Win32 file calls, reading the two sets from their files: the part of the "
+        "executable's own share that is the disk's and Wine's file calls, not our work. The "
         "remove is the window's: the run starts the program in the game folder without an argument, and a "
         "small Win32 program (`tools/bench/remove_clicker.cpp`), started at the same moment, presses Remove "
         "and then OK on the closing message, so the time includes opening the window.",
