@@ -79,6 +79,11 @@ bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
 
 }  // namespace
 
+void ShowCannotOpenForWriting(Platform& platform, const std::string& path) {
+  const std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+  platform.Message(texts::kCannotOpenForWritingPrefix.str() + shown +
+                   texts::kCannotOpenForWritingSuffix.str());
+}
 
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path) {

@@ -14,5 +14,8 @@
 // message, when the archive cannot be opened for update. A backup that already records the archive exactly is
 // kept, and the archive left alone; one that leads a change cut short back
 // is never replaced.
+// Names the archive and asks for the game and its launcher to be closed.
+void ShowCannotOpenForWriting(Platform& platform, const std::string& path);
+
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path);

@@ -63,12 +63,6 @@ WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& ba
   return backup ? JudgeBackup(archive, *backup) : WayBack::None;
 }
 
-void ShowCannotOpenForWriting(Platform& platform, const std::string& path) {
-  const std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
-  platform.Message(texts::kCannotOpenForWritingPrefix.str() + shown +
-                   texts::kCannotOpenForWritingSuffix.str());
-}
-
 PutBack PutArchiveBack(Platform& platform, const std::string& path) {
   const std::string backup_path = BackupPath(path);
   std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);

@@ -27,9 +27,6 @@ WayBack JudgeBackup(File& archive, const Backup& backup);
 // and creating a new one in its place then fails with the file named.
 WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path);
 
-// Names the archive and asks for the game and its launcher to be closed.
-void ShowCannotOpenForWriting(Platform& platform, const std::string& path);
-
 enum class PutBack { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
 
 // Writes the old header, cuts the archive to its old length and has each

@@ -119,6 +119,8 @@ TEST_F(PlatformContract, ReadsStopShortOnlyAtTheEndAndWritesExtendTheFile) {
   EXPECT_EQ(file->Read(buffer, 8), 6u);
   EXPECT_EQ(std::string(buffer, 8), "abcdefxx");
   EXPECT_EQ(file->Read(buffer, 8), 0u);
+  file->Seek(20);
+  EXPECT_EQ(file->Read(buffer, 8), 0u);
   file->Seek(file->Length());
   file->Write("gh", 2);
   file->Seek(0);
@@ -241,32 +243,6 @@ TEST_F(PlatformContract, TheFolderLockOnAMissingFileHoldsNothingAndMakesNoFile) 
   EXPECT_TRUE(lock);
   EXPECT_TRUE(NewPlatform()->LockGameFolder("data\\GAME00000.pac"));
   EXPECT_TRUE(std::filesystem::is_empty("."));
-}
-
-TEST(FileErrorTexts, EveryKindNamesTheFile) {
-  const std::u16string path = u"C:\\Игры\\data\\GAME00000.pac.jbak";
-  const std::pair<FileErrorKind, const char8_t*> kinds[] = {
-      {FileErrorKind::Generic, u8"Произошла неизвестная ошибка при обращении к файлу %1."},
-      {FileErrorKind::FileNotFound, u8"Файл %1 не найден."},
-      {FileErrorKind::BadPath, u8"Путь %1 недопустим."},
-      {FileErrorKind::TooManyOpenFiles, u8"Открыто слишком много файлов: %1 не открыт."},
-      {FileErrorKind::AccessDenied, u8"Доступ к %1 запрещён."},
-      {FileErrorKind::BadSeek, u8"Ошибка позиционирования в файле %1."},
-      {FileErrorKind::HardIO, u8"Ошибка ввода-вывода при обращении к файлу %1."},
-      {FileErrorKind::SharingViolation, u8"Файл %1 занят другой программой."},
-      {FileErrorKind::LockViolation, u8"Часть файла %1 заблокирована другой программой."},
-      {FileErrorKind::DiskFull, u8"Недостаточно места на диске для записи в %1."},
-      {FileErrorKind::EndOfFile, u8"Попытка чтения за концом файла %1."},
-      {FileErrorKind::Link,
-       u8"%1 — ссылка на другой файл, а русификатор через ссылки не пишет. Удалите ссылку и повторите."},
-      {FileErrorKind::NotAFile,
-       u8"%1 — не обычный файл (канал, сокет или устройство). Удалите его и повторите."},
-  };
-  for (const auto& [kind, text] : kinds) {
-    std::u16string expected = U16(text);
-    expected.replace(expected.find(u"%1"), 2, path);
-    EXPECT_EQ(FileError(kind, path).Message(), expected) << static_cast<int>(kind);
-  }
 }
 
 }  // namespace

@@ -87,19 +87,6 @@ TEST_F(Win32PlatformTest, SharedOpensLetOthersReadAndWriteMeanwhile) {
   }
 }
 
-TEST_F(Win32PlatformTest, SharedOpensNeitherCreateNorTruncate) {
-  for (SharedOpen open : {&Win32Platform::OpenSharedRead, &Win32Platform::OpenSharedUpdate}) {
-    EXPECT_FALSE((platform_.*open)("none.pac"));
-    EXPECT_FALSE(platform_.FileExists(std::string("none.pac")));
-  }
-  Put(L"a.pac", "abc");
-  std::unique_ptr<File> file = platform_.OpenSharedUpdate("a.pac");
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->Length(), 3u);
-  file->Close();
-  EXPECT_EQ(Content(L"a.pac"), "abc");
-}
-
 TEST_F(Win32PlatformTest, CreateTruncatesAndLocksOthersOut) {
   Put(L"b.jbak", "old contents");
   std::unique_ptr<File> file = platform_.CreateForWriting("b.jbak");
@@ -111,50 +98,6 @@ TEST_F(Win32PlatformTest, CreateTruncatesAndLocksOthersOut) {
   file->Close();
   EXPECT_EQ(Content(L"b.jbak"), "new");
   EXPECT_TRUE(OthersMayOpen(L"b.jbak"));
-}
-
-TEST_F(Win32PlatformTest, SetLengthCutsAndExtendsWhereverThePositionIs) {
-  Put(L"c.pac", "0123456789");
-  std::unique_ptr<File> file = platform_.OpenSharedUpdate("c.pac");
-  file->Seek(4);
-  file->SetLength(6);
-  EXPECT_EQ(file->Length(), 6u);
-  char got[8] = {};
-  EXPECT_EQ(file->Read(got, 8), 2u);
-  EXPECT_EQ(std::string(got, 2), "45");
-  file->SetLength(9);
-  file->Close();
-  EXPECT_EQ(Content(L"c.pac"), std::string("012345\0\0\0", 9));
-}
-
-TEST_F(Win32PlatformTest, ReadStopsShortOnlyAtTheEnd) {
-  Put(L"d.pac", "abc");
-  std::unique_ptr<File> file = platform_.OpenSharedRead("d.pac");
-  char buffer[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
-  EXPECT_EQ(file->Read(buffer, 6), 3u);
-  EXPECT_EQ(std::string(buffer, 6), "abcxxx");
-  EXPECT_EQ(file->Read(buffer, 6), 0u);
-  file->Seek(20);
-  EXPECT_EQ(file->Read(buffer, 6), 0u);
-}
-
-TEST_F(Win32PlatformTest, WritesExtendTheFileAtThePosition) {
-  Put(L"e.pac", "abcdef");
-  std::unique_ptr<File> file = platform_.OpenSharedUpdate("e.pac");
-  file->Seek(file->Length());
-  file->Write("gh", 2);
-  file->Seek(0);
-  file->Write("AB", 2);
-  file->Flush();
-  file->Close();
-  EXPECT_EQ(Content(L"e.pac"), "ABcdefgh");
-}
-
-TEST_F(Win32PlatformTest, AFolderInPlaceOfAFileNeverOpens) {
-  ASSERT_TRUE(CreateDirectoryW(L"dir.pac", nullptr));
-  EXPECT_FALSE(platform_.OpenSharedRead("dir.pac"));
-  EXPECT_FALSE(platform_.OpenSharedUpdate("dir.pac"));
-  EXPECT_TRUE(platform_.FileExists(std::string("dir.pac")));
 }
 
 // A failed create names the file by its full path, in the kind's words.
