@@ -2,7 +2,14 @@
 
 #include "platform.h"
 
-enum class InstallResult { Failed = 0, Installed = 1, AlreadyInstalled = 2 };
+enum class InstallResult {
+  Failed = 0,
+  Installed = 1,
+  AlreadyInstalled = 2,
+  // An archive or a backup may not be written by this user (a protected
+  // folder, a read-only file or disk); nothing was changed.
+  NotPermitted = 3,
+};
 
 // Installs the translation into the game folder, which is the current
 // directory. Shows its own messages for the problems it finds.

@@ -72,7 +72,10 @@ class Platform {
   // Never removes what a link at path points at. The result is
   // deliberately not reported: callers never look at it.
   virtual void DeleteFile(const std::string& path) = 0;
-  virtual void SetCurrentDirectory(const std::u16string& host_folder) = 0;
+  // False when the folder cannot be entered (absent, not a folder, no
+  // permission to enter it, or a path too long for the host): the working
+  // directory then stays where it was.
+  virtual bool SetCurrentDirectory(const std::u16string& host_folder) = 0;
 
   // A data resource of the program's own image, valid for the process.
   virtual std::optional<ByteView> EmbeddedData(int number) = 0;

@@ -107,9 +107,9 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   return false;
 }
 
-bool RemoveTranslation(Platform& platform) {
+RemoveResult RemoveTranslation(Platform& platform) {
   const GameFolderLock lock(platform);
-  if (!lock.taken()) return false;
+  if (!lock.taken()) return RemoveResult::NothingChanged;
   std::vector<std::string> chosen;
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
     const std::string path = target.path;
@@ -117,8 +117,9 @@ bool RemoveTranslation(Platform& platform) {
     if (platform.FileExists(BackupPath(path))) chosen.push_back(path);
   }
 
+  if (chosen.empty()) return RemoveResult::NothingInstalled;
   bool report = true;
   for (const std::string& path : chosen)
     if (!RestoreArchive(platform, path, report)) report = false;
-  return report;
+  return report ? RemoveResult::Removed : RemoveResult::NoWayBack;
 }

@@ -39,6 +39,17 @@ PutBack PutArchiveBack(Platform& platform, const std::string& path);
 // for a problem only while report is set.
 bool RestoreArchive(Platform& platform, const std::string& path, bool report);
 
+enum class RemoveResult {
+  Removed,           // every archive with a backup is back as it was
+  NothingInstalled,  // no backup anywhere: there was nothing to remove
+  // An archive or a backup could not be opened (the game holds it, or
+  // another program): nothing was changed, and pressing Remove again
+  // once it is closed finishes the job.
+  NothingChanged,
+  NotPermitted,  // the same, for want of the right to write there
+  NoWayBack,     // a backup did not lead its archive back
+};
+
 // Restores every archive of the game folder (the current directory) that
 // has a backup file; only the first failure is reported.
-bool RemoveTranslation(Platform& platform);
+RemoveResult RemoveTranslation(Platform& platform);

@@ -56,7 +56,8 @@ void CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
     switch (InstallTranslation(platform_)) {
       case InstallResult::Installed: exit_code_ = ExitCode::Installed; break;
       case InstallResult::AlreadyInstalled: exit_code_ = ExitCode::AlreadyInstalled; break;
-      case InstallResult::Failed: break;
+      case InstallResult::Failed:
+      case InstallResult::NotPermitted: break;
     }
   });
 }

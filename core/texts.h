@@ -38,6 +38,14 @@ inline constexpr cp1251::Text kInstallDone{u8"Установка успешно 
 inline constexpr cp1251::Text kInstallFailed{u8"Русификатор не установлен!"};
 inline constexpr cp1251::Text kRemoveDone{u8"Удаление успешно произведено!"};
 inline constexpr cp1251::Text kRemoveFailed{u8"Вас спасет только проверка кэша!"};
+inline constexpr cp1251::Text kNothingToRemove{
+    u8"Русификатор не установлен: удалять нечего. Игра в исходном виде."};
+inline constexpr cp1251::Text kRemoveNothingChanged{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+    u8"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз."};
+inline constexpr cp1251::Text kRemoveNotPermitted{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+    u8"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."};
 
 inline constexpr cp1251::Text kOutOfMemory{
     u8"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."};

@@ -303,10 +303,9 @@ void PosixPlatform::DeleteFile(const std::string& path) {
   if (::unlink(host.c_str()) == 0) FlushFolderOf(host);
 }
 
-void PosixPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
+bool PosixPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
   std::string folder = AsOnDisk(SlashedUtf8(host_folder));
-  // Not examined: later relative paths then work where the process is.
-  [[maybe_unused]] int ignored = ::chdir(folder.empty() ? "/" : folder.c_str());
+  return ::chdir(folder.empty() ? "/" : folder.c_str()) == 0;
 }
 
 std::optional<ByteView> PosixPlatform::EmbeddedData(int number) {

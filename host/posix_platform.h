@@ -21,7 +21,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
   std::unique_ptr<File> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
-  void SetCurrentDirectory(const std::u16string& host_folder) override;
+  bool SetCurrentDirectory(const std::u16string& host_folder) override;
   std::optional<ByteView> EmbeddedData(int number) override;
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;

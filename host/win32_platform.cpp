@@ -258,8 +258,8 @@ void Win32Platform::DeleteFile(const std::string& path_1251) {
   if (!IsLink(FullPathOf(path))) DeleteFileW(path.c_str());
 }
 
-void Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
-  SetCurrentDirectoryW(Wide(host_folder).c_str());
+bool Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
+  return SetCurrentDirectoryW(Wide(host_folder).c_str()) != 0;
 }
 
 std::optional<ByteView> Win32Platform::EmbeddedData(int number) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "catalogue.h"
+#include "closing_message.h"
 #include "cp1251.h"
 #include "credits_dialog.h"
 #include "dpi.h"
@@ -181,21 +182,15 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 void CVlmSkf_rusDlg::OnInstall() {
   const GameFolderLock lock(platform_);
   if (!lock.taken()) return;
-  switch (InstallTranslation(platform_)) {
-    case InstallResult::Installed: platform_.Message(texts::kInstallDone); break;
-    case InstallResult::Failed: platform_.Message(texts::kInstallFailed); break;
-    case InstallResult::AlreadyInstalled: break;  // the install has said so itself
-  }
+  const std::string_view closing = ClosingMessage(InstallTranslation(platform_));
+  if (!closing.empty()) platform_.Message(closing);
   OnCancel();
 }
 
 void CVlmSkf_rusDlg::OnRemove() {
   const GameFolderLock lock(platform_);
   if (!lock.taken()) return;
-  if (RemoveTranslation(platform_))
-    platform_.Message(texts::kRemoveDone);
-  else
-    platform_.Message(texts::kRemoveFailed);
+  platform_.Message(ClosingMessage(RemoveTranslation(platform_)));
   OnCancel();
 }
 

@@ -108,7 +108,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          Bytes original = env.folder.Read(fixture::kGameData);
          Install(env);
          Bytes backup = env.folder.Read(kGameBackup);
-         ASSERT_TRUE(RemoveTranslation(env.platform()));
+         ASSERT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
          env.folder.Write(kGameBackup, backup);
        },
        ArchiveStatus::Original, true},
@@ -152,7 +152,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
     const std::vector<ArchiveReport> reports = GameStatus(env.platform());
     EXPECT_STREQ(Name(StatusOf(reports, fixture::kGameData)), Name(c.expected));
     EXPECT_EQ(env.Snapshot(), before);
-    EXPECT_EQ(RemoveTranslation(env.platform()), c.remove_succeeds);
+    EXPECT_EQ(RemoveSucceeded(RemoveTranslation(env.platform())), c.remove_succeeds);
   }
 }
 

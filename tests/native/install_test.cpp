@@ -166,7 +166,7 @@ TEST_F(InstallTest, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
 
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   EXPECT_EQ(env.folder.Read(fixture::kGameData), patched);
-  EXPECT_TRUE(RemoveTranslation(env.platform()));
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.folder.Read(fixture::kGameData), game);
   EXPECT_EQ(env.folder.Read(fixture::kSystemData), system);
   EXPECT_FALSE(env.folder.Exists(kGameBackup));
@@ -199,7 +199,7 @@ TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
 
   env.platform().messages.clear();
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-  EXPECT_TRUE(RemoveTranslation(env.platform()));
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.Snapshot(), before);
 }
 

@@ -319,14 +319,14 @@ TEST_F(RestoreArchiveTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
     stray.resize(12);
     env.folder.Write(kBackup, stray);
     env.platform().messages.clear();
-    EXPECT_FALSE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
     EXPECT_EQ(env.platform().messages,
               std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
     EXPECT_EQ(env.folder.Read(kPath), scene.original);
     EXPECT_FALSE(env.folder.Exists(kBackup));
     ASSERT_TRUE(PatchOne(env.platform(), kPath, kSet));
     EXPECT_EQ(env.folder.Read(kPath), scene.patched);
-    EXPECT_TRUE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
     EXPECT_EQ(env.folder.Read(kPath), scene.original);
   }
 }
@@ -388,7 +388,7 @@ TEST_F(RemoveTranslationTest, WithNoBackupAnywhereNothingIsAttempted) {
   for (const std::string& path : AllRows()) env.folder.Write(path, SmallArchive(9));
   auto before = env.Snapshot();
   RecordingPlatform recorder(env.platform());
-  EXPECT_TRUE(RemoveTranslation(recorder));
+  EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size());
   EXPECT_EQ(env.Snapshot(), before);
@@ -411,7 +411,7 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
       if (present == Present::ArchiveOnly) env.folder.Remove(backup);
 
       RecordingPlatform recorder(env.platform());
-      const bool result = RemoveTranslation(recorder);
+      const bool result = RemoveSucceeded(RemoveTranslation(recorder));
 
       const bool looked_for_backup =
           std::count(recorder.log.begin(), recorder.log.end(), "exists " + backup) == 1;
@@ -448,7 +448,7 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
 TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryChoice) {
   for (const std::string& path : AllRows()) Patched(path);
   RecordingPlatform recorder(env.platform());
-  EXPECT_TRUE(RemoveTranslation(recorder));
+  EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
 
   std::vector<std::string> expected_opens;
@@ -499,7 +499,7 @@ TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
     system_archive.push_back(0);  // the system data backup does not match
     env.folder.Write(system, system_archive);
 
-    EXPECT_FALSE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
     EXPECT_EQ(env.platform().messages, f.messages);
     EXPECT_EQ(env.folder.Read(game) == originals[game], f.game_restored);
     EXPECT_FALSE(env.folder.Exists(system + ".jbak"));
@@ -518,10 +518,10 @@ TEST_F(RemoveTranslationTest, ABackupThatCannotBeDeletedLeavesTheResultTrue) {
   const std::string game = catalogue::kRemoveOrder[0].path;
   Patched(game);
   KeepingFiles keeping(env.platform());
-  EXPECT_TRUE(RemoveTranslation(keeping));
+  EXPECT_EQ(RemoveTranslation(keeping), RemoveResult::Removed);
   EXPECT_EQ(env.folder.Read(game), originals[game]);
   // What it leaves is the end of a change, which the next run finishes.
-  EXPECT_TRUE(RemoveTranslation(env.platform()));
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
   EXPECT_FALSE(env.folder.Exists(game + ".jbak"));
   EXPECT_EQ(env.folder.Read(game), originals[game]);
 }

@@ -43,14 +43,14 @@ TEST(RoundTrip, InstallThenRemoveGivesEveryArchiveBack) {
     for (const auto& [path, original] : originals)
       ASSERT_EQ(Classify(env.folder, path, original), ArchiveState::Patched) << path;
 
-    EXPECT_TRUE(RemoveTranslation(env.platform()));
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
     EXPECT_TRUE(env.platform().messages.empty());
     const auto after = env.Snapshot();
     EXPECT_FALSE(AnyBackup(after));
     EXPECT_EQ(after, before);
 
     RecordingPlatform recorder(env.platform());
-    EXPECT_TRUE(RemoveTranslation(recorder));
+    EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
     EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size()) << "the second remove opened a file";
     EXPECT_EQ(env.Snapshot(), before);
     if (HasFatalFailure() || HasFailure()) break;
@@ -88,7 +88,7 @@ TEST(RoundTrip, TheInMemoryHostAgreesWithARealFolder) {
       EXPECT_EQ(memory.Get(a.path).bytes, env.folder.Read(a.path)) << a.path;
       EXPECT_EQ(memory.Get(backup).bytes, env.folder.Read(backup)) << backup;
     }
-    EXPECT_TRUE(RemoveTranslation(memory));
+    EXPECT_EQ(RemoveTranslation(memory), RemoveResult::Removed);
     for (const fixture::GeneratedArchive& a : game.archives) {
       EXPECT_EQ(memory.Get(a.path).bytes, a.bytes) << a.path;
       EXPECT_FALSE(memory.Has(a.path + ".jbak")) << a.path;

@@ -188,7 +188,7 @@ class Walk {
       else if (LeadOf(path) == Lead::Nowhere) expect_success = false;
     }
     bool result = false;
-    const bool fired = Faulted(fault, "remove", [&] { result = RemoveTranslation(env_.platform()); });
+    const bool fired = Faulted(fault, "remove", [&] { result = RemoveSucceeded(RemoveTranslation(env_.platform())); });
     if (!Recoverable()) return false;
     if (fired) return true;
     Note(result ? "  -> removed" : "  -> remove failed");

@@ -226,8 +226,8 @@ void FaultPlatform::DeleteFile(const std::string& path) {
   Add(path, {Pending::Delete, 0, {}});
 }
 
-void FaultPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
-  if (!Hit()) inner_.SetCurrentDirectory(host_folder);
+bool FaultPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
+  return !Hit() && inner_.SetCurrentDirectory(host_folder);
 }
 
 std::optional<ByteView> FaultPlatform::EmbeddedData(int number) {

@@ -120,7 +120,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
                                 Classify(env.folder, a.path, originals.at(a.path)) == ArchiveState::Patched;
       env.platform().messages.clear();
     }
-    run.remove_result = RemoveTranslation(env.platform());
+    run.remove_result = RemoveSucceeded(RemoveTranslation(env.platform()));
     run.remove_messages = env.platform().messages;
     run.all_back = true;
     for (const auto& [path, original] : originals)

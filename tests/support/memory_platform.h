@@ -33,7 +33,7 @@ class MemoryPlatform : public Platform {
   std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
   std::unique_ptr<File> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override { files_.erase(path); }
-  void SetCurrentDirectory(const std::u16string&) override {}
+  bool SetCurrentDirectory(const std::u16string&) override { return true; }
   std::optional<ByteView> EmbeddedData(int number) override;
   void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
   void ShowFileError(const FileError&) override {}

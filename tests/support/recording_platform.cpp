@@ -93,9 +93,9 @@ void RecordingPlatform::DeleteFile(const std::string& path) {
   inner_.DeleteFile(path);
 }
 
-void RecordingPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
+bool RecordingPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
   log.push_back("set-current " + cp1251::Utf16ToUtf8(host_folder));
-  inner_.SetCurrentDirectory(host_folder);
+  return inner_.SetCurrentDirectory(host_folder);
 }
 
 std::optional<ByteView> RecordingPlatform::EmbeddedData(int number) {

@@ -6,6 +6,12 @@
 #include "fault_platform.h"
 #include "game_fixture.h"
 #include "posix_platform.h"
+#include "restore.h"
+
+// The outcomes after which the player's game holds no translation of ours.
+inline bool RemoveSucceeded(RemoveResult result) {
+  return result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
+}
 
 // A game folder made current, with the platform the core sees: the real
 // POSIX host behind a fault injector that also records the messages.

@@ -50,7 +50,7 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
     for (const fixture::GeneratedArchive& a : game.archives)
       ASSERT_EQ(Classify(folder, a.path, a.bytes), ArchiveState::Patched) << a.path;
 
-    EXPECT_TRUE(RemoveTranslation(host));
+    EXPECT_EQ(RemoveTranslation(host), RemoveResult::Removed);
     EXPECT_TRUE(host.messages.empty());
     for (const fixture::GeneratedArchive& a : game.archives) {
       EXPECT_EQ(folder.Read(a.path), a.bytes) << a.path;
@@ -60,7 +60,7 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
     EXPECT_FALSE(host.FileExists(std::string(".\\DLC\\VSKFDLC000000006\\*.jbak")));
 
     RecordingPlatform recorder(host);
-    EXPECT_TRUE(RemoveTranslation(recorder));
+    EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
     EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size()) << "the second remove opened a file";
     if (HasFailure()) break;
   }

@@ -269,7 +269,7 @@ TEST_F(Win32PlatformTest, InstallAndRemoveThroughTheWin32Host) {
     EXPECT_GT(game.Read(path).size(), originals[path].size()) << path;
   }
 
-  EXPECT_TRUE(RemoveTranslation(host));
+  EXPECT_EQ(RemoveTranslation(host), RemoveResult::Removed);
   EXPECT_TRUE(host.messages.empty());
   for (const std::string& path : archives)
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;

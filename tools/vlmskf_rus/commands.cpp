@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "catalogue.h"
+#include "closing_message.h"
 #include "cp1251.h"
 #include "game_folder_lock.h"
 #include "game_status.h"
@@ -101,16 +102,13 @@ int Remove(Platform& platform, const std::u16string& folder) {
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform);
   if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
-  bool removed = false;
-  if (!RunReported(platform, [&] { removed = RemoveTranslation(platform); }))
+  RemoveResult result = RemoveResult::NoWayBack;
+  if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
     return Code(ExitCode::RemoveFailed);
   // The window's Remove button reports its outcome in these words.
-  if (!removed) {
-    platform.Message(texts::kRemoveFailed);
-    return Code(ExitCode::RemoveFailed);
-  }
-  platform.Message(texts::kRemoveDone);
-  return 0;
+  platform.Message(ClosingMessage(result));
+  const bool done = result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
+  return done ? 0 : Code(ExitCode::RemoveFailed);
 }
 
 int Status(Platform& platform, const std::u16string& folder, std::ostream& out) {
