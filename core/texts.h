@@ -55,7 +55,7 @@ inline constexpr cp1251::Text kInstallFailed{u8"Русификатор не ус
 inline constexpr cp1251::Text kRemoveDone{u8"Удаление успешно произведено!"};
 inline constexpr cp1251::Text kRemoveFailed{u8"Вас спасет только проверка кэша!"};
 inline constexpr cp1251::Text kNothingToRemove{
-    u8"Русификатор не установлен: удалять нечего. Игра в исходном виде."};
+    u8"Русификатор не установлен: удалять нечего."};
 inline constexpr cp1251::Text kRemoveNothingChanged{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз."};

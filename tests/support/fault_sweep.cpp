@@ -110,6 +110,19 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       }
       run.tables_fit = run.tables_fit && TableFitsFile(archive);
     }
+    int original = 0, patched = 0, changed_by_procedure = 0;
+    for (const fixture::GeneratedArchive& a : game.archives) {
+      if (procedure != Procedure::Remove && !a.set_number) continue;
+      ++changed_by_procedure;
+      const Recovery state = run.archives.at(a.path).state;
+      original += state == Recovery::Original || state == Recovery::StaleBackup;
+      patched += state == Recovery::Patched;
+    }
+    run.game_whole = original == changed_by_procedure || patched == changed_by_procedure;
+    const auto dlc6 = run.archives.find(fixture::kDlc6);
+    run.dlc_left_out = procedure != Procedure::Remove && dlc6 != run.archives.end() &&
+                       dlc6->second.state == Recovery::Original && patched == changed_by_procedure - 1;
+    run.run_messages = env.platform().messages;
     env.platform().messages.clear();
     if (next == Next::InstallThenRemove) {
       run.install_result = int(InstallTranslation(env.platform()));

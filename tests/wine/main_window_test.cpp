@@ -363,7 +363,7 @@ TEST(MainWindow, InstallAndRemoveReportTheOutcomeAndClose) {
        {kRemoveDone}, ArchiveState::Original},
       {"remove with a stray backup name",
        [](const Place& place) { place.Game("game").Write(".\\data\\notes.jbak", {1}); }, kRemove,
-       {kRemoveDone}, ArchiveState::Original},
+       {L"Русификатор не установлен: удалять нечего."}, ArchiveState::Original},
       {"remove with a damaged backup",
        [](const Place& place) { place.Game("game").Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3}); },
        kRemove, {L"Файл бэкапа не соответствует файлу игры!", kRemoveFailed},
@@ -419,7 +419,7 @@ TEST(MainWindow, AFileErrorInInstallLeavesTheWindowOpenAndUsable) {
   ASSERT_TRUE(session.window());
   ExpectShown(session.window(), {true, true});
   ASSERT_TRUE(driver::Press(session.window(), kInstall));
-  ExpectBox(session.product(), L"Доступ к " + backup + L" запрещён.", session.window(),
+  ExpectBox(session.product(), backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.", session.window(),
             driver::Icon::Stop);
 
   // The next press is taken: no closing message came between.
@@ -492,6 +492,64 @@ TEST(MainWindow, AnotherProgramInTheGameFolderIsNamedAndTheWindowStays) {
     session.ExpectClosed();
     ExpectArchives(place, "game", originals,
                    button == kInstall ? ArchiveState::Patched : ArchiveState::Original);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The running game holds the system data archive, letting others read it
+// but nobody write it: Install and Remove name that file and change
+// nothing at all, not even the game data archive; once the game is closed,
+// the program started again finishes the job.
+TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
+  const std::wstring held_message =
+      L"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
+      L"Закройте игру и её лаунчер и попробуйте ещё раз.";
+  struct Case {
+    const char* name;
+    int button;
+    std::wstring closing;
+    const wchar_t* done;
+    ArchiveState after;
+  };
+  const Case cases[] = {
+      {"install", kInstall, L"Русификатор не установлен!", L"Установка успешно завершена!",
+       ArchiveState::Patched},
+      {"remove", kRemove,
+       L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+       L"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз.",
+       L"Удаление успешно произведено!", ArchiveState::Original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    if (c.button == kRemove) place.InstallUnattended("game");
+    const FileTree before = place.Files();
+
+    const std::wstring archive = place.PathOf("game") + L"\\data\\SYSTEM00000.pac";
+    HANDLE game = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(game, INVALID_HANDLE_VALUE);
+    {
+      Session session(place, "game");
+      ASSERT_TRUE(session.window());
+      ASSERT_TRUE(driver::Press(session.window(), c.button));
+      ExpectBox(session.product(), held_message, session.window());
+      ExpectBox(session.product(), c.closing, session.window());
+      session.ExpectClosed();
+    }
+    EXPECT_EQ(place.Files(), before);
+
+    CloseHandle(game);
+    Session again(place, "game");
+    ASSERT_TRUE(again.window());
+    ASSERT_TRUE(driver::Press(again.window(), c.button));
+    ExpectBox(again.product(), c.done, again.window());
+    again.ExpectClosed();
+    ExpectArchives(place, "game", originals, c.after);
   }
 }
 
