@@ -87,6 +87,10 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
       case ArchivePatch::Ready::Unfinished:
         platform.Message(texts::kAlreadyInstalled);
         return InstallResult::Failed;
+      case ArchivePatch::Ready::TranslatedWithoutBackup:
+        platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + patch.name() +
+                         texts::kTranslatedWithoutBackupSuffix.str());
+        return InstallResult::Failed;
       case ArchivePatch::Ready::CannotOpen:
         return Refused(platform, patch.path(), Access::Write, patch.open_failure());
     }

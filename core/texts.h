@@ -37,6 +37,15 @@ inline constexpr cp1251::Text kNotAFileSuffix{
 inline constexpr cp1251::Text kGameFileMissingPrefix{u8"Нет файла игры "};
 inline constexpr cp1251::Text kGameFileMissingSuffix{
     u8", а его бэкап есть: вернуть этот архив нечем."};
+inline constexpr cp1251::Text kTranslatedWithoutBackupPrefix{u8"Архив "};
+inline constexpr cp1251::Text kTranslatedWithoutBackupSuffix{
+    u8" уже русифицирован, а бэкапа, который вернул бы его оригинал, нет: "
+    u8"второй перевод поверх первого ставить нельзя.\r\n"
+    u8"Проверьте целостность файлов игры в её лаунчере (это вернёт оригинал) "
+    u8"и установите русификатор снова."};
+inline constexpr cp1251::Text kStillTranslatedSuffix{
+    u8" остался русифицированным, а бэкапа, который вернул бы его оригинал, нет.\r\n"
+    u8"Проверьте целостность файлов игры в её лаунчере: это вернёт оригинал."};
 inline constexpr cp1251::Text kInstallLeftForRemove{
     u8"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
     u8"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы."};
