@@ -62,3 +62,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A second failure strikes anywhere in what the first one set going, the
+// rollback of the archive that failed and the putting back of the ones
+// before it: the way back survives it, and where the game could not be
+// made whole again the player was told that Remove finishes it.
+TEST(WholeGameTwice, ASecondFaultInsideTheRollbackStillLeavesTheWayBack) {
+  int runs = 0, half = 0;
+  const fixture::GeneratedGame game = SweepGames(1)[0];
+  for (int again = 1;; ++again) {
+    const std::vector<SweepRun> swept = RunSweep(game, Procedure::Install, Fault::Fail, 0, Next::Remove, again).runs;
+    if (swept.empty()) break;
+    for (const SweepRun& run : swept) {
+      SCOPED_TRACE("fault at operation " + std::to_string(run.k) + ", again " + std::to_string(again) + " after");
+      ++runs;
+      const bool told = std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
+      EXPECT_TRUE(run.game_whole || told || (run.dlc_left_out && run.run_messages.empty()));
+      half += !run.game_whole && told;
+      for (const auto& [path, after] : run.archives) EXPECT_NE(after.state, Recovery::Broken) << path;
+      EXPECT_TRUE(run.tables_fit);
+      EXPECT_TRUE(run.remove_result);
+      EXPECT_TRUE(run.all_back);
+      EXPECT_FALSE(run.backups_left);
+    }
+  }
+  EXPECT_GT(runs, 100);
+  EXPECT_GT(half, 0);
+  std::printf("two faults: %d runs, %d left half done and told so\n", runs, half);
+}
+
+}  // namespace

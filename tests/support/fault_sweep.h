@@ -66,8 +66,10 @@ struct SweepResult {
 };
 
 // For PowerCut the seed draws what each cut keeps.
+// With again, a second failed operation strikes that many operations after
+// the fault; runs where it does not are left out.
 SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
-                     uint32_t seed = 0, Next next = Next::Remove);
+                     uint32_t seed = 0, Next next = Next::Remove, int again = 0);
 
 // Games for sweeps: all five archives the generator knows, the DLC 6
 // archive among them, and at least as many direct hits as archives.

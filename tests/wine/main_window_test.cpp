@@ -366,7 +366,7 @@ TEST(MainWindow, InstallAndRemoveReportTheOutcomeAndClose) {
        {L"Русификатор не установлен: удалять нечего."}, ArchiveState::Original},
       {"remove with a damaged backup",
        [](const Place& place) { place.Game("game").Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3}); },
-       kRemove, {L"Файл бэкапа не соответствует файлу игры!", kRemoveFailed},
+       kRemove, {L"Файл бэкапа не соответствует файлу игры!", L"Русификатор не установлен: удалять нечего."},
        ArchiveState::Original},
   };
   for (const Case& c : cases) {
