@@ -18,7 +18,7 @@ namespace {
 
 bool InUseOrNotPermitted(FileErrorKind kind) {
   return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
-         kind == FileErrorKind::LockViolation;
+         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
 }
 
 InstallResult Refused(Platform& platform, const std::string& path, Access access, FileErrorKind why) {

@@ -70,6 +70,7 @@ bool WorthARetry(FileErrorKind kind) {
     case FileErrorKind::SharingViolation:
     case FileErrorKind::LockViolation:
     case FileErrorKind::AccessDenied:
+    case FileErrorKind::ReadOnlyFile:
     case FileErrorKind::TooManyOpenFiles:
     case FileErrorKind::Generic: return true;
     default: return false;

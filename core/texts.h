@@ -34,6 +34,9 @@ inline constexpr cp1251::Text kNoReadAccessSuffix{
 inline constexpr cp1251::Text kNotAFileSuffix{
     u8": на его месте не обычный файл (папка, ссылка или устройство).\r\n"
     u8"Уберите его оттуда и попробуйте ещё раз."};
+inline constexpr cp1251::Text kReadOnlySuffix{
+    u8": он помечен «только для чтения».\r\n"
+    u8"Снимите эту отметку в свойствах файла и попробуйте ещё раз."};
 inline constexpr cp1251::Text kGameFileMissingPrefix{u8"Нет файла игры "};
 inline constexpr cp1251::Text kGameFileMissingSuffix{
     u8", а его бэкап есть: вернуть этот архив нечем."};

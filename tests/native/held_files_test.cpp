@@ -65,6 +65,9 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
            kCloseTheGame},
       {fixture::kDlc6, FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
+      {fixture::kGameData, FileErrorKind::ReadOnlyFile,
+       u"Не удалось открыть для записи файл data\\GAME00000.pac: он помечен «только для чтения».\r\n"
+       u"Снимите эту отметку в свойствах файла и попробуйте ещё раз."},
       // The game data backup is written first and must go again.
       {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.jbak" + kNoRights},

@@ -57,6 +57,8 @@ TEST(Texts, EveryMessageReadsAsItMust) {
       {texts::kNotAFileSuffix,
        u": на его месте не обычный файл (папка, ссылка или устройство).\r\n"
        u"Уберите его оттуда и попробуйте ещё раз."},
+      {texts::kReadOnlySuffix,
+       u": он помечен «только для чтения».\r\nСнимите эту отметку в свойствах файла и попробуйте ещё раз."},
       {texts::kGameFileMissingPrefix, u"Нет файла игры "},
       {texts::kGameFileMissingSuffix, u", а его бэкап есть: вернуть этот архив нечем."},
       {texts::kInstallLeftForRemove,
@@ -98,6 +100,8 @@ TEST(Texts, EveryFileErrorNamesItsFile) {
       {FileErrorKind::EndOfFile, u"Попытка чтения за концом файла " + path + u"."},
       {FileErrorKind::Link,
        path + u" — ссылка на другой файл, а русификатор через ссылки не пишет. Удалите ссылку и повторите."},
+      {FileErrorKind::ReadOnlyFile,
+       u"Файл " + path + u" помечен «только для чтения». Снимите эту отметку в свойствах файла и повторите."},
       {FileErrorKind::NotAFile,
        path + u" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."},
   };
