@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 std::wstring ProductExe() { return WindowsPathOf(PRODUCT_EXE); }
 
@@ -83,6 +85,77 @@ std::vector<uint32_t> PicturePixels(int number, const RECT& area) {
   }
   FreeLibrary(image);
   return pixels;
+}
+
+namespace {
+
+// Runs `start` with `parameter` as a thread of `process` and waits for it;
+// the thread's exit code, or nothing.
+std::optional<DWORD> RunThreadIn(HANDLE process, LPTHREAD_START_ROUTINE start, void* parameter) {
+  HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, parameter, 0, nullptr);
+  if (!thread) return std::nullopt;
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(thread, driver::kPatience) == WAIT_OBJECT_0 &&
+                     GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  if (!ended) return std::nullopt;
+  return code;
+}
+
+// Memory in another process, freed when the object goes.
+class RemoteCopy {
+ public:
+  RemoteCopy(HANDLE process, const void* bytes, size_t size)
+      : process_(process), at_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {
+    if (at_ && !WriteProcessMemory(process, at_, bytes, size, nullptr)) at_ = nullptr;
+  }
+  ~RemoteCopy() {
+    if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+  }
+  RemoteCopy(const RemoteCopy&) = delete;
+  RemoteCopy& operator=(const RemoteCopy&) = delete;
+
+  void* at() const { return at_; }
+
+ private:
+  HANDLE process_;
+  void* at_;
+};
+
+}  // namespace
+
+bool ProbeInside(const driver::Program& product, LabelProbe& probe) {
+  const std::wstring library = WindowsPathOf(LABEL_PROBE_DLL);
+  // Where the entry lies in the library; the product loads it at its own
+  // address, system libraries such as kernel32 at the same one as here.
+  HMODULE here = LoadLibraryW(library.c_str());
+  if (!here) return false;
+  const auto entry = reinterpret_cast<const char*>(GetProcAddress(here, kProbeEntry));
+  const ptrdiff_t offset = entry - reinterpret_cast<const char*>(here);
+  FreeLibrary(here);
+  if (!entry) return false;
+
+  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                   PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
+                               FALSE, product.process_id());
+  if (!process) return false;
+  bool done = false;
+  {
+    const RemoteCopy name(process, library.c_str(), (library.size() + 1) * sizeof(wchar_t));
+    const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    // On 32-bit Windows the thread's exit code is the whole module handle.
+    const std::optional<DWORD> there = name.at() ? RunThreadIn(process, load, name.at()) : std::nullopt;
+    const RemoteCopy shared(process, &probe, sizeof probe);
+    if (there && *there && shared.at()) {
+      const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+          reinterpret_cast<void*>(static_cast<uintptr_t>(*there) + offset));
+      done = RunThreadIn(process, start, shared.at()) &&
+             ReadProcessMemory(process, shared.at(), &probe, sizeof probe, nullptr);
+    }
+  }
+  CloseHandle(process);
+  return done;
 }
 
 namespace {

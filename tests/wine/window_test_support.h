@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "label_probe.h"
 #include "scratch.h"
 #include "window_driver.h"
 
@@ -44,6 +45,10 @@ void ExpectBox(const driver::Program& product, const std::wstring& text, HWND ow
 // A rectangle of bitmap `number` of the product's image, as 0x00RRGGBB
 // pixels, row by row.
 std::vector<uint32_t> PicturePixels(int number, const RECT& area);
+
+// Fills in `probe` from inside the running product: label_probe.dll is
+// loaded into it and its entry run there. False when that could not be done.
+bool ProbeInside(const driver::Program& product, LabelProbe& probe);
 
 // The DPI that the programs started from now on take, for the life of the
 // object.
