@@ -380,7 +380,9 @@ TEST(MainWindowLayout, LaysItselfOutAgainOnAMonitorOfAnotherDpi) {
     HWND window = session.window();
     ASSERT_TRUE(window);
     ExpectLaidOut(window, 96);
-    const int text_before = TextHeight(window, kExit);
+    // The buttons paint in their own time, after the picture.
+    int text_before = 0;
+    driver::WaitUntil([&] { return (text_before = TextHeight(window, kExit)) > 0; }, 5000);
 
     RECT frame;
     GetWindowRect(window, &frame);
@@ -422,6 +424,7 @@ TEST(MainWindowFonts, EveryControlHasTheLettersOfItsLabel) {
       {kExit, L"Выход"},         {kBrowse, L"..."},
       {kAuthors, L"Авторы"},     {kPath, L"C:\\Игры\\Велмория, ёжик: ЁЖЪЫЭЮЯ"},
   };
+  const LabelPictures pictures;
   for (Fonts fonts : {Fonts::Windows, Fonts::Wine}) {
     LONG height_at_96 = 0;
     for (UINT dpi : {96u, 144u}) {
@@ -448,6 +451,21 @@ TEST(MainWindowFonts, EveryControlHasTheLettersOfItsLabel) {
       }
       if (dpi == 96) height_at_96 = probe.labels[0].height;
       else EXPECT_NEAR(probe.labels[0].height, height_at_96 * 1.5, 1.0);
+
+      // For a second reading, by text recognition, of what the screen shows:
+      // the buttons' faces inside their borders, and the picture's caption.
+      const std::string look = std::string(fonts == Fonts::Wine ? "wine" : "windows") + "-" +
+                               std::to_string(dpi) + "dpi-";
+      for (auto [id, text] : {std::pair{kInstall, L"Установить"}, {kRemove, L"Удалить"},
+                              {kExit, L"Выход"}}) {
+        RECT face = ControlRect(session.window(), id);
+        InflateRect(&face, -int(3 * Scale(dpi)), -int(3 * Scale(dpi)));
+        pictures.Keep(look + std::to_string(id), session.window(), face, text);
+      }
+      const RECT path = ControlRect(session.window(), kPath);
+      const RECT caption{LONG(kCaptionAt96.left * Scale(dpi)), LONG(kCaptionAt96.top * Scale(dpi)),
+                         LONG(kCaptionAt96.right * Scale(dpi)), path.top};
+      pictures.Keep(look + "caption", session.window(), caption, L"Папка с игрой:");
       session.Close();
     }
   }

@@ -517,6 +517,12 @@ void ExpectFocusOn(HWND window, int id) {
   EXPECT_EQ(FocusedId(window), id);
 }
 
+// The focus moves first, then the default.
+void ExpectDefault(HWND window, int id) {
+  driver::WaitUntil([&] { return DefaultButtons(window) == std::vector<int>{id}; });
+  EXPECT_EQ(DefaultButtons(window), std::vector<int>{id});
+}
+
 // Tab goes round the controls as they stand on the screen, skipping the
 // disabled ones, from the button the player goes on with; each button that
 // it reaches is drawn as the default, and on the path box the first one is.
@@ -544,12 +550,12 @@ TEST(MainWindowKeyboard, TabFollowsTheScreenFromTheButtonThePlayerGoesOnWith) {
     HWND window = session.window();
     ASSERT_TRUE(window);
     ExpectFocusOn(window, c.first);
-    EXPECT_EQ(DefaultButtons(window), std::vector<int>{c.first});
+    ExpectDefault(window, c.first);
     for (int next : c.ring) {
       SCOPED_TRACE(next);
       driver::Key(window, VK_TAB);
       ExpectFocusOn(window, next);
-      EXPECT_EQ(DefaultButtons(window), std::vector<int>{next == kPath ? c.first : next});
+      ExpectDefault(window, next == kPath ? c.first : next);
     }
     driver::CloseBox(window);
     session.ExpectClosed();

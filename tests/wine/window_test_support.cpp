@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 std::wstring ProductExe() { return WindowsPathOf(PRODUCT_EXE); }
@@ -85,6 +86,61 @@ std::vector<uint32_t> PicturePixels(int number, const RECT& area) {
   }
   FreeLibrary(image);
   return pixels;
+}
+
+std::vector<uint32_t> SettledClientPixels(HWND window, const RECT& area) {
+  std::vector<uint32_t> last;
+  driver::WaitUntil(
+      [&] {
+        std::vector<uint32_t> now = driver::ClientPixels(window, area);
+        const bool still = now == last;
+        last = std::move(now);
+        return still;
+      },
+      5000);
+  return last;
+}
+
+LabelPictures::LabelPictures() {
+  wchar_t folder[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"VLM_LABEL_PICTURES", folder, MAX_PATH)) folder_ = folder;
+}
+
+void LabelPictures::Keep(const std::string& name, HWND window, const RECT& area,
+                         const std::wstring& text) const {
+  if (!wanted()) return;
+  const std::vector<uint32_t> pixels = SettledClientPixels(window, area);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  // 24 bits a pixel, rows bottom up, each padded to four bytes.
+  const int row = (3 * width + 3) / 4 * 4;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, DWORD(row * height), 0, 0, 0, 0};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = height - 1; y >= 0; --y) {
+    std::string line(row, '\0');
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = pixels[size_t(y) * width + x];
+      line[3 * x] = char(pixel & 0xFF);
+      line[3 * x + 1] = char((pixel >> 8) & 0xFF);
+      line[3 * x + 2] = char((pixel >> 16) & 0xFF);
+    }
+    bytes += line;
+  }
+  const std::wstring wide_name(name.begin(), name.end());
+  std::ofstream(std::filesystem::path(folder_ + L"\\" + wide_name + L".bmp"), std::ios::binary)
+      << bytes;
+
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string utf8(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  std::ofstream(std::filesystem::path(folder_ + L"\\labels.txt"), std::ios::binary | std::ios::app)
+      << name << '\t' << utf8 << '\n';
 }
 
 namespace {
