@@ -110,8 +110,8 @@ void CVlmSkf_rusDlg::SetControlFont(UINT dpi) {
   m_controlFont = std::move(font);
 }
 
-// Tab goes as the controls stand on the screen, left to right and top to
-// bottom, not in the template's order. One button is the default, the one
+// Tab goes as the controls stand on the screen, row by row and left to
+// right, not in the template's order. One button is the default, the one
 // the player goes on with: Install once the game is found, "..." before;
 // the focus starts there. The dialog manager then makes each button that
 // the focus reaches the default, so that Enter presses the focused one.
