@@ -8,6 +8,9 @@ packages=(
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
   xdelta3 python3 locales
+  # The window tests read the labels back from the screen; the fallback
+  # face has no Cyrillic, as the shell font of East Asian systems may not.
+  tesseract-ocr tesseract-ocr-rus fonts-droid-fallback
 )
 
 if [ "$(id -u)" != 0 ]; then
