@@ -138,6 +138,20 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   return false;
 }
 
+bool AnyBackupLeadsBack(Platform& platform) {
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
+    const std::string path = target.path;
+    if (!platform.FileExists(BackupPath(path)) || !platform.FileExists(path)) continue;
+    // Only a look, to offer the remove: one that fails offers nothing.
+    try {
+      Opened archive = platform.OpenSharedRead(path);
+      if (archive && JudgeBackupFile(platform, *archive, BackupPath(path)) != WayBack::None) return true;
+    } catch (const FileError&) {
+    }
+  }
+  return false;
+}
+
 RemoveResult RemoveTranslation(Platform& platform) {
   const GameFolderLock lock(platform);
   if (!lock.taken()) return RemoveResult::NothingChanged;

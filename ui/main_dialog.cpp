@@ -204,7 +204,10 @@ void CVlmSkf_rusDlg::OnBrowse() {
 
 void CVlmSkf_rusDlg::EnableForGameFolder() {
   m_install.EnableWindow(true);
-  m_remove.EnableWindow(platform_.FileExists(catalogue::kAnyDataBackup));
+  // A backup in the data folder, as ever; or, with none there, any backup
+  // that leads its archive back, so that a remove the game cut short at the
+  // DLC archive can be finished from the window.
+  m_remove.EnableWindow(platform_.FileExists(catalogue::kAnyDataBackup) || AnyBackupLeadsBack(platform_));
 }
 
 // Either outcome ends the run: the player starts the program again for

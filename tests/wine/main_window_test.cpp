@@ -684,3 +684,40 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A remove the game cut short at the DLC archive leaves only that
+// archive's backup: Remove is there to finish it. A DLC backup that leads
+// nowhere, alone, offers nothing to remove.
+TEST(MainWindow, RemoveIsThereWhenAnyBackupLeadsBack) {
+  const std::string dlc6 = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac";
+  for (bool leads_back : {true, false}) {
+    SCOPED_TRACE(leads_back ? "a DLC backup that leads back" : "a DLC backup that leads nowhere");
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    place.InstallUnattended("game");
+    fixture::GameFolder game = place.Game("game");
+    for (const std::string path : {".\\data\\GAME00000.pac", ".\\data\\SYSTEM00000.pac"}) {
+      game.Write(path, originals.at(path));
+      game.Remove(path + ".jbak");
+    }
+    if (!leads_back) game.Write(dlc6 + ".jbak", {1, 2, 3});
+
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ExpectShown(session.window(), {true, leads_back});
+    if (!leads_back) {
+      driver::CloseBox(session.window());
+      session.ExpectClosed();
+      continue;
+    }
+    ASSERT_TRUE(driver::Press(session.window(), kRemove));
+    ExpectBox(session.product(), L"Удаление успешно произведено!", session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, "game", originals, ArchiveState::Original);
+  }
+}
+
+}  // namespace
