@@ -96,23 +96,29 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
   // Judged again here, where it would be replaced: a look before that
   // failed must not cost the way back.
   if (platform.FileExists(backup_path)) {
-    const WayBack way = JudgeBackupFile(platform, *file, backup_path);
-    if (way == WayBack::AsRecorded) return true;
+    const std::optional<WayBack> way = JudgeBackupFile(platform, *file, backup_path);
+    if (!way) {
+      ShowCannotOpenBackup(platform, backup_path);
+      return false;
+    }
+    if (*way == WayBack::AsRecorded) return true;
     // Left by a run the install could not put back; the remove can.
-    if (way == WayBack::Unfinished) {
+    if (*way == WayBack::Unfinished) {
       platform.Message(texts::kAlreadyInstalled);
       return false;
     }
   }
 
   // The whole backup is on the disk before the archive is touched: the
-  // table is written once as it was opened and once patched.
+  // table is written once as it was opened and once patched, and the
+  // trailer proves both whole.
   std::vector<SavedFields> saved;
   std::unique_ptr<File> out = platform.CreateForWriting(backup_path);
   try {
-    WriteBackupHead(*out, static_cast<uint32_t>(archive.file_length), archive.header);
+    BackupWriter writer(*out);
+    writer.WriteHead(static_cast<uint32_t>(archive.file_length), archive.header);
     const uint32_t patched_length = Patch(archive, set, saved);
-    WriteBackupTail(*out, patched_length, archive.header);
+    writer.WriteTail(patched_length, archive.header);
     out->Flush();
     out->Close();
   } catch (const FileError&) {

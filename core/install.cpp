@@ -42,8 +42,13 @@ bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
       ShowCannotOpenForWriting(platform, t->path);
       return false;
     }
-    ways.push_back(JudgeBackupFile(platform, *archive, BackupPath(t->path)));
+    const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(t->path));
     archive->Close();
+    if (!way) {
+      ShowCannotOpenBackup(platform, BackupPath(t->path));
+      return false;
+    }
+    ways.push_back(*way);
   }
   const bool installed =
       std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
@@ -52,7 +57,7 @@ bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
     switch (PutArchiveBack(platform, targets[i]->path)) {
       case PutBack::Done:
       case PutBack::NoWayBack: break;
-      case PutBack::CannotOpenBackup: platform.Message(texts::kCannotOpenBackup); return false;
+      case PutBack::CannotOpenBackup: ShowCannotOpenBackup(platform, BackupPath(targets[i]->path)); return false;
       case PutBack::CannotOpenArchive: ShowCannotOpenForWriting(platform, targets[i]->path); return false;
     }
   }

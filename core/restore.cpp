@@ -56,11 +56,16 @@ std::optional<Backup> ReadBackupFile(std::unique_ptr<File> file) {
 
 }  // namespace
 
-WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
+std::optional<WayBack> JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
   std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
-  if (!backup_file) return WayBack::None;
+  if (!backup_file) return std::nullopt;
   const std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
   return backup ? JudgeBackup(archive, *backup) : WayBack::None;
+}
+
+void ShowCannotOpenBackup(Platform& platform, const std::string& backup_path) {
+  const std::string shown = backup_path.rfind(".\\", 0) == 0 ? backup_path.substr(2) : backup_path;
+  platform.Message(texts::kCannotOpenBackupPrefix.str() + shown + texts::kCannotOpenBackupSuffix.str());
 }
 
 PutBack PutArchiveBack(Platform& platform, const std::string& path) {
@@ -95,7 +100,7 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   switch (PutArchiveBack(platform, path)) {
     case PutBack::Done: return true;
     case PutBack::CannotOpenBackup:
-      if (report) platform.Message(texts::kCannotOpenBackup);
+      if (report) ShowCannotOpenBackup(platform, BackupPath(path));
       return false;
     case PutBack::CannotOpenArchive:
       if (report) platform.Message(texts::kCannotOpenGameFile);

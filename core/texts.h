@@ -30,7 +30,10 @@ inline constexpr cp1251::Text kAlreadyInstalled{
     u8"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."};
 inline constexpr cp1251::Text kUncompressedData{u8"Несжатые данные в архивах игры!"};
 
-inline constexpr cp1251::Text kCannotOpenBackup{u8"Не удалось открыть файл бэкапа!"};
+inline constexpr cp1251::Text kCannotOpenBackupPrefix{u8"Не удалось открыть для чтения файл бэкапа "};
+inline constexpr cp1251::Text kCannotOpenBackupSuffix{
+    u8".\r\nПроверьте, что это файл и что его разрешено читать, и попробуйте ещё раз. "
+    u8"Не удаляйте его: по нему русификатор возвращает архив игры."};
 inline constexpr cp1251::Text kCannotOpenGameFile{u8"Не удалось открыть файл игры!"};
 inline constexpr cp1251::Text kBackupMismatch{u8"Файл бэкапа не соответствует файлу игры!"};
 

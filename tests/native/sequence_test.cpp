@@ -29,9 +29,14 @@ using fixture::Bytes;
 
 const std::set<std::string> kRemoveTexts = {
     cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!"),
-    cp1251::FromUtf16(u"Не удалось открыть файл бэкапа!"),
     cp1251::FromUtf16(u"Не удалось открыть файл игры!"),
 };
+// Followed by the backup's name and what to do.
+const std::string kCannotOpenBackup = cp1251::FromUtf16(u"Не удалось открыть для чтения файл бэкапа ");
+
+bool RemoveText(const std::string& message) {
+  return kRemoveTexts.count(message) || message.rfind(kCannotOpenBackup, 0) == 0;
+}
 
 // Whether the backup beside an archive leads it back to its original,
 // judged from the bytes alone.
@@ -196,7 +201,7 @@ class Walk {
       return Broken(result ? "the remove succeeded past a backup that leads nowhere"
                            : "the remove failed though every backup led back");
     const std::vector<std::string>& messages = env_.platform().messages;
-    if (result ? !messages.empty() : messages.size() != 1 || !kRemoveTexts.count(messages[0]))
+    if (result ? !messages.empty() : messages.size() != 1 || !RemoveText(messages[0]))
       return Broken("the remove's messages do not say what happened");
     for (const auto& [path, original] : originals_) {
       if (spoiled_.count(path)) continue;
