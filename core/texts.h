@@ -32,8 +32,8 @@ inline constexpr cp1251::Text kUncompressedData{u8"Несжатые данные
 
 inline constexpr cp1251::Text kCannotOpenBackupPrefix{u8"Не удалось открыть для чтения файл бэкапа "};
 inline constexpr cp1251::Text kCannotOpenBackupSuffix{
-    u8".\r\nПроверьте, что это файл и что его разрешено читать, и попробуйте ещё раз. "
-    u8"Не удаляйте его: по нему русификатор возвращает архив игры."};
+    u8".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+    u8"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."};
 inline constexpr cp1251::Text kCannotOpenGameFile{u8"Не удалось открыть файл игры!"};
 inline constexpr cp1251::Text kBackupMismatch{u8"Файл бэкапа не соответствует файлу игры!"};
 

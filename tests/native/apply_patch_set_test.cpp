@@ -128,8 +128,8 @@ TEST_F(ApplyPatchSetTest, ABackupThatCannotBeReadStopsBeforeTheArchive) {
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
                 u"Не удалось открыть для чтения файл бэкапа data\\GAME00000.pac.jbak.\r\n"
-                u"Проверьте, что это файл и что его разрешено читать, и попробуйте ещё раз. "
-                u"Не удаляйте его: по нему русификатор возвращает архив игры.")});
+                u"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+                u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.")});
   EXPECT_EQ(env.folder.Read(kPath), original);
   EXPECT_TRUE(env.folder.Exists(std::string(kBackup) + "\\in-the-way"));
 }

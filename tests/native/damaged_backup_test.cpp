@@ -34,8 +34,8 @@ const std::string kMismatch = cp1251::FromUtf16(u"Файл бэкапа не с�
 std::string CannotOpenBackup(const std::string& shown_path) {
   return cp1251::FromUtf16(u"Не удалось открыть для чтения файл бэкапа ") + shown_path +
          cp1251::FromUtf16(
-             u".\r\nПроверьте, что это файл и что его разрешено читать, и попробуйте ещё раз. "
-             u"Не удаляйте его: по нему русификатор возвращает архив игры.");
+             u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+             u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.");
 }
 
 ArchiveStatus StatusOf(Platform& platform, const std::string& path) {

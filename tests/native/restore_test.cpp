@@ -35,8 +35,8 @@ Bytes Backup(uint32_t unpatched_length, uint32_t header_size, const Bytes& unpat
 std::string CannotOpenBackup(const std::string& shown_path) {
   return cp1251::FromUtf16(u"Не удалось открыть для чтения файл бэкапа ") + shown_path +
          cp1251::FromUtf16(
-             u".\r\nПроверьте, что это файл и что его разрешено читать, и попробуйте ещё раз. "
-             u"Не удаляйте его: по нему русификатор возвращает архив игры.");
+             u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+             u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.");
 }
 
 bool IsFile(const fixture::GameFolder& folder, const std::string& path) {
