@@ -15,7 +15,7 @@ inline constexpr char kBackupSuffix[] = ".jbak";
 // backups, and those of other programs that write the format, end at the
 // patched header.
 inline constexpr char kTrailerTag[8] = {'J', 'B', 'A', 'K', 'S', '2', '5', '6'};
-inline constexpr uint32_t kTrailerSize = sizeof kTrailerTag + 32;
+inline constexpr uint32_t kTrailerSize = sizeof kTrailerTag + sizeof(Sha256::Digest);
 
 // The file beside a patched archive from which it is put back byte for
 // byte. A complete one is 12 + 2 * header_size bytes long, and the trailer
