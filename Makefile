@@ -41,9 +41,11 @@ fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLM_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 
-# Longer fuzzing than `make test` does; then commit tests/fuzz/corpus.
+# Longer fuzzing than `make test` does (the damaged-backup fuzz included);
+# then commit tests/fuzz/corpus.
 FUZZ_MINUTES ?= 10
-fuzz: fuzz-build
+fuzz: fuzz-build native
+	VLM_DAMAGE_CASES=20000 $(NATIVE)/tests/native/core_tests --gtest_filter='DamagedBackups.*'
 	tests/fuzz/grow-corpus.sh $(FUZZ) $(FUZZ_MINUTES)
 
 # Longer random walks than `make test` takes: installs, removes, faults,

@@ -41,6 +41,14 @@ std::string Slurp(const std::string& path) {
 
 int Code(ExitCode code) { return static_cast<int>(code); }
 
+// What the tool says of a backup that does not open for reading, the line
+// break included.
+std::string CannotOpenBackup(const std::string& shown_path) {
+  return "Не удалось открыть для чтения файл бэкапа " + shown_path +
+         ".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+         "архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.\n";
+}
+
 // A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
 // space), from which the tool is started.
 class ToolTest : public ::testing::Test {
@@ -51,14 +59,17 @@ class ToolTest : public ::testing::Test {
       originals_[path] = game_.Read(path);
   }
 
-  Outcome Run(const std::vector<std::string>& args) {
+  // Through `as`, a command line before the tool's own (setpriv ...), when given.
+  Outcome Run(const std::vector<std::string>& args, const std::vector<std::string>& as = {}) {
     const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, scratch_.root().c_str());
-    std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
+    std::vector<char*> argv;
+    for (const std::string& a : as) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(VLMSKF_RUS));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     // The single-instance lock lives in XDG_RUNTIME_DIR: each test has its
@@ -71,7 +82,7 @@ class ToolTest : public ::testing::Test {
     envp.push_back(nullptr);
     pid_t pid;
     Outcome outcome;
-    if (posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
       int status;
       if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
     }
@@ -153,8 +164,7 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   std::filesystem::create_directory(blocked);
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
-  EXPECT_EQ(outcome.err, blocked + " — не обычный файл (папка, канал, сокет или устройство). "
-                                   "Уберите его оттуда и повторите.\n");
+  EXPECT_EQ(outcome.err, CannotOpenBackup("data\\GAME00000.pac.jbak"));
   std::filesystem::remove(blocked);
   ExpectAll(ArchiveState::Original);
 }
@@ -376,7 +386,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
       {"a pipe for the system data archive", [&] { fifo(system_data); },
        "Не удалось открыть файл SYSTEM00000\n", 1},
       {"a pipe at the game data backup", [&] { fifo(game_backup); },
-       game_backup + " — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.\n", 1},
+       CannotOpenBackup("data\\GAME00000.pac.jbak"), 1},
       {"a link at the game data backup to a file outside the folder",
        [&] { std::filesystem::create_symlink(outside, game_backup); },
        game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
@@ -450,10 +460,7 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ASSERT_EQ(::mkfifo(system_backup.c_str(), 0644), 0);
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err,
-            "Не удалось открыть для чтения файл data\\SYSTEM00000.pac.jbak: на его месте не обычный файл "
-            "(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
-            "Вас спасет только проверка кэша!\n");
+  EXPECT_EQ(pipe.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak") + "Вас спасет только проверка кэша!\n");
   EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
 
   std::filesystem::remove(system_backup);
@@ -484,6 +491,46 @@ TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
   EXPECT_EQ(game_.Read(".\\Data\\GAME00000.pac"), originals_.at(fixture::kGameData));
   EXPECT_EQ(game_.Read(".\\Data\\SYSTEM00000.pac"), originals_.at(fixture::kSystemData));
   EXPECT_FALSE(std::filesystem::exists(dlc_backup));
+}
+
+// As an ordinary user, with the DLC 6 backup writable but not readable
+// (mode 200): the remove names it and keeps it, the install stops on it
+// and writes nothing, and once it reads again the remove takes it back.
+TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const std::vector<std::string> nobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
+    ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
+  const Bytes backup = fixture::ReadHostFile(dlc_backup);
+  ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
+  const std::string said = CannotOpenBackup("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak");
+
+  // Nothing is changed while one backup cannot be read.
+  const auto translated = Snapshot();
+  Outcome removed = Run({"remove", Folder()}, nobody);
+  EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+  EXPECT_EQ(removed.err, said +
+                             "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                             "Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.\n");
+  EXPECT_EQ(Snapshot(), translated);
+  Outcome status = Run({"status", Folder()}, nobody);
+  EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается"),
+            std::string::npos)
+      << status.out;
+
+  const auto before = Snapshot();
+  Outcome installed = Run({"install", Folder()}, nobody);
+  EXPECT_EQ(installed.status, Code(ExitCode::Failed));
+  EXPECT_EQ(installed.err, said);
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(fixture::ReadHostFile(dlc_backup), backup);
+
+  ASSERT_EQ(::chmod(dlc_backup.c_str(), 0644), 0);
+  EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
+  ExpectAll(ArchiveState::Original);
 }
 
 // Two copies of the tool whose single-instance locks live apart still
