@@ -8,7 +8,7 @@ RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32-configure win32 dist test demo bench fuzz-build fuzz soak
+.PHONY: setup native win32-configure win32 dist release check-reproducible test demo bench fuzz-build fuzz soak
 
 setup:
 	tools/setup.sh
@@ -32,7 +32,17 @@ dist: win32-configure
 	cmake --build $(RELEASE) -j $(JOBS) --target vlmskf-rus
 	cp $(RELEASE)/tools/vlmskf_rus/vlmskf-rus dist/vlmskf-rus
 
-test: win32 dist fuzz-build
+# What a player downloads: the two programs, a read-me and their sums, in
+# one zip whose bytes depend on the commit alone.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+release: dist
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) python3 tools/make_release.py dist res/players_readme.txt dist/VlmSkf_rus_dialogs_v2.2.zip
+
+# Builds the products again in another folder and compares them with dist/.
+check-reproducible: dist
+	tools/check_reproducible.sh $(JOBS)
+
+test: win32 dist fuzz-build check-reproducible
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(FUZZ) -L fuzz --output-on-failure -j 3
 	ctest --test-dir $(WIN) --output-on-failure
