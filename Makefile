@@ -8,7 +8,7 @@ RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32-configure win32 dist release check-reproducible test demo bench fuzz-build fuzz soak
+.PHONY: setup native credits win32-configure win32 dist release check-reproducible test demo bench fuzz-build fuzz soak
 
 setup:
 	tools/setup.sh
@@ -17,7 +17,12 @@ native:
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=ON
 	cmake --build $(NATIVE) -j $(JOBS)
 
-win32-configure: native
+# The credits window's picture follows the names in res/credits.txt: it is
+# redrawn when they differ from those it was drawn with.
+credits:
+	@cmp -s res/credits.txt res/credits.drawn || tools/make_pictures.sh --credits
+
+win32-configure: native credits
 	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DSETS_DIR=$(CURDIR)/$(NATIVE)/sets
 
