@@ -210,4 +210,52 @@ TEST_F(EntriesTest, TheHelpNamesBothCommands) {
   EXPECT_NE(help.out.find("\n  vlmskf-rus extract ПАПКА АРХИВ ИМЯ ФАЙЛ\n"), std::string::npos);
 }
 
+// The sample outputs in docs/translators.md: the indented block that
+// starts with `first`, without its indent and without a "$ ..." command.
+std::vector<std::string> GuideSample(const std::string& first) {
+  const std::string guide = Text(fixture::ReadHostFile(std::string(GUIDE)));
+  const size_t start = guide.find("\n    " + first);
+  if (start == std::string::npos) return {};
+  std::vector<std::string> lines;
+  for (size_t at = start + 1; guide.compare(at, 4, "    ") == 0;) {
+    const size_t end = guide.find('\n', at);
+    lines.push_back(guide.substr(at + 4, end - at - 4));
+    at = end + 1;
+  }
+  if (!lines.empty() && lines[0].starts_with("$ ")) lines.erase(lines.begin());
+  return lines;
+}
+
+// Each line of a sample is a line of the real output, in order; "..."
+// stands for lines left out.
+void ExpectSampleOf(const std::vector<std::string>& sample, const std::string& output) {
+  ASSERT_FALSE(sample.empty());
+  size_t at = 0;
+  for (const std::string& line : sample) {
+    if (line == "...") continue;
+    const size_t found = at == 0 && output.starts_with(line + "\n") ? 0 : output.find("\n" + line + "\n", at);
+    ASSERT_NE(found, std::string::npos) << "not in the output, or out of order: " << line << "\n" << output;
+    at = found + 1;
+  }
+}
+
+TEST_F(EntriesTest, TheTranslatorsGuideShowsWhatTheToolPrints) {
+  // As the guide's check-sets sample has it: a name in another letter
+  // case, two numbers swapped and no DLC 6.
+  std::vector<fixture::Entry> entries = fixture::GameDataEntries();
+  ExpectSampleOf(GuideSample("# data/GAME00000.pac"), Run({"entries", "моя игра", "data/GAME00000.pac"}).out);
+
+  entries[304].name = "event\\script\\0001\\MAIN.cl3";
+  std::swap(entries[305].name, entries[310].name);
+  game_.Write(fixture::kGameData, fixture::MakeArchive(entries, 1));
+  std::string sample;
+  for (const std::string& line : GuideSample("Набор 129")) sample += line + "\n";
+  EXPECT_EQ(Run({"check-sets", "моя игра"}).out, sample);
+
+  game_.AddGame(false);
+  game_.Remove(".\\data\\GAME00001.pac");
+  ASSERT_EQ(Run({"install", "моя игра"}).status, 0);
+  ExpectSampleOf(GuideSample("$ dist/vlmskf-rus status"), Run({"status", "моя игра"}).out);
+}
+
 }  // namespace
