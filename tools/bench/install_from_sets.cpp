@@ -8,8 +8,15 @@
 
 #include "commands.h"
 #include "cp1251.h"
+#include "embedded_sets.h"
 #include "mapped_sets.h"
 #include "posix_platform.h"
+
+// check-sets names the lines of the tool's own lists; this program runs
+// only install and remove, with sets that come with no lists.
+std::string ListLine(int set_number, uint32_t index) {
+  return "set" + std::to_string(set_number) + ", replacement " + std::to_string(index + 1);
+}
 
 int main(int argc, char** argv) {
   if (argc != 4 || (std::strcmp(argv[2], "install") != 0 && std::strcmp(argv[2], "remove") != 0)) {

@@ -1,10 +1,13 @@
 // The least an install can do, as the benchmark's yardstick: for each
-// archive the install patches, the same reads, writes and flushes in the
-// same order, and nothing else. It reads the table, writes the backup with
-// both headers and its trailer (the tag and the SHA-256 of all before the
-// digest) and flushes it, appends the set's data in as few calls as
-// the system takes and flushes it, then writes the patched table and
-// flushes it. It takes the numbers stored in the set as they are, without
+// archive the install patches, the same reads, writes and file flushes in
+// the same order, and nothing else. It reads the table, writes the backup
+// with both headers and its trailer (the tag and the SHA-256 of all before
+// the digest) and flushes it, appends the set's data in as few calls as the
+// system takes and flushes it, then writes the patched table and flushes
+// it. It leaves out the one flush of the folder that the POSIX host makes
+// after creating each backup, so that the new name survives a power cut:
+// one flush fewer than our install for each archive. It takes the numbers
+// stored in the set as they are, without
 // looking at any name, and leaves a backup that our remove accepts.
 //
 //   limit_install GAME_FOLDER SETS_DIR

@@ -3,6 +3,7 @@
 #include "catalogue.h"
 #include "closing_message.h"
 #include "cp1251.h"
+#include "embedded_sets.h"
 #include "game_folder_lock.h"
 #include "game_status.h"
 #include "report_failures.h"
@@ -55,7 +56,7 @@ std::string_view StatusText(ArchiveStatus status) {
 
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
-// Replacements are counted from 1, as a translator counts the lines of a list.
+// Replacements are named by their list and line, as the build names them.
 void Report(std::ostream& out, const SetCheck& check) {
   out << U8(tool_texts::kSet) << check.set_number << ", " << Shown(check.archive_path) << ": ";
   if (check.archive == SetCheck::Archive::Absent) {
@@ -76,9 +77,9 @@ void Report(std::ostream& out, const SetCheck& check) {
       << check.appended << "\n";
   if (check.too_large) out << "  " << U8(tool_texts::kTooLarge) << "\n";
   for (const SetCheck::Skipped& s : check.skipped)
-    out << U8(tool_texts::kSkipped) << "#" << s.index + 1 << " " << U8(s.name) << "\n";
+    out << U8(tool_texts::kSkipped) << ListLine(check.set_number, s.index) << " " << U8(s.name) << "\n";
   for (const SetCheck::ByName& b : check.by_name)
-    out << U8(tool_texts::kByName) << "#" << b.index + 1 << " " << U8(b.name) << " ("
+    out << U8(tool_texts::kByName) << ListLine(check.set_number, b.index) << " " << U8(b.name) << " ("
         << U8(tool_texts::kStoredTarget) << b.stored_target << U8(tool_texts::kAppliedTo)
         << b.applied_to << ")\n";
 }

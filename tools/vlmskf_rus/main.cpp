@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "cp1251.h"
 #include "embedded_sets.h"
+#include "entries.h"
 #include "posix_platform.h"
 #include "tool_texts.h"
 
@@ -14,6 +15,12 @@ int main(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::cout << cp1251::ToUtf8(tool_texts::kHelp);
     return 0;
+  }
+  if (argc >= 2 && (std::strcmp(argv[1], "entries") == 0 || std::strcmp(argv[1], "extract") == 0)) {
+    PosixPlatform platform(EmbeddedSets());
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (std::strcmp(argv[1], "entries") == 0) return commands::Entries(platform, args, std::cout);
+    return commands::Extract(platform, args);
   }
   if (argc != 3) {
     std::cerr << cp1251::ToUtf8(tool_texts::kUsage);

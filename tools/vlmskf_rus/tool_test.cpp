@@ -310,11 +310,11 @@ TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {
   Outcome misfits = Run({"check-sets", Folder()});
   EXPECT_EQ(misfits.status, Code(ExitCode::Failed));
   const std::string game = misfits.out.substr(0, misfits.out.find("Набор 130"));
-  EXPECT_NE(game.find("\n  пропущена, в архиве нет такого имени: #1 event\\script\\0001\\main.cl3\n"),
+  EXPECT_NE(game.find("\n  пропущена, в архиве нет такого имени: set129.list:11 event\\script\\0001\\main.cl3\n"),
             std::string::npos) << game;
-  EXPECT_NE(game.find("\n  по имени: #2 event\\script\\0002\\main.cl3 (записана цель 305, ляжет в запись 310)\n"),
+  EXPECT_NE(game.find("\n  по имени: set129.list:12 event\\script\\0002\\main.cl3 (записана цель 305, ляжет в запись 310)\n"),
             std::string::npos) << game;
-  EXPECT_NE(game.find("\n  по имени: #7 event\\script\\0007\\main.cl3 (записана цель 310, ляжет в запись 305)\n"),
+  EXPECT_NE(game.find("\n  по имени: set129.list:17 event\\script\\0007\\main.cl3 (записана цель 310, ляжет в запись 305)\n"),
             std::string::npos) << game;
   EXPECT_NE(misfits.out.find("\nНабор 135, DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: архива нет, "
                              "набор не применяется\n"),
