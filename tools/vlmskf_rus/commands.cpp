@@ -1,10 +1,13 @@
 #include "commands.h"
 
+#include <iostream>
+
 #include "catalogue.h"
 #include "closing_message.h"
 #include "cp1251.h"
 #include "game_folder_lock.h"
 #include "game_status.h"
+#include "install.h"
 #include "report_failures.h"
 #include "restore.h"
 #include "set_check.h"
@@ -27,14 +30,35 @@ std::string Shown(const std::string& path_1251) {
   return text;
 }
 
-// The same test the unattended install makes before it enters the folder.
+std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
+
+// A failure of the tool's own, on standard error beside the platform's
+// messages; the quoted part is UTF-8 as given, whatever the code page holds.
+void Fail(std::string_view before_1251, std::string_view quoted, std::string_view after_1251) {
+  std::cerr << U8(before_1251) << quoted << U8(after_1251) << std::endl;
+}
+
+// The test the unattended install makes, and then whether the folder
+// could be entered: a folder that cannot be is refused alike, and nothing
+// is done in the folder the tool was started in.
 bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
+  const std::string shown = cp1251::Utf16ToUtf8(folder);
   if (!platform.FileExists(folder + catalogue::kGameExecutableW)) {
-    platform.Message(texts::kWrongPath);
+    Fail(tool_texts::kNoGameExecutable, shown, tool_texts::kNoGameExecutableEnd);
     return false;
   }
-  platform.SetCurrentDirectory(folder);
+  if (!platform.SetCurrentDirectory(folder)) {
+    Fail(tool_texts::kCannotEnter, shown, tool_texts::kCannotEnterEnd);
+    return false;
+  }
   return true;
+}
+
+// The closing sentence: on out when the command did what was asked.
+void Close(std::string_view sentence_1251, bool success, std::ostream& out) {
+  if (sentence_1251.empty()) return;
+  if (success) out << U8(sentence_1251) << std::endl;
+  else std::cerr << U8(sentence_1251) << std::endl;
 }
 
 std::string_view StatusText(ArchiveStatus status) {
@@ -51,8 +75,6 @@ std::string_view StatusText(ArchiveStatus status) {
   }
   return {};
 }
-
-std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
 // Replacements are counted from 1, as a translator counts the lines of a list.
 void Report(std::ostream& out, const SetCheck& check) {
@@ -84,34 +106,48 @@ void Report(std::ostream& out, const SetCheck& check) {
 
 }  // namespace
 
-int Install(Platform& platform, const std::u16string& folder) {
-  // Quoted, the folder comes out of the unattended install's quote rule
-  // exactly as given, whatever its first and last characters.
-  CVlmSkf_rusApp app(platform, [] {});
-  app.InitInstance(u"\"" + folder + u"\"");
-  return Code(app.exit_code());
-}
-
-int Remove(Platform& platform, const std::u16string& folder) {
+int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   if (!platform.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
     platform.Message(texts::kAlreadyRunning);
     return Code(ExitCode::AlreadyRunning);
   }
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  // Taken here as well as by the remove, which takes it again, so that
+  // Taken here as well as by the install, which takes it again, so that
   // another program at work in the folder ends the run as already running.
+  const GameFolderLock lock(platform);
+  if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
+  InstallResult result = InstallResult::Failed;
+  // A file error has said it all, as in the window.
+  if (!RunReported(platform, [&] { result = InstallTranslation(platform); }))
+    return Code(ExitCode::Failed);
+  Close(ClosingMessage(result), result == InstallResult::Installed, out);
+  switch (result) {
+    case InstallResult::Installed: return Code(ExitCode::Installed);
+    case InstallResult::AlreadyInstalled: return Code(ExitCode::AlreadyInstalled);
+    case InstallResult::Failed:
+    case InstallResult::NotPermitted: break;
+  }
+  return Code(ExitCode::Failed);
+}
+
+int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
+  if (!platform.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
+    platform.Message(texts::kAlreadyRunning);
+    return Code(ExitCode::AlreadyRunning);
+  }
+  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   const GameFolderLock lock(platform);
   if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
     return Code(ExitCode::RemoveFailed);
-  // The window's Remove button reports its outcome in these words.
-  platform.Message(ClosingMessage(result));
+  // Nothing installed is a success too: the game is as it was.
   const bool done = result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
+  Close(ClosingMessage(result), done, out);
   return done ? 0 : Code(ExitCode::RemoveFailed);
 }
 
-int Status(Platform& platform, const std::u16string& folder, std::ostream& out) {
+int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& out, bool json) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   bool in_order = false;
   if (!RunReported(platform, [&] {
@@ -124,7 +160,7 @@ int Status(Platform& platform, const std::u16string& folder, std::ostream& out) 
   return in_order ? 0 : Code(ExitCode::Failed);
 }
 
-int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
+int CheckSets(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   bool applied = false;
   if (!RunReported(platform, [&] {

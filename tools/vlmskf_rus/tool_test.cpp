@@ -103,7 +103,7 @@ class ToolTest : public ::testing::Test {
   std::map<std::string, Bytes> originals_;
 };
 
-TEST_F(ToolTest, InstallsSilentlyIntoTheFolderGiven) {
+TEST_F(ToolTest, InstallsIntoTheFolderGivenAndSaysSo) {
   const std::vector<std::string> folders = {Folder(), "моя игра", "./моя игра/", "../" +
       std::filesystem::path(scratch_.root()).filename().string() + "/моя игра"};
   for (const std::string& folder : folders) {
@@ -115,7 +115,7 @@ TEST_F(ToolTest, InstallsSilentlyIntoTheFolderGiven) {
     Outcome outcome = Run({"install", folder});
     EXPECT_EQ(outcome.status, Code(ExitCode::Installed));
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.out, "Установка успешно завершена!\n");
     ExpectAll(ArchiveState::Patched);
   }
 }
@@ -130,7 +130,8 @@ TEST_F(ToolTest, AWrongFolderIsRefusedByEveryCommand) {
       SCOPED_TRACE(std::string(command) + " " + folder);
       Outcome outcome = Run({command, folder});
       EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
-      EXPECT_EQ(outcome.err, "Неверный путь!\n");
+      EXPECT_EQ(outcome.err, "Неверный путь: в папке «" + folder +
+                                 "» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n");
       EXPECT_EQ(outcome.out, "");
     }
   }
@@ -179,8 +180,22 @@ TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Installed));
   Outcome outcome = Run({"remove", "моя игра"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "Удаление успешно произведено!\n");
+  EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
+  EXPECT_EQ(outcome.err, "");
   ExpectAll(ArchiveState::Original);
+}
+
+// Nothing to remove is no failure: the game is as the player wants it.
+TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
+  const auto before = Snapshot();
+  Outcome outcome = Run({"remove", Folder()});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "Русификатор не установлен: удалять нечего. Игра в исходном виде.\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Run({"status", Folder()}).status, 0);
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ExpectAll(ArchiveState::Patched);
 }
 
 TEST_F(ToolTest, AFailedRemoveSaysWhy) {
@@ -304,12 +319,27 @@ TEST_F(ToolTest, HelpAndUsage) {
   for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
 
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"install"}, {"uninstall", Folder()}, {"install", Folder(), "extra"}};
-  for (const auto& args : wrong) {
+  Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vlmskf-rus 2.2\n");
+  EXPECT_EQ(version.err, "");
+
+  const std::pair<std::vector<std::string>, std::string> wrong[] = {
+      {{}, "не указана команда."},
+      {{"install"}, "не указана папка игры."},
+      {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
+      {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
+      {{"install", "--json", Folder()}, "неизвестный параметр «--json»."},
+      {{"status", "--verbose", Folder()}, "неизвестный параметр «--verbose»."},
+      {{"--versions"}, "неизвестная команда «--versions»."},
+  };
+  for (const auto& [args, what] : wrong) {
+    SCOPED_TRACE(what);
     Outcome outcome = Run(args);
     EXPECT_EQ(outcome.status, 64);
-    EXPECT_EQ(outcome.err.find("Использование: vlmskf-rus"), 0u);
+    EXPECT_EQ(outcome.err, "vlmskf-rus: " + what +
+                               "\nИспользование: vlmskf-rus install|remove|status|check-sets ПАПКА\n"
+                               "Подробнее: vlmskf-rus --help\n");
     EXPECT_EQ(outcome.out, "");
   }
   ExpectAll(ArchiveState::Original);
@@ -359,7 +389,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
   };
   const Row rows[] = {
       {"a pipe for the system data archive", [&] { fifo(system_data); },
-       "Не удалось открыть файл SYSTEM00000\n", 1},
+       "Не удалось открыть файл SYSTEM00000\nРусификатор не установлен!\n", 1},
       {"a pipe at the game data backup", [&] { fifo(game_backup); },
        game_backup + " — не обычный файл (канал, сокет или устройство). Удалите его и повторите.\n", 1},
       {"a link at the game data backup to a file outside the folder",
@@ -375,13 +405,13 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
          std::filesystem::remove(game_data);
          std::filesystem::create_directory(game_data);
        },
-       "Не удалось открыть файл GAME00000\n", 1},
+       "Не удалось открыть файл GAME00000\nРусификатор не установлен!\n", 1},
       // Its table, 20 + 288 * 14913081 bytes, fits the file, but not in 32 bits.
       {"a game data archive of 4.3 GB", [&] { sparse(4'300'000'000ull, 14'913'081); },
        "Файл GAME00000 занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. "
-       "Проверьте целостность файлов игры.\n", 1},
+       "Проверьте целостность файлов игры.\nРусификатор не установлен!\n", 1},
       {"a table of 4000000 records in a 1.2 GB archive", [&] { sparse(1'200'000'000ull, 4'000'000); },
-       "Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры.\n", 1},
+       "Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры.\nРусификатор не установлен!\n", 1},
       {"another program at work in the folder",
        [&] {
          held = other_program.LockGameFolder(cp1251::FromUtf16(cp1251::Utf8ToUtf16(game_data)));
@@ -461,7 +491,7 @@ TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
 
   Outcome removed = Run({"remove", Folder()});
   EXPECT_EQ(removed.status, 0);
-  EXPECT_EQ(removed.err, "Удаление успешно произведено!\n");
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
   EXPECT_EQ(fixture::ReadHostFile(lower), originals_.at(fixture::kDlc6));
   EXPECT_EQ(game_.Read(".\\Data\\GAME00000.pac"), originals_.at(fixture::kGameData));
   EXPECT_EQ(game_.Read(".\\Data\\SYSTEM00000.pac"), originals_.at(fixture::kSystemData));

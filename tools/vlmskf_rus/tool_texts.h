@@ -15,26 +15,47 @@ inline constexpr cp1251::Text kHelp{
     u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив игры\n"
     u8"  vlmskf-rus check-sets ПАПКА  проверить встроенные наборы замен по архивам игры\n"
     u8"  vlmskf-rus --help            эта справка\n"
+    u8"  vlmskf-rus --version         версия\n"
     u8"\n"
     u8"ПАПКА — папка игры, в которой лежит VelmoriaSkyforge.exe; путь может быть\n"
-    u8"относительным. Установка при успехе ничего не выводит; сообщения об ошибках\n"
-    u8"идут в стандартный поток ошибок, отчёты status и check-sets — в стандартный вывод.\n"
+    u8"относительным. Об успехе install и remove говорят одной строкой в стандартный\n"
+    u8"вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
+    u8"в стандартный поток ошибок.\n"
     u8"\n"
     u8"Код завершения:\n"
-    u8"  0   готово; для status — все архивы в порядке; для check-sets — все замены\n"
-    u8"      будут применены\n"
+    u8"  0   готово (для remove — и когда удалять было нечего); для status — все архивы\n"
+    u8"      в порядке; для check-sets — все замены будут применены\n"
     u8"  1   установка не удалась; для status — не все архивы в порядке; для check-sets —\n"
     u8"      какие-то замены не будут применены\n"
     u8"  2   русификатор уже установлен\n"
-    u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe\n"
+    u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
     u8"  4   уже запущено: русификатор работает в другом процессе или с этой же папкой\n"
     u8"      игры работает другая его копия (в том числе программа под Wine)\n"
     u8"  6   удаление не удалось\n"
     u8"  64  неверная команда\n"};
 
+inline constexpr cp1251::Text kVersion{u8"vlmskf-rus 2.2\n"};
+
 inline constexpr cp1251::Text kUsage{
     u8"Использование: vlmskf-rus install|remove|status|check-sets ПАПКА\n"
     u8"Подробнее: vlmskf-rus --help\n"};
+// What was wrong with the command line; a quoted part stands between a
+// text and kQuoteEnd.
+inline constexpr cp1251::Text kNoCommand{u8"не указана команда."};
+inline constexpr cp1251::Text kUnknownCommand{u8"неизвестная команда «"};
+inline constexpr cp1251::Text kUnknownOption{u8"неизвестный параметр «"};
+inline constexpr cp1251::Text kNoFolder{u8"не указана папка игры."};
+inline constexpr cp1251::Text kExtraArgument{u8"лишний аргумент «"};
+inline constexpr cp1251::Text kQuoteEnd{u8"»."};
+
+// The executable says only "Неверный путь!"; here the folder is named.
+inline constexpr cp1251::Text kNoGameExecutable{u8"Неверный путь: в папке «"};
+inline constexpr cp1251::Text kNoGameExecutableEnd{
+    u8"» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит."};
+inline constexpr cp1251::Text kCannotEnter{u8"Неверный путь: в папку «"};
+inline constexpr cp1251::Text kCannotEnterEnd{
+    u8"» не удаётся войти (нет права на вход в неё или в папку над ней). "
+    u8"Проверьте права на эти папки или укажите другую."};
 
 // status, one per ArchiveStatus.
 inline constexpr cp1251::Text kAbsent{u8"нет"};
