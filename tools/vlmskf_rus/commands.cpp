@@ -61,10 +61,11 @@ void Close(std::string_view sentence_1251, bool success, std::ostream& out) {
   else std::cerr << U8(sentence_1251) << std::endl;
 }
 
-std::string_view StatusText(ArchiveStatus status) {
-  switch (status) {
+std::string_view StatusText(const ArchiveReport& report) {
+  switch (report.status) {
     case ArchiveStatus::Absent: return tool_texts::kAbsent;
-    case ArchiveStatus::Original: return tool_texts::kOriginal;
+    case ArchiveStatus::Original:
+      return report.installed_into ? tool_texts::kOriginal.view() : tool_texts::kLeftAlone.view();
     case ArchiveStatus::Translated: return tool_texts::kTranslated;
     case ArchiveStatus::Interrupted: return tool_texts::kInterrupted;
     case ArchiveStatus::BadBackup: return tool_texts::kBadBackup;
@@ -74,6 +75,52 @@ std::string_view StatusText(ArchiveStatus status) {
     case ArchiveStatus::UnreadableBackup: return tool_texts::kUnreadableBackup;
   }
   return {};
+}
+
+std::string_view VerdictText(GameVerdict verdict) {
+  switch (verdict) {
+    case GameVerdict::Original: return tool_texts::kVerdictOriginal;
+    case GameVerdict::Translated: return tool_texts::kVerdictTranslated;
+    case GameVerdict::Unfinished: return tool_texts::kVerdictUnfinished;
+    case GameVerdict::NotInOrder: return tool_texts::kVerdictNotInOrder;
+  }
+  return {};
+}
+
+// The names scripts match on; they do not change with the wording.
+const char* StatusName(ArchiveStatus status) {
+  switch (status) {
+    case ArchiveStatus::Absent: return "absent";
+    case ArchiveStatus::Original: return "original";
+    case ArchiveStatus::Translated: return "translated";
+    case ArchiveStatus::Interrupted: return "interrupted";
+    case ArchiveStatus::BadBackup: return "bad-backup";
+    case ArchiveStatus::Modified: return "modified";
+    case ArchiveStatus::Unreadable: return "unreadable";
+    case ArchiveStatus::MissingArchive: return "missing-archive";
+    case ArchiveStatus::UnreadableBackup: return "unreadable-backup";
+  }
+  return "";
+}
+
+const char* VerdictName(GameVerdict verdict) {
+  switch (verdict) {
+    case GameVerdict::Original: return "original";
+    case GameVerdict::Translated: return "translated";
+    case GameVerdict::Unfinished: return "unfinished";
+    case GameVerdict::NotInOrder: return "not-in-order";
+  }
+  return "";
+}
+
+// The catalogue's paths need no escaping.
+void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, GameVerdict verdict) {
+  out << "{\"archives\": [";
+  for (size_t i = 0; i < reports.size(); ++i)
+    out << (i ? ",\n" : "\n") << "  {\"path\": \"" << Shown(reports[i].path) << "\", \"state\": \""
+        << StatusName(reports[i].status)
+        << "\", \"installed_into\": " << (reports[i].installed_into ? "true" : "false") << "}";
+  out << "\n], \"verdict\": \"" << VerdictName(verdict) << "\"}\n";
 }
 
 // Replacements are counted from 1, as a translator counts the lines of a list.
@@ -149,15 +196,20 @@ int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& 
 
 int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& out, bool json) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  bool in_order = false;
+  GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
-        for (const ArchiveReport& r : reports)
-          out << Shown(r.path) << ": " << U8(StatusText(r.status)) << "\n";
-        in_order = AllInOrder(reports);
+        verdict = Verdict(reports);
+        if (json) {
+          ReportJson(out, reports, verdict);
+          return;
+        }
+        for (const ArchiveReport& r : reports) out << Shown(r.path) << ": " << U8(StatusText(r)) << "\n";
+        out << U8(VerdictText(verdict)) << "\n";
       }))
     return Code(ExitCode::Failed);
-  return in_order ? 0 : Code(ExitCode::Failed);
+  const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;
+  return whole ? 0 : Code(ExitCode::Failed);
 }
 
 int CheckSets(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {

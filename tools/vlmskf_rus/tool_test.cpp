@@ -217,56 +217,73 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   }
 }
 
-TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
+TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
+  // Two archives the install never changes, beside the three it does.
+  game_.Write(".\\data\\GAME00001.pac", fixture::MakeArchive(fixture::Dlc6Entries(), 3));
+  game_.Write(".\\DLC\\VSKFDLC000000007\\DL0100000.pac", fixture::MakeArchive(fixture::Dlc6Entries(), 4));
   Outcome fresh = Run({"status", Folder()});
   EXPECT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.out,
             "data/GAME00000.pac: оригинал\n"
-            "data/GAME00001.pac: нет\n"
+            "data/GAME00001.pac: оригинал; русификатор его не меняет\n"
             "data/SYSTEM00000.pac: оригинал\n"
-            "DLC/VSKFDLC000000007/DL0100000.pac: нет\n"
+            "DLC/VSKFDLC000000007/DL0100000.pac: оригинал; русификатор его не меняет\n"
             "DLC/VSKFDLC000000008/DL0200000.pac: нет\n"
             "DLC/VSKFDLC000000009/DL0300000.pac: нет\n"
-            "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n");
+            "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n"
+            "Итог: русификатор не установлен, игра в исходном виде.\n");
   EXPECT_EQ(fresh.err, "");
 
+  const std::string translated = "Итог: русификатор установлен; remove вернёт игру в исходный вид.";
+  const std::string unfinished =
+      "Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид.";
+  const std::string not_in_order =
+      "Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
+      "проверьте целостность файлов игры в её лаунчере.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
     std::string line;
+    std::string verdict;
     int status;
   };
   const Case cases[] = {
-      {[] {}, "русифицирован; бэкап возвращает оригинал", 0},
+      {[] {}, "русифицирован; бэкап возвращает оригинал", translated, 0},
+      // Half a translation: the system data archive put back alone.
+      {[&] {
+         game_.Write(fixture::kSystemData, originals_.at(fixture::kSystemData));
+         game_.Remove(std::string(fixture::kSystemData) + ".jbak");
+       },
+       "русифицирован; бэкап возвращает оригинал", unfinished, 1},
       {[&] {
          Bytes cut = originals_.at(fixture::kGameData);
          cut.push_back(0);
          game_.Write(fixture::kGameData, cut);
        },
-       "установка прервана; бэкап возвращает оригинал (выполните remove)", 1},
+       "установка прервана; бэкап возвращает оригинал (выполните remove)", unfinished, 1},
       {[&] { game_.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9)); },
-       "бэкап не соответствует архиву", 1},
-      {[&] { game_.Remove(kBackup); }, "изменён, бэкапа нет", 1},
+       "бэкап не соответствует архиву", not_in_order, 1},
+      {[&] { game_.Remove(kBackup); }, "изменён, бэкапа нет", not_in_order, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", 1},
+       "не открывается", not_in_order, 1},
       {[&] { game_.Remove(fixture::kGameData); },
-       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", 1},
+       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
       {[&] {
          game_.Remove(kBackup);
          game_.Write(std::string(kBackup) + "\\in-the-way", {1});
        },
-       "бэкап не открывается: remove не пройдёт", 1},
+       "бэкап не открывается: remove не пройдёт", not_in_order, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
        },
-       "нет", 0},
+       "нет", not_in_order, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.line + " / " + c.verdict);
     for (const auto& [path, bytes] : originals_) {
       game_.Remove(path);
       game_.Write(path, bytes);
@@ -278,8 +295,43 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
     Outcome outcome = Run({"status", Folder()});
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), "data/GAME00000.pac: " + c.line);
+    EXPECT_EQ(outcome.out.substr(outcome.out.rfind('\n', outcome.out.size() - 2) + 1), c.verdict + "\n");
     EXPECT_EQ(Snapshot(), before);
+    // JSON tells the same, with the same exit status.
+    EXPECT_EQ(Run({"status", "--json", Folder()}).status, c.status);
   }
+}
+
+TEST_F(ToolTest, StatusAsJson) {
+  game_.Write(".\\data\\GAME00001.pac", fixture::MakeArchive(fixture::Dlc6Entries(), 3));
+  const auto json = [](const std::string& mine, const std::string& verdict) {
+    return "{\"archives\": [\n"
+           "  {\"path\": \"data/GAME00000.pac\", \"state\": \"" + mine + "\", \"installed_into\": true},\n"
+           "  {\"path\": \"data/GAME00001.pac\", \"state\": \"original\", \"installed_into\": false},\n"
+           "  {\"path\": \"data/SYSTEM00000.pac\", \"state\": \"" + mine + "\", \"installed_into\": true},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000007/DL0100000.pac\", \"state\": \"absent\", \"installed_into\": false},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000008/DL0200000.pac\", \"state\": \"absent\", \"installed_into\": false},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000009/DL0300000.pac\", \"state\": \"absent\", \"installed_into\": false},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac\", \"state\": \"" + mine +
+           "\", \"installed_into\": true}\n"
+           "], \"verdict\": \"" + verdict + "\"}\n";
+  };
+  Outcome fresh = Run({"status", "--json", Folder()});
+  EXPECT_EQ(fresh.status, 0);
+  EXPECT_EQ(fresh.out, json("original", "original"));
+  EXPECT_EQ(fresh.err, "");
+
+  ASSERT_EQ(Run({"install", Folder()}).status, 0);
+  Outcome installed = Run({"status", Folder(), "--json"});
+  EXPECT_EQ(installed.status, 0);
+  EXPECT_EQ(installed.out, json("translated", "translated"));
+
+  std::filesystem::remove(game_.HostPath(".\\data\\SYSTEM00000.pac.jbak"));
+  Outcome broken = Run({"status", "--json", Folder()});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.out.find("{\"path\": \"data/SYSTEM00000.pac\", \"state\": \"modified\", "),
+            std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
 }
 
 TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {

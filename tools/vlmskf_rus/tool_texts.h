@@ -12,7 +12,8 @@ inline constexpr cp1251::Text kHelp{
     u8"Использование:\n"
     u8"  vlmskf-rus install ПАПКА     установить русификатор\n"
     u8"  vlmskf-rus remove ПАПКА      удалить его: вернуть архивы из бэкапов (.jbak)\n"
-    u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив игры\n"
+    u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив и вся игра\n"
+    u8"  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n"
     u8"  vlmskf-rus check-sets ПАПКА  проверить встроенные наборы замен по архивам игры\n"
     u8"  vlmskf-rus --help            эта справка\n"
     u8"  vlmskf-rus --version         версия\n"
@@ -23,10 +24,11 @@ inline constexpr cp1251::Text kHelp{
     u8"в стандартный поток ошибок.\n"
     u8"\n"
     u8"Код завершения:\n"
-    u8"  0   готово (для remove — и когда удалять было нечего); для status — все архивы\n"
-    u8"      в порядке; для check-sets — все замены будут применены\n"
-    u8"  1   установка не удалась; для status — не все архивы в порядке; для check-sets —\n"
-    u8"      какие-то замены не будут применены\n"
+    u8"  0   готово (для remove — и когда удалять было нечего); для status — игра\n"
+    u8"      в исходном виде или русифицирована целиком, и remove вернёт каждый архив;\n"
+    u8"      для check-sets — все замены будут применены\n"
+    u8"  1   установка не удалась; для status — игра не в одном из этих двух видов;\n"
+    u8"      для check-sets — какие-то замены не будут применены\n"
     u8"  2   русификатор уже установлен\n"
     u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
     u8"  4   уже запущено: русификатор работает в другом процессе или с этой же папкой\n"
@@ -69,6 +71,17 @@ inline constexpr cp1251::Text kUnreadable{u8"не открывается"};
 inline constexpr cp1251::Text kMissingArchive{
     u8"архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры"};
 inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается: remove не пройдёт"};
+// An original archive that the install never changes.
+inline constexpr cp1251::Text kLeftAlone{u8"оригинал; русификатор его не меняет"};
+// The last line, one per GameVerdict.
+inline constexpr cp1251::Text kVerdictOriginal{u8"Итог: русификатор не установлен, игра в исходном виде."};
+inline constexpr cp1251::Text kVerdictTranslated{
+    u8"Итог: русификатор установлен; remove вернёт игру в исходный вид."};
+inline constexpr cp1251::Text kVerdictUnfinished{
+    u8"Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид."};
+inline constexpr cp1251::Text kVerdictNotInOrder{
+    u8"Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
+    u8"проверьте целостность файлов игры в её лаунчере."};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};
