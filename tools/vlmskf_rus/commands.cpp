@@ -1,11 +1,11 @@
 #include "commands.h"
 
+#include <filesystem>
 #include <iostream>
 
 #include "catalogue.h"
 #include "closing_message.h"
 #include "cp1251.h"
-#include "game_folder_lock.h"
 #include "game_status.h"
 #include "install.h"
 #include "report_failures.h"
@@ -34,8 +34,8 @@ std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
 // A failure of the tool's own, on standard error beside the platform's
 // messages; the quoted part is UTF-8 as given, whatever the code page holds.
-void Fail(std::string_view before_1251, std::string_view quoted, std::string_view after_1251) {
-  std::cerr << U8(before_1251) << quoted << U8(after_1251) << std::endl;
+void Fail(std::string_view before_1251, std::string_view quoted, const std::string& after_utf8) {
+  std::cerr << U8(before_1251) << quoted << after_utf8 << std::endl;
 }
 
 // The test the unattended install makes, and then whether the folder
@@ -44,14 +44,33 @@ void Fail(std::string_view before_1251, std::string_view quoted, std::string_vie
 bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
   const std::string shown = cp1251::Utf16ToUtf8(folder);
   if (!platform.FileExists(folder + catalogue::kGameExecutableW)) {
-    Fail(tool_texts::kNoGameExecutable, shown, tool_texts::kNoGameExecutableEnd);
+    Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
     return false;
   }
   if (!platform.SetCurrentDirectory(folder)) {
-    Fail(tool_texts::kCannotEnter, shown, tool_texts::kCannotEnterEnd);
+    Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd));
     return false;
   }
   return true;
+}
+
+// What install and remove do before they change anything: enter the
+// folder and take its lock, which keeps out every other program of ours at
+// work in this game folder and no other (the install and the remove take
+// it again). 0, or the exit status that ends the run.
+int Prepare(PosixPlatform& platform, const std::u16string& folder, std::unique_ptr<FolderLock>& lock) {
+  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+  int refusal = 0;
+  lock = platform.TryLockGameFolder(catalogue::kGameData.path, refusal);
+  if (lock) return 0;
+  if (refusal == 0) {
+    platform.Message(texts::kAlreadyRunning);
+    return Code(ExitCode::AlreadyRunning);
+  }
+  const std::string archive = std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
+  Fail(tool_texts::kLockRefused, archive,
+       U8(tool_texts::kLockRefusedCode) + std::to_string(refusal) + U8(tool_texts::kLockRefusedEnd));
+  return kLockRefused;
 }
 
 // The closing sentence: on out when the command did what was asked.
@@ -154,15 +173,8 @@ void Report(std::ostream& out, const SetCheck& check) {
 }  // namespace
 
 int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
-  if (!platform.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
-    platform.Message(texts::kAlreadyRunning);
-    return Code(ExitCode::AlreadyRunning);
-  }
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  // Taken here as well as by the install, which takes it again, so that
-  // another program at work in the folder ends the run as already running.
-  const GameFolderLock lock(platform);
-  if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
+  std::unique_ptr<FolderLock> lock;
+  if (const int refused = Prepare(platform, folder, lock)) return refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
   if (!RunReported(platform, [&] { result = InstallTranslation(platform); }))
@@ -178,13 +190,8 @@ int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream&
 }
 
 int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
-  if (!platform.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
-    platform.Message(texts::kAlreadyRunning);
-    return Code(ExitCode::AlreadyRunning);
-  }
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  const GameFolderLock lock(platform);
-  if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
+  std::unique_ptr<FolderLock> lock;
+  if (const int refused = Prepare(platform, folder, lock)) return refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
     return Code(ExitCode::RemoveFailed);

@@ -13,6 +13,9 @@ namespace commands {
 
 // 64, as sysexits has it: the command line itself was wrong.
 inline constexpr int kUsageError = 64;
+// The file system of the game folder would not lock the game data archive,
+// without which two copies of ours could change one game at once.
+inline constexpr int kLockRefused = 7;
 
 int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
 int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);

@@ -51,32 +51,58 @@ class ToolTest : public ::testing::Test {
       originals_[path] = game_.Read(path);
   }
 
-  Outcome Run(const std::vector<std::string>& args) {
-    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
+  // How a run is started besides its arguments.
+  struct Launch {
+    std::vector<std::string> prefix;     // a program that runs the tool, with its arguments
+    std::vector<std::string> variables;  // set in the environment over the test's own
+    std::string cwd;                     // the scratch folder unless given
+    int out = -1;                        // standard output, else a file that Run reads
+  };
+
+  pid_t Spawn(const std::vector<std::string>& args, const Launch& launch, const std::string& out,
+              const std::string& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, scratch_.root().c_str());
-    std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
+    if (launch.out >= 0) posix_spawn_file_actions_adddup2(&actions, launch.out, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string cwd = launch.cwd.empty() ? scratch_.root() : launch.cwd;
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<char*> argv;
+    for (const std::string& a : launch.prefix) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(VLMSKF_RUS));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The single-instance lock lives in XDG_RUNTIME_DIR: each test has its
-    // own, so that tests running side by side do not turn each other away.
-    std::vector<std::string> variables{"XDG_RUNTIME_DIR=" + scratch_.root()};
-    for (char** v = environ; *v; ++v)
-      if (std::string_view(*v).substr(0, 16) != "XDG_RUNTIME_DIR=") variables.push_back(*v);
+    std::vector<std::string> variables = launch.variables;
+    for (char** v = environ; *v; ++v) {
+      const std::string_view variable = *v;
+      bool overridden = false;
+      for (const std::string& mine : launch.variables)
+        overridden |= variable.substr(0, variable.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+      if (!overridden) variables.emplace_back(variable);
+    }
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-    pid_t pid;
-    Outcome outcome;
-    if (posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int status;
-      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = Slurp(out);
+    return pid;
+  }
+
+  static int Wait(pid_t pid) {
+    int status;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+  }
+
+  Outcome Run(const std::vector<std::string>& args) { return Run(args, Launch()); }
+
+  Outcome Run(const std::vector<std::string>& args, const Launch& launch) {
+    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
+    Outcome outcome;
+    outcome.status = Wait(Spawn(args, launch, out, err));
+    if (launch.out < 0) outcome.out = Slurp(out);
     outcome.err = Slurp(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
@@ -159,20 +185,96 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   ExpectAll(ArchiveState::Original);
 }
 
-TEST_F(ToolTest, ASecondInstanceIsTurnedAway) {
-  // The tool takes the executable's lock, in the same runtime folder.
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  const std::string previous = runtime_dir ? runtime_dir : "";
-  setenv("XDG_RUNTIME_DIR", scratch_.root().c_str(), 1);
-  PosixPlatform first;
-  const bool locked = first.AcquireSingleInstanceLock(kSingleInstanceMutex);
-  runtime_dir ? setenv("XDG_RUNTIME_DIR", previous.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-  ASSERT_TRUE(locked);
-  for (const char* command : {"install", "remove"}) {
-    Outcome outcome = Run({command, Folder()});
-    EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyRunning)) << command;
-    EXPECT_EQ(outcome.err, "Уже запущено!\n") << command;
+// A copy of the tool at work in one game folder keeps out the others from
+// that folder alone.
+TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
+  fixture::GameFolder other(scratch_.root() + "/другая игра");
+  other.AddGame(true);
+  // The first copy holds on to everything it took until it has said that
+  // it installed, which it cannot say into a full pipe.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (::write(pipe_ends[1], filler.data(), filler.size()) > 0) {
   }
+  ::fcntl(pipe_ends[1], F_SETFL, 0);
+  Launch held;
+  held.out = pipe_ends[1];
+  const std::string first_err = scratch_.root() + "/.first-err";
+  const pid_t first = Spawn({"install", Folder()}, held, "", first_err);
+  ASSERT_GT(first, 0);
+  ::close(pipe_ends[1]);
+  // It is at work once it has changed the game.
+  for (int i = 0; i < 2000 && Classify(game_, fixture::kDlc6, originals_.at(fixture::kDlc6)) !=
+                                  ArchiveState::Patched; ++i)
+    ::usleep(5000);
+
+  Outcome elsewhere = Run({"install", other.root()});
+  EXPECT_EQ(elsewhere.status, Code(ExitCode::Installed));
+  EXPECT_EQ(elsewhere.out, "Установка успешно завершена!\n");
+  EXPECT_EQ(elsewhere.err, "");
+  for (const char* command : {"install", "remove"}) {
+    Outcome here = Run({command, Folder()});
+    EXPECT_EQ(here.status, Code(ExitCode::AlreadyRunning)) << command;
+    EXPECT_EQ(here.err, "Уже запущено!\n") << command;
+    EXPECT_EQ(here.out, "") << command;
+  }
+
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(Wait(first), Code(ExitCode::Installed));
+  EXPECT_EQ(said.substr(said.find_first_not_of('x')), "Установка успешно завершена!\n");
+  EXPECT_EQ(Slurp(first_err), "");
+  ExpectAll(ArchiveState::Patched);
+  EXPECT_EQ(Run({"remove", Folder()}).status, 0);
+  EXPECT_EQ(Run({"remove", other.root()}).status, 0);
+  ExpectAll(ArchiveState::Original);
+}
+
+// The tool keeps no lock file: a runtime folder it may not write into does
+// not turn it away.
+TEST_F(ToolTest, AnUnwritableRuntimeFolderIsNoHindrance) {
+  const std::string not_a_folder = scratch_.root() + "/not-a-folder";
+  game_.Write("..\\not-a-folder", {1});
+  Launch launch;
+  launch.variables = {"XDG_RUNTIME_DIR=" + not_a_folder, "TMPDIR=" + not_a_folder};
+  Outcome installed = Run({"install", Folder()}, launch);
+  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.err, "");
+  ExpectAll(ArchiveState::Patched);
+  Outcome removed = Run({"remove", Folder()}, launch);
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "");
+  ExpectAll(ArchiveState::Original);
+}
+
+// A file system that will not lock is not another copy at work: the
+// player is told so, and nothing changes.
+TEST_F(ToolTest, AFolderLockTheFileSystemRefusesIsToldApart) {
+  Launch refused;
+  refused.prefix = {REFUSE_LOCKS};
+  const auto before = Snapshot();
+  for (const char* command : {"install", "remove"}) {
+    Outcome outcome = Run({command, Folder()}, refused);
+    EXPECT_EQ(outcome.status, 7) << command;
+    EXPECT_EQ(outcome.err, "Не удалось заблокировать файл «" + game_.HostPath(fixture::kGameData) +
+                               "» от других копий русификатора: файловая система папки игры отказала "
+                               "(код ошибки 37). Ничего не изменено. Перенесите игру на локальный диск "
+                               "и повторите.\n") << command;
+    EXPECT_EQ(outcome.out, "") << command;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Run({"status", Folder()}, refused).status, 0);
+  // Where locks work, the same folder installs and removes.
+  ASSERT_EQ(Run({"install", Folder()}).status, 0);
+  ExpectAll(ArchiveState::Patched);
+  Outcome removed = Run({"remove", Folder()}, refused);
+  EXPECT_EQ(removed.status, 7);
+  ExpectAll(ArchiveState::Patched);
+  ASSERT_EQ(Run({"remove", Folder()}).status, 0);
   ExpectAll(ArchiveState::Original);
 }
 
@@ -550,8 +652,7 @@ TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
   EXPECT_FALSE(std::filesystem::exists(dlc_backup));
 }
 
-// Two copies of the tool whose single-instance locks live apart still
-// meet at the game folder.
+// Two copies of the tool started at once on one game folder meet at it.
 TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
@@ -559,19 +660,9 @@ TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
     game_.AddGame(true);
     std::vector<pid_t> pids;
     for (int i = 0; i < 2; ++i) {
-      const std::string runtime = scratch_.root() + "/runtime" + std::to_string(i);
-      std::filesystem::create_directories(runtime);
-      const std::string variable = "XDG_RUNTIME_DIR=" + runtime;
-      char* argv[] = {const_cast<char*>(VLMSKF_RUS), const_cast<char*>("install"),
-                      const_cast<char*>(game_.root().c_str()), nullptr};
-      char* envp[] = {const_cast<char*>(variable.c_str()), nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid;
-      ASSERT_EQ(posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv, envp), 0);
-      posix_spawn_file_actions_destroy(&actions);
-      pids.push_back(pid);
+      const std::string out = scratch_.root() + "/.out" + std::to_string(i);
+      pids.push_back(Spawn({"install", game_.root()}, Launch(), out, out));
+      ASSERT_GT(pids.back(), 0);
     }
     std::vector<int> codes;
     for (pid_t pid : pids) {

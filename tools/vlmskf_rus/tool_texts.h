@@ -31,9 +31,11 @@ inline constexpr cp1251::Text kHelp{
     u8"      для check-sets — какие-то замены не будут применены\n"
     u8"  2   русификатор уже установлен\n"
     u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
-    u8"  4   уже запущено: русификатор работает в другом процессе или с этой же папкой\n"
-    u8"      игры работает другая его копия (в том числе программа под Wine)\n"
+    u8"  4   уже запущено: с этой же папкой игры работает другая копия русификатора\n"
+    u8"      (в том числе программа под Wine); с другими папками можно работать\n"
     u8"  6   удаление не удалось\n"
+    u8"  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
+    u8"      папка без службы блокировок): ничего не изменено\n"
     u8"  64  неверная команда\n"};
 
 inline constexpr cp1251::Text kVersion{u8"vlmskf-rus 2.2\n"};
@@ -58,6 +60,13 @@ inline constexpr cp1251::Text kCannotEnter{u8"Неверный путь: в па
 inline constexpr cp1251::Text kCannotEnterEnd{
     u8"» не удаётся войти (нет права на вход в неё или в папку над ней). "
     u8"Проверьте права на эти папки или укажите другую."};
+
+// The folder lock refused by the file system, not held by another.
+inline constexpr cp1251::Text kLockRefused{u8"Не удалось заблокировать файл «"};
+inline constexpr cp1251::Text kLockRefusedCode{
+    u8"» от других копий русификатора: файловая система папки игры отказала (код ошибки "};
+inline constexpr cp1251::Text kLockRefusedEnd{
+    u8"). Ничего не изменено. Перенесите игру на локальный диск и повторите."};
 
 // status, one per ArchiveStatus.
 inline constexpr cp1251::Text kAbsent{u8"нет"};
