@@ -164,6 +164,48 @@ TEST_F(ToolTest, AWrongFolderIsRefusedByEveryCommand) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// A folder that holds the game but cannot be entered (read, but not
+// searched) is refused like a wrong path; the tool does not fall back on
+// the folder it was started in. Run as a user for whom permissions count.
+TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
+  fixture::GameFolder other(scratch_.root() + "/другая игра");
+  other.AddGame(true);
+  const auto owner = [](const std::string& root) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+      ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+  };
+  owner(game_.root());
+  owner(other.root());
+  ASSERT_EQ(::chmod(scratch_.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(other.root().c_str(), 0644), 0);
+  Launch nobody;
+  nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  nobody.cwd = game_.root();
+  const auto here = Snapshot();
+  for (const char* command : {"install", "remove", "status", "check-sets"}) {
+    Outcome outcome = Run({command, "../другая игра"}, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath)) << command;
+    EXPECT_EQ(outcome.err, "Неверный путь: в папку «../другая игра» не удаётся войти (нет права на вход "
+                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n")
+        << command;
+    EXPECT_EQ(outcome.out, "") << command;
+  }
+  EXPECT_EQ(Snapshot(), here);
+  ASSERT_EQ(::chmod(other.root().c_str(), 0755), 0);
+  for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6})
+    EXPECT_EQ(other.Read(path), originals_.at(path)) << path;
+
+  // Once the player may enter it, that folder and no other is translated.
+  Outcome installed = Run({"install", "../другая игра"}, nobody);
+  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.err, "");
+  EXPECT_EQ(Snapshot(), here);
+  EXPECT_GT(other.Read(fixture::kGameData).size(), originals_.at(fixture::kGameData).size());
+  EXPECT_EQ(Run({"remove", "../другая игра"}, nobody).status, 0);
+  EXPECT_EQ(other.Read(fixture::kGameData), originals_.at(fixture::kGameData));
+}
+
 TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
   ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
   const auto installed = Snapshot();
