@@ -255,6 +255,10 @@ std::string PosixPlatform::HostPath(const std::string& path_1251) {
   return SlashedUtf8(cp1251::ToUtf16(path_1251));
 }
 
+std::string PosixPlatform::HostPathOnDisk(const std::string& path_1251) {
+  return AsOnDisk(HostPath(path_1251));
+}
+
 bool PosixPlatform::FileExists(const std::string& path) { return AnyEntryMatches(HostPath(path)); }
 
 bool PosixPlatform::FileExists(const std::u16string& host_path) {

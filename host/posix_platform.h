@@ -36,6 +36,9 @@ class PosixPlatform : public Platform {
 
   // The host path of a Windows-1251 path: UTF-8, with slashes.
   static std::string HostPath(const std::string& path_1251);
+  // The same, each component spelt as its folder spells it, as every file
+  // operation here finds it.
+  static std::string HostPathOnDisk(const std::string& path_1251);
 
  private:
   using FileId = std::pair<dev_t, ino_t>;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "archive_holders.h"
 #include "catalogue.h"
 #include "closing_message.h"
 #include "cp1251.h"
@@ -55,14 +56,23 @@ bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
 }
 
 // What install and remove do before they change anything: enter the
-// folder and take its lock, which keeps out every other program of ours at
+// folder, take its lock, which keeps out every other program of ours at
 // work in this game folder and no other (the install and the remove take
-// it again). 0, or the exit status that ends the run.
-int Prepare(PosixPlatform& platform, const std::u16string& folder, std::unique_ptr<FolderLock>& lock) {
+// it again), and look for a program that has an archive open. 0, or the
+// exit status that ends the run; held is the one for an archive held.
+int Prepare(PosixPlatform& platform, const std::u16string& folder, std::unique_ptr<FolderLock>& lock,
+            int held) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   int refusal = 0;
   lock = platform.TryLockGameFolder(catalogue::kGameData.path, refusal);
-  if (lock) return 0;
+  if (lock) {
+    const std::optional<ArchiveHolder> holder = FindArchiveHolder();
+    if (!holder) return 0;
+    Fail(tool_texts::kHeldFile, holder->archive,
+         U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
+             U8(tool_texts::kHeldEnd));
+    return held;
+  }
   if (refusal == 0) {
     platform.Message(texts::kAlreadyRunning);
     return Code(ExitCode::AlreadyRunning);
@@ -174,7 +184,7 @@ void Report(std::ostream& out, const SetCheck& check) {
 
 int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::unique_ptr<FolderLock> lock;
-  if (const int refused = Prepare(platform, folder, lock)) return refused;
+  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
   if (!RunReported(platform, [&] { result = InstallTranslation(platform); }))
@@ -191,7 +201,7 @@ int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream&
 
 int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::unique_ptr<FolderLock> lock;
-  if (const int refused = Prepare(platform, folder, lock)) return refused;
+  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::RemoveFailed))) return refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
     return Code(ExitCode::RemoveFailed);

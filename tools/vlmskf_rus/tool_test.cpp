@@ -2,6 +2,7 @@
 // a game folder argument, judged by its exit status, its two output
 // streams and the files it leaves.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -317,6 +318,66 @@ TEST_F(ToolTest, AFolderLockTheFileSystemRefusesIsToldApart) {
   EXPECT_EQ(removed.status, 7);
   ExpectAll(ArchiveState::Patched);
   ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+  ExpectAll(ArchiveState::Original);
+}
+
+// A program that has an archive open, as the game under Proton has: the
+// tool names it and the file, changes nothing, and goes ahead once the
+// program has ended.
+TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
+  // A shell that opens the archive and becomes sleep, which keeps it open
+  // until the holder goes.
+  struct Holder {
+    pid_t pid = -1;
+    Holder(const std::string& archive) {
+      const char* argv[] = {"/bin/sh", "-c", "exec 3<\"$1\"; exec sleep 600", "sh", archive.c_str(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+      EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      const auto name = [this] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string line;
+        std::getline(in, line);
+        return line;
+      };
+      for (int i = 0; i < 2000 && name() != "sleep"; ++i) ::usleep(1000);
+      EXPECT_EQ(name(), "sleep");
+    }
+    ~Holder() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  };
+  const auto said = [&](pid_t pid, const char* path) {
+    return "Файл «" + game_.HostPath(path) + "» открыт программой «sleep» (процесс " + std::to_string(pid) +
+           "), а пока он открыт, менять его нельзя. Ничего не изменено. "
+           "Закройте игру и её лаунчер (или эту программу) и повторите.\n";
+  };
+
+  const auto fresh = Snapshot();
+  auto holder = std::make_unique<Holder>(game_.HostPath(fixture::kSystemData));
+  Outcome busy = Run({"install", Folder()});
+  EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+  EXPECT_EQ(busy.err, said(holder->pid, fixture::kSystemData));
+  EXPECT_EQ(busy.out, "");
+  EXPECT_EQ(Snapshot(), fresh);
+  holder.reset();
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+
+  const auto installed = Snapshot();
+  holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
+  Outcome busy_remove = Run({"remove", Folder()});
+  EXPECT_EQ(busy_remove.status, Code(ExitCode::RemoveFailed));
+  EXPECT_EQ(busy_remove.err, said(holder->pid, fixture::kDlc6));
+  EXPECT_EQ(Snapshot(), installed);
+  EXPECT_EQ(Run({"status", Folder()}).status, 0);
+  holder.reset();
+  Outcome removed = Run({"remove", Folder()});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
   ExpectAll(ArchiveState::Original);
 }
 

@@ -68,6 +68,14 @@ inline constexpr cp1251::Text kLockRefusedCode{
 inline constexpr cp1251::Text kLockRefusedEnd{
     u8"). Ничего не изменено. Перенесите игру на локальный диск и повторите."};
 
+// Another program has an archive open: file, program, process number.
+inline constexpr cp1251::Text kHeldFile{u8"Файл «"};
+inline constexpr cp1251::Text kHeldBy{u8"» открыт программой «"};
+inline constexpr cp1251::Text kHeldPid{u8"» (процесс "};
+inline constexpr cp1251::Text kHeldEnd{
+    u8"), а пока он открыт, менять его нельзя. Ничего не изменено. "
+    u8"Закройте игру и её лаунчер (или эту программу) и повторите."};
+
 // status, one per ArchiveStatus.
 inline constexpr cp1251::Text kAbsent{u8"нет"};
 inline constexpr cp1251::Text kOriginal{u8"оригинал"};
