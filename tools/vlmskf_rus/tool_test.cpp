@@ -327,23 +327,26 @@ TEST_F(ToolTest, AFolderLockTheFileSystemRefusesIsToldApart) {
 TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   // A shell that opens the archive and becomes sleep, which keeps it open
   // until the holder goes.
+  // until the holder goes. program is sleep under the name it ends up with.
   struct Holder {
     pid_t pid = -1;
-    Holder(const std::string& archive) {
-      const char* argv[] = {"/bin/sh", "-c", "exec 3<\"$1\"; exec sleep 600", "sh", archive.c_str(), nullptr};
+    explicit Holder(const std::string& archive, const std::string& program = "sleep") {
+      const std::string script = "exec 3<\"$1\"; exec " + program + " 600";
+      const char* argv[] = {"/bin/sh", "-c", script.c_str(), "sh", archive.c_str(), nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
       for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
       EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
       posix_spawn_file_actions_destroy(&actions);
+      const std::string expected = program.substr(program.rfind('/') + 1);
       const auto name = [this] {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::string line;
         std::getline(in, line);
         return line;
       };
-      for (int i = 0; i < 2000 && name() != "sleep"; ++i) ::usleep(1000);
-      EXPECT_EQ(name(), "sleep");
+      for (int i = 0; i < 2000 && name() != expected; ++i) ::usleep(1000);
+      EXPECT_EQ(name(), expected);
     }
     ~Holder() {
       if (pid <= 0) return;
@@ -378,6 +381,20 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   Outcome removed = Run({"remove", Folder()});
   EXPECT_EQ(removed.status, 0);
   EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
+  ExpectAll(ArchiveState::Original);
+
+  // Wine's server holds what its programs hold, so the program is named
+  // before it; the server alone is named too.
+  const std::string server = scratch_.root() + "/wineserver64";
+  std::filesystem::create_symlink("/bin/sleep", server);
+  auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
+  holder = std::make_unique<Holder>(game_.HostPath(fixture::kGameData));
+  EXPECT_EQ(Run({"install", Folder()}).err, said(holder->pid, fixture::kGameData));
+  holder.reset();
+  const std::string by_server = Run({"install", Folder()}).err;
+  EXPECT_EQ(by_server.substr(0, by_server.find(" (")),
+            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «wineserver64»");
+  wine.reset();
   ExpectAll(ArchiveState::Original);
 }
 
