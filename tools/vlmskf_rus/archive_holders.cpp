@@ -66,6 +66,28 @@ std::string CommandName(int pid) {
 
 }  // namespace
 
+namespace {
+
+bool IsWineServer(const ArchiveHolder& holder) {
+  // Wine's own builds name it "wineserver32" or "wineserver64".
+  return holder.name.rfind("wineserver", 0) == 0;
+}
+
+std::optional<ArchiveHolder> LookOnce(const std::map<FileId, std::string>& ids) {
+  std::optional<ArchiveHolder> server;
+  for (int pid : OwnProcesses()) {
+    if (pid == ::getpid()) continue;
+    const std::string* archive = HeldFile(pid, ids);
+    if (!archive) continue;
+    ArchiveHolder holder{pid, CommandName(pid), *archive};
+    if (!IsWineServer(holder)) return holder;
+    if (!server) server = holder;
+  }
+  return server;
+}
+
+}  // namespace
+
 std::optional<ArchiveHolder> FindArchiveHolder() {
   std::map<FileId, std::string> ids;
   const std::string folder = std::filesystem::current_path().string();
@@ -77,15 +99,13 @@ std::optional<ArchiveHolder> FindArchiveHolder() {
     ids[{st.st_dev, st.st_ino}] = folder + "/" + path;
   }
   if (ids.empty()) return std::nullopt;
-  std::optional<ArchiveHolder> server;
-  for (int pid : OwnProcesses()) {
-    if (pid == ::getpid()) continue;
-    const std::string* archive = HeldFile(pid, ids);
-    if (!archive) continue;
-    ArchiveHolder holder{pid, CommandName(pid), *archive};
-    // Wine's own builds name it "wineserver32" or "wineserver64".
-    if (holder.name.rfind("wineserver", 0) != 0) return holder;
-    if (!server) server = holder;
+  // A Wine server alone holds an archive while a Windows program opens it
+  // and takes its lock: our executable, turned away by the lock this tool
+  // holds, lets go at once. Such a hold counts only once it has lasted.
+  std::optional<ArchiveHolder> holder = LookOnce(ids);
+  for (int look = 0; look < 50 && holder && IsWineServer(*holder); ++look) {
+    ::usleep(20'000);
+    holder = LookOnce(ids);
   }
-  return server;
+  return holder;
 }

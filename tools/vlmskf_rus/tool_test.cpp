@@ -326,12 +326,13 @@ TEST_F(ToolTest, AFolderLockTheFileSystemRefusesIsToldApart) {
 // program has ended.
 TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   // A shell that opens the archive and becomes sleep, which keeps it open
-  // until the holder goes.
-  // until the holder goes. program is sleep under the name it ends up with.
+  // for the seconds given or until the holder goes. program is sleep under
+  // the name it ends up with.
   struct Holder {
     pid_t pid = -1;
-    explicit Holder(const std::string& archive, const std::string& program = "sleep") {
-      const std::string script = "exec 3<\"$1\"; exec " + program + " 600";
+    explicit Holder(const std::string& archive, const std::string& program = "sleep",
+                    const std::string& seconds = "600") {
+      const std::string script = "exec 3<\"$1\"; exec " + program + " " + seconds;
       const char* argv[] = {"/bin/sh", "-c", script.c_str(), "sh", archive.c_str(), nullptr};
       posix_spawn_file_actions_t actions;
       posix_spawn_file_actions_init(&actions);
@@ -384,7 +385,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   ExpectAll(ArchiveState::Original);
 
   // Wine's server holds what its programs hold, so the program is named
-  // before it; the server alone is named too.
+  // before it; the server alone is named once its hold has lasted a second.
   const std::string server = scratch_.root() + "/wineserver64";
   std::filesystem::create_symlink("/bin/sleep", server);
   auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
@@ -396,6 +397,12 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
             "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «wineserver64»");
   wine.reset();
   ExpectAll(ArchiveState::Original);
+  // A server that lets go within the moment, as one whose program our
+  // lock turned away, lets the install go ahead.
+  wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server, "0.3");
+  Outcome after_server = Run({"install", Folder()});
+  EXPECT_EQ(after_server.status, Code(ExitCode::Installed)) << after_server.err;
+  ExpectAll(ArchiveState::Patched);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
