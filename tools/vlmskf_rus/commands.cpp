@@ -65,22 +65,23 @@ int Prepare(PosixPlatform& platform, const std::u16string& folder, std::unique_p
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   int refusal = 0;
   lock = platform.TryLockGameFolder(catalogue::kGameData.path, refusal);
-  if (lock) {
-    const std::optional<ArchiveHolder> holder = FindArchiveHolder();
-    if (!holder) return 0;
-    Fail(tool_texts::kHeldFile, holder->archive,
-         U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
-             U8(tool_texts::kHeldEnd));
-    return held;
-  }
-  if (refusal == 0) {
+  if (!lock && refusal == 0) {
     platform.Message(texts::kAlreadyRunning);
     return Code(ExitCode::AlreadyRunning);
   }
-  const std::string archive = std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
-  Fail(tool_texts::kLockRefused, archive,
-       U8(tool_texts::kLockRefusedCode) + std::to_string(refusal) + U8(tool_texts::kLockRefusedEnd));
-  return kLockRefused;
+  if (!lock) {
+    const std::string archive =
+        std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
+    Fail(tool_texts::kLockRefused, archive,
+         U8(tool_texts::kLockRefusedCode) + std::to_string(refusal) + U8(tool_texts::kLockRefusedEnd));
+    return kLockRefused;
+  }
+  const std::optional<ArchiveHolder> holder = FindArchiveHolder();
+  if (!holder) return 0;
+  Fail(tool_texts::kHeldFile, holder->archive,
+       U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
+           U8(tool_texts::kHeldEnd));
+  return held;
 }
 
 // The closing sentence: on out when the command did what was asked.
