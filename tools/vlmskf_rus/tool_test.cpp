@@ -241,6 +241,8 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   const std::string filler(4096, 'x');
   while (::write(pipe_ends[1], filler.data(), filler.size()) > 0) {
   }
+  while (::write(pipe_ends[1], filler.data(), 1) > 0) {
+  }
   ::fcntl(pipe_ends[1], F_SETFL, 0);
   Launch held;
   held.out = pipe_ends[1];
