@@ -5,6 +5,7 @@
 //   install_from_sets SETS_DIR install|remove GAME_FOLDER
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 #include "commands.h"
 #include "cp1251.h"
@@ -26,6 +27,6 @@ int main(int argc, char** argv) {
   MappedSets sets(argv[1]);
   PosixPlatform platform(sets.sets());
   const std::u16string folder = cp1251::Utf8ToUtf16(argv[3]);
-  return std::strcmp(argv[2], "install") == 0 ? commands::Install(platform, folder)
-                                              : commands::Remove(platform, folder);
+  return std::strcmp(argv[2], "install") == 0 ? commands::Install(platform, folder, std::cout)
+                                              : commands::Remove(platform, folder, std::cout);
 }
