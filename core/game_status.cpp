@@ -53,6 +53,11 @@ ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target
     archive->Close();
     if (status == ArchiveStatus::BadBackup && ours && HoldsOurTranslation(platform, *ours))
       return ArchiveStatus::TranslatedWithoutBackup;
+    // The remove writes where these stand: it must be able to, to keep
+    // the promise. The look opens the archive and writes nothing.
+    if (status == ArchiveStatus::Translated || status == ArchiveStatus::Interrupted) {
+      if (!platform.OpenSharedUpdate(path)) return ArchiveStatus::Unwritable;
+    }
     return status;
   }
   archive->Close();

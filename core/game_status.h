@@ -23,6 +23,9 @@ enum class ArchiveStatus {
   // Our translation, with no backup that leads it back: neither a remove
   // nor an install can use it; the game's file check gives the original.
   TranslatedWithoutBackup,
+  // A way back that the remove cannot take now: the archive does not open
+  // for writing (another program holds it, no permission, read-only).
+  Unwritable,
 };
 
 struct ArchiveReport {

@@ -10,6 +10,7 @@
 
 #include "catalogue.h"
 #include "install.h"
+#include "recording_platform.h"
 #include "restore.h"
 #include "test_env.h"
 
@@ -32,6 +33,7 @@ const char* Name(ArchiveStatus status) {
     case ArchiveStatus::MissingArchive: return "missing beside its backup";
     case ArchiveStatus::UnreadableBackup: return "unreadable backup";
     case ArchiveStatus::TranslatedWithoutBackup: return "translated without a way back";
+    case ArchiveStatus::Unwritable: return "not writable";
   }
   return "?";
 }
@@ -225,6 +227,38 @@ TEST(GameStatus, SaysWhichArchivesTheInstallChanges) {
     if (r.installed_into) changed.push_back(r.path);
   EXPECT_EQ(changed, (std::vector<std::string>{".\\data\\GAME00000.pac", ".\\data\\SYSTEM00000.pac",
                                                ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A translated archive that does not open for writing (immutable, the
+// game holding it, no rights): the status says the remove cannot take its
+// way back now, and the remove then fails, changing nothing, as foretold.
+TEST(GameStatus, AWayBackTheRemoveCannotTakeNowIsToldSo) {
+  class Unwritable : public RecordingPlatform {
+   public:
+    using RecordingPlatform::RecordingPlatform;
+    Opened OpenSharedUpdate(const std::string& path) override {
+      if (path == fixture::kGameData) return FileErrorKind::AccessDenied;
+      return RecordingPlatform::OpenSharedUpdate(path);
+    }
+  };
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(false);
+  const auto original = env.Snapshot();
+  Install(env);
+  const auto installed = env.Snapshot();
+  Unwritable held(env.platform());
+  EXPECT_STREQ(Name(StatusOf(GameStatus(held), fixture::kGameData)), "not writable");
+  EXPECT_NE(Verdict(GameStatus(held)), GameVerdict::Translated);
+  EXPECT_EQ(RemoveTranslation(held), RemoveResult::NotPermitted);
+  EXPECT_EQ(env.Snapshot(), installed);
+
+  EXPECT_STREQ(Name(StatusOf(GameStatus(env.platform()), fixture::kGameData)), "translated");
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(env.Snapshot(), original);
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ std::string_view StatusText(const ArchiveReport& report) {
     case ArchiveStatus::MissingArchive: return tool_texts::kMissingArchive;
     case ArchiveStatus::UnreadableBackup: return tool_texts::kUnreadableBackup;
     case ArchiveStatus::TranslatedWithoutBackup: return tool_texts::kTranslatedWithoutBackup;
+    case ArchiveStatus::Unwritable: return tool_texts::kUnwritable;
   }
   return {};
 }
@@ -133,6 +134,7 @@ const char* StatusName(ArchiveStatus status) {
     case ArchiveStatus::MissingArchive: return "missing-archive";
     case ArchiveStatus::UnreadableBackup: return "unreadable-backup";
     case ArchiveStatus::TranslatedWithoutBackup: return "translated-without-backup";
+    case ArchiveStatus::Unwritable: return "unwritable";
   }
   return "";
 }
