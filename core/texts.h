@@ -7,6 +7,11 @@ namespace texts {
 
 inline constexpr cp1251::Text kAlreadyRunning{u8"Уже запущено!"};
 inline constexpr cp1251::Text kWrongPath{u8"Неверный путь!"};
+inline constexpr cp1251::Text kCannotEnterFolderPrefix{u8"Не удалось открыть папку "};
+inline constexpr cp1251::Text kCannotEnterFolderSuffix{
+    u8": к ней нет доступа или путь к ней слишком длинный.\r\n"
+    u8"Проверьте права доступа к папке или перенесите игру в папку с более коротким путём "
+    u8"и повторите."};
 
 inline constexpr cp1251::Text kCannotOpenFile{u8"Не удалось открыть файл "};
 inline constexpr cp1251::Text kBadRecordNumber{u8"it->num != i"};

@@ -20,6 +20,10 @@ TEST(Texts, EveryMessageReadsAsItMust) {
   const Row rows[] = {
       {texts::kAlreadyRunning, u"Уже запущено!"},
       {texts::kWrongPath, u"Неверный путь!"},
+      {texts::kCannotEnterFolderPrefix, u"Не удалось открыть папку "},
+      {texts::kCannotEnterFolderSuffix,
+       u": к ней нет доступа или путь к ней слишком длинный.\r\n"
+       u"Проверьте права доступа к папке или перенесите игру в папку с более коротким путём и повторите."},
       {texts::kCannotOpenFile, u"Не удалось открыть файл "},
       {texts::kBadRecordNumber, u"it->num != i"},
       {texts::kNotAnArchivePrefix, u"Файл "},
