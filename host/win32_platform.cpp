@@ -258,8 +258,15 @@ void Win32Platform::DeleteFile(const std::string& path_1251) {
   if (!IsLink(FullPathOf(path))) DeleteFileW(path.c_str());
 }
 
+// Windows keeps the current directory, with the backslash it closes with,
+// within MAX_PATH; Wine enters longer ones, where every path of the game
+// folder would then be past the limit the host holds its files to.
 bool Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
-  return SetCurrentDirectoryW(Wide(host_folder).c_str()) != 0;
+  const std::wstring folder = Wide(host_folder);
+  std::wstring full_path = FullPathOf(folder);
+  if (full_path.empty() || full_path.back() != L'\\') full_path += L'\\';
+  if (full_path.size() >= MAX_PATH) return false;
+  return SetCurrentDirectoryW(folder.c_str()) != 0;
 }
 
 std::optional<ByteView> Win32Platform::EmbeddedData(int number) {

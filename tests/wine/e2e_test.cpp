@@ -127,6 +127,26 @@ TEST_F(EndToEnd, AWrongPathIsRefusedAndNothingChanges) {
   ExpectAll(ArchiveState::Original);
 }
 
+// Started in one game folder with another past the path limit: neither is
+// touched, and the start folder is not taken for the one asked for.
+TEST_F(EndToEnd, AGamePathPastTheLimitIsRefusedAndNothingChanges) {
+  const std::wstring far_folder = MakeFolderOfLength(scratch_.path(), MAX_PATH + 20);
+  fixture::GameFolder far_game(std::filesystem::path(far_folder).string());
+  far_game.AddGame(true);
+  std::map<std::string, fixture::Bytes> far_originals;
+  for (const std::string& path : archives_) far_originals[path] = far_game.Read(path);
+
+  driver::Outcome outcome = driver::Run(WindowsPathOf(PRODUCT_EXE), L"\"" + far_folder + L"\"", GameFolder());
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
+  ExpectBoxes(outcome, {L"Неверный путь!"});
+  ExpectAll(ArchiveState::Original);
+  for (const std::string& path : archives_) {
+    EXPECT_EQ(far_game.Read(path), far_originals[path]) << path;
+    EXPECT_FALSE(far_game.Exists(path + ".jbak")) << path;
+  }
+}
+
 TEST_F(EndToEnd, ASecondInstanceIsTurnedAway) {
   HANDLE first = CreateMutexW(nullptr, FALSE, L"velmoria skyforge rus lksdjfsahnmiaueoa3980a4m "
                                               L"3o8vmaldkjsmcao83mcaliumc8oru98,df");

@@ -56,6 +56,19 @@ fixture::Bytes ReadBytes(const std::wstring& path) {
   return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length) {
+  std::wstring path = parent + L"\\";
+  if (length <= path.size()) throw std::runtime_error("the parent is already that long");
+  while (length - path.size() > 100) {
+    path += std::wstring(99, L'd');
+    CreateDirectoryW(path.c_str(), nullptr);
+    path += L'\\';
+  }
+  path += std::wstring(length - path.size(), L'e');
+  if (!CreateDirectoryW(path.c_str(), nullptr)) throw std::runtime_error("cannot make a long folder");
+  return path;
+}
+
 std::wstring SmallDisk() {
   const char* disk = std::getenv("VLM_SMALL_DISK");
   return disk && *disk ? WindowsPathOf(disk) : L"";

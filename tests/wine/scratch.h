@@ -28,6 +28,11 @@ std::wstring WindowsPathOf(const std::string& unix_path);
 
 fixture::Bytes ReadBytes(const std::wstring& path);
 
+// A new folder below parent whose full path is `length` characters long
+// (past MAX_PATH too: Wine makes such folders), with the folders on the
+// way to it.
+std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length);
+
 // A folder on a disk of a few MiB that the Wine session mounted for the
 // full-disk tests, or empty when it could not.
 std::wstring SmallDisk();
