@@ -52,6 +52,15 @@ inline constexpr cp1251::Text kRemoveNotPermitted{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."};
 
+// The window, where the game folder may not be written.
+inline constexpr cp1251::Text kOfferAdministrator{
+    u8"У русификатора нет прав на запись в файлы игры в этой папке (так бывает, когда игра "
+    u8"установлена в Program Files).\r\n"
+    u8"Запустить русификатор снова от имени администратора? Windows попросит подтверждения."};
+inline constexpr cp1251::Text kInstallNotPermitted{
+    u8"Русификатор не установлен: игра осталась как была.\r\n"
+    u8"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз."};
+
 inline constexpr cp1251::Text kOutOfMemory{
     u8"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."};
 inline constexpr cp1251::Text kUnexpectedFailure{

@@ -296,6 +296,17 @@ void Win32Platform::ShowFailure(std::string_view text_1251) {
   MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
 }
 
+bool Win32Platform::Ask(std::string_view text_1251) {
+  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
+  return MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION) ==
+         IDYES;
+}
+
+void Win32Platform::ReleaseSingleInstanceLock() {
+  if (instance_lock_) CloseHandle(instance_lock_);
+  instance_lock_ = nullptr;
+}
+
 bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {
   SetLastError(0);
   HANDLE lock = CreateMutexW(nullptr, FALSE, HostPath(name_1251).c_str());
