@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backup_file.h"
+#include "cannot_open.h"
 #include "restore.h"
 #include "texts.h"
 
@@ -12,11 +13,7 @@ namespace {
 
 constexpr uint32_t kGatherSize = 1u << 20;
 
-// A record's four replaced fields as they were, to put the table back.
-struct SavedFields {
-  uint32_t record_pos;
-  uint8_t bytes[16];
-};
+using SavedFields = ArchivePatch::SavedFields;
 
 // Points the replaced records at the data appended after the old end and
 // returns the archive's length once that data is there.
@@ -61,16 +58,20 @@ void WriteAppended(File& file, const PatchSet& set) {
   if (!gathered.empty()) file.Write(gathered.data(), static_cast<uint32_t>(gathered.size()));
 }
 
-// Puts the archive back as it was opened. False when that failed too, and
+// Puts the archive back as it was opened, in the remove's order: the old
+// header on the disk before the cut, so that no table points past the end
+// of its file whatever a power cut keeps. False when that failed too, and
 // the backup is then the only way back.
 bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
   try {
     if (header_touched) {
       file.Seek(0);
       file.Write(archive.header.data(), archive.header_size);
+      file.Flush();
     }
     file.SetLength(archive.file_length);
     file.Flush();
+    file.Close();
     return true;
   } catch (const FileError&) {
     return false;
@@ -79,65 +80,97 @@ bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
 
 }  // namespace
 
-void ShowCannotOpenForWriting(Platform& platform, const std::string& path) {
-  const std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
-  platform.Message(texts::kCannotOpenForWritingPrefix.str() + shown +
-                   texts::kCannotOpenForWritingSuffix.str());
+ArchivePatch::ArchivePatch(Platform& platform, PackArchive& archive, const PatchSet& set,
+                           std::string path)
+    : platform_(platform), archive_(archive), set_(set), path_(std::move(path)) {}
+
+ArchivePatch::Ready ArchivePatch::Open() {
+  Opened opened = platform_.OpenSharedUpdate(path_);
+  if (!opened) {
+    open_failure_ = opened.failure();
+    return Ready::CannotOpen;
+  }
+  file_ = std::move(opened);
+  // Judged again here, where it would be replaced: a look before that
+  // failed must not cost the way back.
+  const std::string backup_path = BackupPath(path_);
+  if (platform_.FileExists(backup_path)) {
+    const WayBack way = JudgeBackupFile(platform_, *file_, backup_path);
+    if (way == WayBack::AsRecorded) return Ready::AsRecorded;
+    // Left by a run the install could not put back; the remove can.
+    if (way == WayBack::Unfinished) return Ready::Unfinished;
+  }
+  return Ready::Go;
+}
+
+// The whole backup is on the disk before the archive is touched: the
+// table is written once as it was opened and once patched.
+void ArchivePatch::WriteBackup() {
+  const std::string backup_path = BackupPath(path_);
+  std::unique_ptr<File> out = platform_.CreateForWriting(backup_path);
+  try {
+    WriteBackupHead(*out, static_cast<uint32_t>(archive_.file_length), archive_.header);
+    const uint32_t patched_length = Patch(archive_, set_, saved_);
+    WriteBackupTail(*out, patched_length, archive_.header);
+    out->Flush();
+    out->Close();
+  } catch (const FileError&) {
+    Unpatch(archive_, saved_);
+    saved_.clear();
+    out.reset();
+    platform_.DeleteFile(backup_path);
+    throw;
+  }
+}
+
+// The data reaches the disk before the header points at it, so no table
+// ever references bytes that are not there.
+void ArchivePatch::Change() {
+  bool header_touched = false;
+  try {
+    file_->Seek(archive_.file_length);
+    WriteAppended(*file_, set_);
+    file_->Flush();
+    header_touched = true;
+    file_->Seek(0);
+    file_->Write(archive_.header.data(), archive_.header_size);
+    file_->Flush();
+    file_->Close();
+  } catch (const FileError&) {
+    Unpatch(archive_, saved_);
+    rolled_back_ = RollBack(*file_, archive_, header_touched);
+    file_.reset();
+    if (rolled_back_) platform_.DeleteFile(BackupPath(path_));
+    throw;
+  }
+  file_.reset();
+}
+
+bool ArchivePatch::PutBack() {
+  try {
+    return PutArchiveBack(platform_, path_) == PutBack::Done;
+  } catch (const FileError&) {
+    return false;
+  }
+}
+
+void ArchivePatch::DiscardBackup() {
+  file_.reset();
+  platform_.DeleteFile(BackupPath(path_));
 }
 
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path) {
-  const std::string backup_path = BackupPath(path);
-  std::unique_ptr<File> file = platform.OpenSharedUpdate(path);
-  if (!file) {
-    ShowCannotOpenForWriting(platform, path);
-    return false;
-  }
-  // Judged again here, where it would be replaced: a look before that
-  // failed must not cost the way back.
-  if (platform.FileExists(backup_path)) {
-    const WayBack way = JudgeBackupFile(platform, *file, backup_path);
-    if (way == WayBack::AsRecorded) return true;
-    // Left by a run the install could not put back; the remove can.
-    if (way == WayBack::Unfinished) {
-      platform.Message(texts::kAlreadyInstalled);
+  ArchivePatch patch(platform, archive, set, path);
+  switch (patch.Open()) {
+    case ArchivePatch::Ready::Go: break;
+    case ArchivePatch::Ready::AsRecorded: return true;
+    case ArchivePatch::Ready::Unfinished: platform.Message(texts::kAlreadyInstalled); return false;
+    case ArchivePatch::Ready::CannotOpen:
+      ShowCannotOpen(platform, path, Access::Write, patch.open_failure());
       return false;
-    }
   }
-
-  // The whole backup is on the disk before the archive is touched: the
-  // table is written once as it was opened and once patched.
-  std::vector<SavedFields> saved;
-  std::unique_ptr<File> out = platform.CreateForWriting(backup_path);
-  try {
-    WriteBackupHead(*out, static_cast<uint32_t>(archive.file_length), archive.header);
-    const uint32_t patched_length = Patch(archive, set, saved);
-    WriteBackupTail(*out, patched_length, archive.header);
-    out->Flush();
-    out->Close();
-  } catch (const FileError&) {
-    Unpatch(archive, saved);
-    out.reset();
-    platform.DeleteFile(backup_path);
-    throw;
-  }
-
-  // The data reaches the disk before the header points at it, so no table
-  // ever references bytes that are not there.
-  bool header_touched = false;
-  try {
-    file->Seek(archive.file_length);
-    WriteAppended(*file, set);
-    file->Flush();
-    header_touched = true;
-    file->Seek(0);
-    file->Write(archive.header.data(), archive.header_size);
-    file->Flush();
-    file->Close();
-  } catch (const FileError&) {
-    Unpatch(archive, saved);
-    if (RollBack(*file, archive, header_touched)) platform.DeleteFile(backup_path);
-    throw;
-  }
+  patch.WriteBackup();
+  patch.Change();
   return true;
 }

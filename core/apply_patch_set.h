@@ -1,21 +1,71 @@
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "platform.h"
 
-// Appends the set's data to the archive at path, points the replaced
-// records at it and leaves the archive's backup beside it. Either the
-// archive ends fully patched beside a complete matching backup, or it is
-// left as it was without a new backup, or (when even the rollback fails)
-// changed beside the complete backup that leads it back. False, with a
-// message, when the archive cannot be opened for update. A backup that already records the archive exactly is
-// kept, and the archive left alone; one that leads a change cut short back
-// is never replaced.
-// Names the archive and asks for the game and its launcher to be closed.
-void ShowCannotOpenForWriting(Platform& platform, const std::string& path);
+// One archive's part in an install, in the steps that the install takes for
+// all of its archives together, so that the game changes as a whole:
+// every archive is opened and judged, then every backup is written, and
+// only then is any archive changed. An archive changed before a later one
+// failed goes back through its backup.
+class ArchivePatch {
+ public:
+  ArchivePatch(Platform& platform, PackArchive& archive, const PatchSet& set, std::string path);
 
+  enum class Ready {
+    Go,
+    AsRecorded,  // its backup already records it exactly: left alone
+    Unfinished,  // its backup leads a change cut short back: the remove can
+    CannotOpen,  // see open_failure()
+  };
+  // Opens the archive for update and judges a backup beside it.
+  Ready Open();
+  FileErrorKind open_failure() const { return open_failure_; }
+  const std::string& path() const { return path_; }
+
+  // Writes the whole backup and has it on the disk; the archive is not
+  // touched. A file error deletes what was written of it and goes on up.
+  void WriteBackup();
+  // Appends the data, then rewrites the table, each on the disk before the
+  // next. A file error puts the archive back as it was opened (the old
+  // header on the disk before the cut) and goes on up; the backup goes once
+  // that has worked, and stays, the way back, when it has not.
+  void Change();
+  // After a file error in Change: whether the archive is as it was.
+  bool rolled_back() const { return rolled_back_; }
+  // A changed archive put back through its backup because a later archive
+  // failed, in the remove's order. False when that failed too.
+  bool PutBack();
+  // The backup of an archive that was never changed, deleted.
+  void DiscardBackup();
+
+  // A record's four replaced fields as they were, to put the table back.
+  struct SavedFields {
+    uint32_t record_pos;
+    uint8_t bytes[16];
+  };
+
+ private:
+  Platform& platform_;
+  PackArchive& archive_;
+  const PatchSet& set_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  FileErrorKind open_failure_ = FileErrorKind::Generic;
+  std::vector<SavedFields> saved_;
+  bool rolled_back_ = false;
+};
+
+// Appends the set's data to the archive at path, points the replaced
+// records at it and leaves the archive's backup beside it: the steps of
+// ArchivePatch for a single archive. False, with a message, when the
+// archive cannot be opened for update or its backup leads a change cut
+// short back; a backup that already records the archive exactly is kept,
+// and the archive left alone.
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path);

@@ -8,18 +8,23 @@ constexpr cp1251::Text kGeneric{u8"Произошла неизвестная о�
 constexpr cp1251::Text kFileNotFound{u8"Файл %1 не найден."};
 constexpr cp1251::Text kBadPath{u8"Путь %1 недопустим."};
 constexpr cp1251::Text kTooManyOpenFiles{u8"Открыто слишком много файлов: %1 не открыт."};
-constexpr cp1251::Text kAccessDenied{u8"Доступ к %1 запрещён."};
+constexpr cp1251::Text kAccessDenied{
+    u8"Доступ к %1 запрещён. Запустите русификатор от имени администратора "
+    u8"(в Linux — от имени владельца папки игры)."};
 constexpr cp1251::Text kBadSeek{u8"Ошибка позиционирования в файле %1."};
 constexpr cp1251::Text kHardIO{u8"Ошибка ввода-вывода при обращении к файлу %1."};
-constexpr cp1251::Text kSharingViolation{u8"Файл %1 занят другой программой."};
-constexpr cp1251::Text kLockViolation{u8"Часть файла %1 заблокирована другой программой."};
-constexpr cp1251::Text kDiskFull{u8"Недостаточно места на диске для записи в %1."};
+constexpr cp1251::Text kSharingViolation{
+    u8"Файл %1 занят другой программой. Закройте игру и её лаунчер и повторите."};
+constexpr cp1251::Text kLockViolation{
+    u8"Часть файла %1 заблокирована другой программой. Закройте игру и её лаунчер и повторите."};
+constexpr cp1251::Text kDiskFull{
+    u8"Недостаточно места на диске для записи в %1. Освободите место и повторите."};
 constexpr cp1251::Text kEndOfFile{u8"Попытка чтения за концом файла %1."};
 constexpr cp1251::Text kLink{
     u8"%1 — ссылка на другой файл, а русификатор через ссылки не пишет. "
     u8"Удалите ссылку и повторите."};
 constexpr cp1251::Text kNotAFile{
-    u8"%1 — не обычный файл (канал, сокет или устройство). Удалите его и повторите."};
+    u8"%1 — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."};
 
 std::string_view Template(FileErrorKind kind) {
   switch (kind) {

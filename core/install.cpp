@@ -1,10 +1,12 @@
 #include "install.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "apply_patch_set.h"
 #include "backup_file.h"
+#include "cannot_open.h"
 #include "catalogue.h"
 #include "game_folder_lock.h"
 #include "pack_archive.h"
@@ -13,6 +15,15 @@
 #include "texts.h"
 
 namespace {
+
+bool InUseOrNotPermitted(FileErrorKind kind) {
+  return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
+         kind == FileErrorKind::LockViolation;
+}
+
+InstallResult Refused(Platform& platform, const std::string& path, Access access, FileErrorKind why) {
+  return ShowCannotOpen(platform, path, access, why) ? InstallResult::NotPermitted : InstallResult::Failed;
+}
 
 struct Job {
   const catalogue::InstallTarget* target;
@@ -25,9 +36,10 @@ struct Job {
 // as its backup recorded (which the marker then reports), each such archive
 // goes back to its original through its backup before anything is
 // installed, so that no new backup is ever taken of a changed archive and a
-// half-done install is done whole. False, with the reason shown, when an
-// archive cannot be written.
-bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
+// half-done install is done whole. Every archive is opened before the
+// first goes back. The result the install ends with when an archive cannot
+// be written, the reason shown; nothing when it may go on.
+std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
   std::vector<const catalogue::InstallTarget*> targets{&catalogue::kGameData, &catalogue::kSystemData};
   if (dlc_present) targets.push_back(&catalogue::kDlc6);
   std::vector<WayBack> ways;
@@ -37,11 +49,8 @@ bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
       ways.push_back(WayBack::None);
       continue;
     }
-    std::unique_ptr<File> archive = platform.OpenSharedUpdate(t->path);
-    if (!archive) {
-      ShowCannotOpenForWriting(platform, t->path);
-      return false;
-    }
+    Opened archive = platform.OpenSharedUpdate(t->path);
+    if (!archive) return Refused(platform, t->path, Access::Write, archive.failure());
     ways.push_back(JudgeBackupFile(platform, *archive, BackupPath(t->path)));
     archive->Close();
   }
@@ -52,11 +61,60 @@ bool PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
     switch (PutArchiveBack(platform, targets[i]->path)) {
       case PutBack::Done:
       case PutBack::NoWayBack: break;
-      case PutBack::CannotOpenBackup: platform.Message(texts::kCannotOpenBackup); return false;
-      case PutBack::CannotOpenArchive: ShowCannotOpenForWriting(platform, targets[i]->path); return false;
+      case PutBack::CannotOpenBackup: platform.Message(texts::kCannotOpenBackup); return InstallResult::Failed;
+      case PutBack::CannotOpenArchive:
+        return Refused(platform, targets[i]->path, Access::Write, FileErrorKind::Generic);
     }
   }
-  return true;
+  return std::nullopt;
+}
+
+// The game changes as a whole: every archive is opened for update and
+// judged, then every backup is written, and only then does the first
+// archive change. When a later archive fails, the earlier ones go back
+// through their backups before the failure is reported; only if that fails
+// too is the game left changed, and the player told that Remove will
+// finish it.
+InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) {
+  std::vector<ArchivePatch> patches;
+  patches.reserve(order.size());
+  for (Job* job : order) patches.emplace_back(platform, job->archive, job->set, job->target->path);
+  std::vector<ArchivePatch*> changing;
+  for (ArchivePatch& patch : patches) {
+    switch (patch.Open()) {
+      case ArchivePatch::Ready::Go: changing.push_back(&patch); break;
+      case ArchivePatch::Ready::AsRecorded: break;
+      case ArchivePatch::Ready::Unfinished:
+        platform.Message(texts::kAlreadyInstalled);
+        return InstallResult::Failed;
+      case ArchivePatch::Ready::CannotOpen:
+        return Refused(platform, patch.path(), Access::Write, patch.open_failure());
+    }
+  }
+
+  size_t written = 0;
+  try {
+    for (; written < changing.size(); ++written) changing[written]->WriteBackup();
+  } catch (const FileError& error) {
+    for (size_t i = 0; i < written; ++i) changing[i]->DiscardBackup();
+    // A backup that may not be made is told as an archive that may not be
+    // opened; a full disk and the like in the host's own words.
+    if (!InUseOrNotPermitted(error.kind())) throw;
+    return Refused(platform, BackupPath(changing[written]->path()), Access::Write, error.kind());
+  }
+
+  for (size_t i = 0; i < changing.size(); ++i) {
+    try {
+      changing[i]->Change();
+    } catch (const FileError&) {
+      bool whole = changing[i]->rolled_back();
+      for (size_t j = 0; j < i; ++j) whole = changing[j]->PutBack() && whole;
+      for (size_t j = i + 1; j < changing.size(); ++j) changing[j]->DiscardBackup();
+      if (!whole) platform.Message(texts::kInstallLeftForRemove);
+      throw;
+    }
+  }
+  return InstallResult::Installed;
 }
 
 }  // namespace
@@ -65,7 +123,7 @@ InstallResult InstallTranslation(Platform& platform) {
   const GameFolderLock lock(platform);
   if (!lock.taken()) return InstallResult::Failed;
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
-  if (!PutBackWhatEarlierRunsLeft(platform, dlc_present)) return InstallResult::Failed;
+  if (const auto refused = PutBackWhatEarlierRunsLeft(platform, dlc_present)) return *refused;
 
   std::vector<Job> jobs;
   if (dlc_present) jobs.push_back({&catalogue::kDlc6, {}, {}});
@@ -110,8 +168,5 @@ InstallResult InstallTranslation(Platform& platform) {
     }
   }
 
-  for (Job* job : order)
-    if (!ApplyPatchSet(platform, job->archive, job->set, job->target->path))
-      return InstallResult::Failed;
-  return InstallResult::Installed;
+  return PatchTogether(platform, order);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "file_error.h"
 
@@ -40,6 +41,27 @@ class FolderLock {
   virtual ~FolderLock() = default;
 };
 
+// A file that opened, or why it did not, in the kind a raised error would
+// carry: the installer tells a file another program holds from one it may
+// not write, and says what to do about each.
+class Opened {
+ public:
+  template <typename T, typename = std::enable_if_t<std::is_convertible_v<T*, File*>>>
+  Opened(std::unique_ptr<T> file) : file_(std::move(file)) {}
+  Opened(FileErrorKind failure) : failure_(failure) {}
+
+  explicit operator bool() const { return file_ != nullptr; }
+  File* operator->() const { return file_.get(); }
+  File& operator*() const { return *file_; }
+  operator std::unique_ptr<File>() && { return std::move(file_); }
+  // Only meaningful when the open failed.
+  FileErrorKind failure() const { return failure_; }
+
+ private:
+  std::unique_ptr<File> file_;
+  FileErrorKind failure_ = FileErrorKind::Generic;
+};
+
 struct ByteView {
   const uint8_t* data = nullptr;
   size_t size = 0;
@@ -57,11 +79,11 @@ class Platform {
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool FileExists(const std::u16string& host_path) = 0;
 
-  // Both return nullptr on failure; neither creates nor truncates. Only a
-  // regular file opens (never a folder, pipe or device), found by its name
-  // in any letter case.
-  virtual std::unique_ptr<File> OpenSharedRead(const std::string& path) = 0;
-  virtual std::unique_ptr<File> OpenSharedUpdate(const std::string& path) = 0;
+  // A failed open is no error: it comes back empty with its reason. Neither
+  // creates nor truncates. Only a regular file opens (never a folder, pipe
+  // or device), found by its name in any letter case.
+  virtual Opened OpenSharedRead(const std::string& path) = 0;
+  virtual Opened OpenSharedUpdate(const std::string& path) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
   // Never writes through a link at path, and never to anything but a
   // regular file.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backup_file.h"
+#include "cannot_open.h"
 #include "catalogue.h"
 #include "game_folder_lock.h"
 #include "texts.h"
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr uint32_t kPiece = 1u << 20;
-
-struct Opened {
-  std::unique_ptr<File> archive;
-  std::optional<Backup> backup;
-};
 
 }  // namespace
 
@@ -63,32 +59,64 @@ WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& ba
   return backup ? JudgeBackup(archive, *backup) : WayBack::None;
 }
 
-PutBack PutArchiveBack(Platform& platform, const std::string& path) {
-  const std::string backup_path = BackupPath(path);
-  std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
-  if (!backup_file) return PutBack::CannotOpenBackup;
-  std::unique_ptr<File> archive = platform.OpenSharedUpdate(path);
-  if (!archive) return PutBack::CannotOpenArchive;
-  std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
-  const WayBack way = backup ? JudgeBackup(*archive, *backup) : WayBack::None;
+namespace {
+
+// Another program holds the file, or this user may not use it: closing
+// that program, or running as someone who may, mends it.
+bool WorthARetry(FileErrorKind kind) {
+  switch (kind) {
+    case FileErrorKind::SharingViolation:
+    case FileErrorKind::LockViolation:
+    case FileErrorKind::AccessDenied:
+    case FileErrorKind::TooManyOpenFiles:
+    case FileErrorKind::Generic: return true;
+    default: return false;
+  }
+}
+
+// Both files of one restore, opened before anything is changed.
+struct Pair {
+  std::string path;
+  std::unique_ptr<File> backup;
+  std::unique_ptr<File> archive;
+};
+
+// Writes the old header, cuts the archive to its old length and has each
+// on the disk before the next step; the backup is deleted last. False, with
+// both files left as they are, when the backup does not lead it back.
+bool PutBackOpened(Platform& platform, Pair pair) {
+  std::optional<Backup> backup = ReadBackupFile(std::move(pair.backup));
+  File& archive = *pair.archive;
+  const WayBack way = backup ? JudgeBackup(archive, *backup) : WayBack::None;
   if (way == WayBack::None) {
-    archive->Close();
-    return PutBack::NoWayBack;
+    archive.Close();
+    return false;
   }
   // The old header is on the disk before the cut, so that whatever a power
   // cut keeps, no table points past the end of its file.
   if (way != WayBack::Original) {
-    archive->Seek(0);
-    archive->Write(backup->unpatched_header.data(), backup->header_size);
-    archive->Flush();
-    archive->SetLength(backup->unpatched_length);
+    archive.Seek(0);
+    archive.Write(backup->unpatched_header.data(), backup->header_size);
+    archive.Flush();
+    archive.SetLength(backup->unpatched_length);
   }
   // Also when nothing was written: what was judged original may be a
   // killed run's writes that are not on the disk yet.
-  archive->Flush();
-  archive->Close();
-  platform.DeleteFile(backup_path);
-  return PutBack::Done;
+  archive.Flush();
+  archive.Close();
+  platform.DeleteFile(BackupPath(pair.path));
+  return true;
+}
+
+}  // namespace
+
+PutBack PutArchiveBack(Platform& platform, const std::string& path) {
+  Opened backup = platform.OpenSharedRead(BackupPath(path));
+  if (!backup) return PutBack::CannotOpenBackup;
+  Opened archive = platform.OpenSharedUpdate(path);
+  if (!archive) return PutBack::CannotOpenArchive;
+  return PutBackOpened(platform, {path, std::move(backup), std::move(archive)}) ? PutBack::Done
+                                                                                 : PutBack::NoWayBack;
 }
 
 bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
@@ -116,10 +144,47 @@ RemoveResult RemoveTranslation(Platform& platform) {
     if (target.only_when_present && !platform.FileExists(path)) continue;
     if (platform.FileExists(BackupPath(path))) chosen.push_back(path);
   }
-
   if (chosen.empty()) return RemoveResult::NothingInstalled;
+
+  // Every file is open before the first archive changes, so that one the
+  // game or another program holds, or one this user may not write, stops
+  // the remove with the game as it was: a retry finishes it. What no retry
+  // mends (a missing archive, a folder where a file should be) fails that
+  // row alone, and the others go ahead.
   bool report = true;
-  for (const std::string& path : chosen)
-    if (!RestoreArchive(platform, path, report)) report = false;
+  std::vector<Pair> pairs;
+  for (const std::string& path : chosen) {
+    const std::string backup_path = BackupPath(path);
+    Opened backup = platform.OpenSharedRead(backup_path);
+    if (!backup && backup.failure() == FileErrorKind::FileNotFound) continue;  // gone meanwhile
+    Opened archive = backup ? platform.OpenSharedUpdate(path) : Opened(backup.failure());
+    const bool backup_failed = !backup;
+    const FileErrorKind why = backup_failed ? backup.failure() : archive.failure();
+    if (backup && archive) {
+      pairs.push_back({path, std::move(backup), std::move(archive)});
+      continue;
+    }
+    if (WorthARetry(why)) {
+      return ShowCannotOpen(platform, backup_failed ? backup_path : path,
+                            backup_failed ? Access::Read : Access::Write, why)
+                 ? RemoveResult::NotPermitted
+                 : RemoveResult::NothingChanged;
+    }
+    if (report && !backup_failed && why == FileErrorKind::FileNotFound)
+      platform.Message(texts::kGameFileMissingPrefix.str() + ShownPath(path) +
+                       texts::kGameFileMissingSuffix.str());
+    else if (report)
+      ShowCannotOpen(platform, backup_failed ? backup_path : path,
+                     backup_failed ? Access::Read : Access::Write, why);
+    report = false;
+  }
+
+  for (Pair& pair : pairs) {
+    const std::string path = pair.path;
+    if (PutBackOpened(platform, std::move(pair))) continue;
+    if (report) platform.Message(texts::kBackupMismatch);
+    platform.DeleteFile(BackupPath(path));
+    report = false;
+  }
   return report ? RemoveResult::Removed : RemoveResult::NoWayBack;
 }

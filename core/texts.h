@@ -29,6 +29,22 @@ inline constexpr cp1251::Text kTooLargeSuffix{
 inline constexpr cp1251::Text kCannotOpenForWritingPrefix{u8"Не удалось открыть для записи файл "};
 inline constexpr cp1251::Text kCannotOpenForWritingSuffix{
     u8".\r\nЗакройте игру и её лаунчер и попробуйте ещё раз."};
+inline constexpr cp1251::Text kCannotOpenForReadingPrefix{u8"Не удалось открыть для чтения файл "};
+inline constexpr cp1251::Text kNoWriteAccessSuffix{
+    u8": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
+    u8"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."};
+inline constexpr cp1251::Text kNoReadAccessSuffix{
+    u8": нет прав на чтение.\r\n"
+    u8"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."};
+inline constexpr cp1251::Text kNotAFileSuffix{
+    u8": на его месте не обычный файл (папка, ссылка или устройство).\r\n"
+    u8"Уберите его оттуда и попробуйте ещё раз."};
+inline constexpr cp1251::Text kGameFileMissingPrefix{u8"Нет файла игры "};
+inline constexpr cp1251::Text kGameFileMissingSuffix{
+    u8", а его бэкап есть: вернуть этот архив нечем."};
+inline constexpr cp1251::Text kInstallLeftForRemove{
+    u8"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
+    u8"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы."};
 
 inline constexpr cp1251::Text kAlreadyInstalled{
     u8"Похоже, что русификатор уже установлен.\r\n"

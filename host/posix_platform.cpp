@@ -27,8 +27,8 @@ FileErrorKind KindOf(int error) {
     case ENFILE: return FileErrorKind::TooManyOpenFiles;
     case EACCES:
     case EPERM:
-    case EISDIR:
     case EROFS: return FileErrorKind::AccessDenied;
+    case EISDIR: return FileErrorKind::NotAFile;
     case ESPIPE:
     case EINVAL: return FileErrorKind::BadSeek;
     case EIO: return FileErrorKind::HardIO;
@@ -206,10 +206,10 @@ int OpenRegular(const std::string& host_path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-std::unique_ptr<File> OpenExisting(const std::string& path_1251, int flags) {
+Opened OpenExisting(const std::string& path_1251, int flags) {
   std::string host = AsOnDisk(PosixPlatform::HostPath(path_1251));
   int fd = OpenRegular(host, flags);
-  if (fd < 0) return nullptr;
+  if (fd < 0) return KindOf(errno);
   return std::make_unique<PosixFile>(fd, FullPath(host));
 }
 
@@ -261,11 +261,11 @@ bool PosixPlatform::FileExists(const std::u16string& host_path) {
   return AnyEntryMatches(SlashedUtf8(host_path));
 }
 
-std::unique_ptr<File> PosixPlatform::OpenSharedRead(const std::string& path) {
+Opened PosixPlatform::OpenSharedRead(const std::string& path) {
   return OpenExisting(path, O_RDONLY);
 }
 
-std::unique_ptr<File> PosixPlatform::OpenSharedUpdate(const std::string& path) {
+Opened PosixPlatform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting(path, O_RDWR);
 }
 

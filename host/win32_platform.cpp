@@ -27,6 +27,7 @@ FileErrorKind KindOf(DWORD error) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return FileErrorKind::DiskFull;
     case ERROR_HANDLE_EOF: return FileErrorKind::EndOfFile;
+    case ERROR_BAD_FILE_TYPE: return FileErrorKind::NotAFile;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
@@ -121,17 +122,31 @@ HANDLE OpenDiskFile(const std::wstring& path, DWORD access) {
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
+    SetLastError(ERROR_BAD_FILE_TYPE);
     return INVALID_HANDLE_VALUE;
   }
   return handle;
 }
 
-std::unique_ptr<File> OpenExisting(const std::string& path_1251, DWORD access) {
+// Why the last open of path failed. Windows denies access to a folder
+// opened as a file; the player is told a folder stands there, not that
+// rights are missing.
+FileErrorKind OpenFailure(const std::wstring& path) {
+  const DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return FileErrorKind::NotAFile;
+  }
+  return KindOf(error);
+}
+
+Opened OpenExisting(const std::string& path_1251, DWORD access) {
   std::wstring path = HostPath(path_1251);
   std::wstring full_path = FullPathOf(path);
-  if (!WithinPathLimit(path, full_path)) return nullptr;
+  if (!WithinPathLimit(path, full_path)) return FileErrorKind::BadPath;
   HANDLE handle = OpenDiskFile(path, access);
-  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  if (handle == INVALID_HANDLE_VALUE) return OpenFailure(path);
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
 
@@ -228,11 +243,11 @@ bool Win32Platform::FileExists(const std::u16string& host_path) {
   return AnyEntryFound(Wide(host_path));
 }
 
-std::unique_ptr<File> Win32Platform::OpenSharedRead(const std::string& path) {
+Opened Win32Platform::OpenSharedRead(const std::string& path) {
   return OpenExisting(path, GENERIC_READ);
 }
 
-std::unique_ptr<File> Win32Platform::OpenSharedUpdate(const std::string& path) {
+Opened Win32Platform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
 }
 
@@ -243,7 +258,7 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
   if (IsLink(full_path)) throw FileError(FileErrorKind::Link, Utf16(full_path));
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw FileError(KindOf(GetLastError()), Utf16(full_path));
+  if (handle == INVALID_HANDLE_VALUE) throw FileError(OpenFailure(path), Utf16(full_path));
   if (GetFileType(handle) != FILE_TYPE_DISK) {
     CloseHandle(handle);
     throw FileError(FileErrorKind::NotAFile, Utf16(full_path));

@@ -20,8 +20,8 @@ class Win32Platform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
-  std::unique_ptr<File> OpenSharedRead(const std::string& path) override;
-  std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
+  Opened OpenSharedRead(const std::string& path) override;
+  Opened OpenSharedUpdate(const std::string& path) override;
   std::unique_ptr<File> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;

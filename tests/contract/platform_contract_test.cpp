@@ -63,7 +63,7 @@ class PlatformContract : public ::testing::Test {
   std::unique_ptr<Platform> platform_;
 };
 
-using Open = std::unique_ptr<File> (Platform::*)(const std::string&);
+using Open = Opened (Platform::*)(const std::string&);
 const Open kSharedOpens[] = {&Platform::OpenSharedRead, &Platform::OpenSharedUpdate};
 
 TEST_F(PlatformContract, SharedOpensLetOthersInAndNeitherCreateNorTruncate) {
@@ -134,7 +134,9 @@ TEST_F(PlatformContract, AFolderIsNoFile) {
   std::filesystem::create_directory("dir.pac");
   for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)("dir.pac"));
   EXPECT_TRUE(platform_->FileExists(std::string("dir.pac")));
-  EXPECT_EQ(CreateRefusal("dir.pac"), u"Доступ к " + FullPath("dir.pac") + u" запрещён.");
+  EXPECT_EQ(CreateRefusal("dir.pac"),
+            FullPath("dir.pac") + u" — не обычный файл (папка, канал, сокет или устройство). "
+                                  u"Уберите его оттуда и повторите.");
   // No program can change it, so the folder lock on it holds nothing.
   std::unique_ptr<Platform> other = NewPlatform();
   auto lock = platform_->LockGameFolder("dir.pac");
@@ -148,8 +150,8 @@ TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
   if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
   const std::string pipe = files + "pipe.pac";
   for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)(pipe));
-  EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (канал, сокет или "
-                                                      u8"устройство). Удалите его и повторите."));
+  EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (папка, канал, сокет или "
+                                                      u8"устройство). Уберите его оттуда и повторите."));
   EXPECT_TRUE(platform_->LockGameFolder(pipe));
 }
 

@@ -174,14 +174,16 @@ TEST_F(InstallTest, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
 }
 
 // The game or its launcher holds the archive: the player is told which
-// file and what to do, nothing is written, and once the game is closed the
+// file and what to do, no archive and no backup is written, not even the
+// game data archive's, which comes first, and once the game is closed the
 // install goes through.
 TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
   class HeldByTheGame : public RecordingPlatform {
    public:
     using RecordingPlatform::RecordingPlatform;
-    std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override {
-      return path == fixture::kSystemData ? nullptr : RecordingPlatform::OpenSharedUpdate(path);
+    Opened OpenSharedUpdate(const std::string& path) override {
+      if (path == fixture::kSystemData) return FileErrorKind::SharingViolation;
+      return RecordingPlatform::OpenSharedUpdate(path);
     }
   };
   env.folder.AddGame(false);
@@ -192,10 +194,7 @@ TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
             std::vector<std::string>{cp1251::FromUtf16(
                 u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
                 u"Закройте игру и её лаунчер и попробуйте ещё раз.")});
-  // The game data archive, patched first, stays patched beside its backup.
-  EXPECT_TRUE(env.folder.Exists(kGameBackup));
-  EXPECT_FALSE(env.folder.Exists(kSystemBackup));
-  EXPECT_EQ(env.folder.Read(fixture::kSystemData), before.at("data/SYSTEM00000.pac"));
+  EXPECT_EQ(env.Snapshot(), before);
 
   env.platform().messages.clear();
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);

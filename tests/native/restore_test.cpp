@@ -434,8 +434,11 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
           EXPECT_EQ(attempted, !row.only_when_present);
           EXPECT_EQ(result, row.only_when_present);
           EXPECT_EQ(env.platform().messages,
-                    row.only_when_present ? std::vector<std::string>{}
-                                          : std::vector<std::string>{texts::kCannotOpenGameFile.str()});
+                    row.only_when_present
+                        ? std::vector<std::string>{}
+                        : std::vector<std::string>{cp1251::FromUtf16(
+                              u"Нет файла игры " + cp1251::ToUtf16(path.substr(2)) +
+                              u", а его бэкап есть: вернуть этот архив нечем.")});
           EXPECT_TRUE(env.folder.Exists(backup));
           break;
       }
@@ -485,7 +488,10 @@ TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
          env.folder.Remove(game + ".jbak");
          env.folder.Write(game + ".jbak\\x", {1});
        },
-       {texts::kCannotOpenBackup.str()}, false},
+       {cp1251::FromUtf16(u"Не удалось открыть для чтения файл data\\GAME00000.pac.jbak: на его месте "
+                          u"не обычный файл (папка, ссылка или устройство).\r\n"
+                          u"Уберите его оттуда и попробуйте ещё раз.")},
+       false},
       {"the game data archive is restored first", [] {}, {texts::kBackupMismatch.str()}, true},
   };
   for (const Failure& f : failures) {

@@ -58,6 +58,28 @@ TEST(Texts, EveryMessageReadsAsItMust) {
        u"Непредвиденная ошибка, и русификатор прервал работу. Повторите; если не поможет, "
        u"проверьте целостность файлов игры."},
       {texts::kPathBoxCaption, u"Папка с игрой:"},
+      {texts::kCannotOpenForReadingPrefix, u"Не удалось открыть для чтения файл "},
+      {texts::kNoWriteAccessSuffix,
+       u": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
+       u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."},
+      {texts::kNoReadAccessSuffix,
+       u": нет прав на чтение.\r\n"
+       u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."},
+      {texts::kNotAFileSuffix,
+       u": на его месте не обычный файл (папка, ссылка или устройство).\r\n"
+       u"Уберите его оттуда и попробуйте ещё раз."},
+      {texts::kGameFileMissingPrefix, u"Нет файла игры "},
+      {texts::kGameFileMissingSuffix, u", а его бэкап есть: вернуть этот архив нечем."},
+      {texts::kInstallLeftForRemove,
+       u"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
+       u"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы."},
+      {texts::kNothingToRemove, u"Русификатор не установлен: удалять нечего. Игра в исходном виде."},
+      {texts::kRemoveNothingChanged,
+       u"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+       u"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз."},
+      {texts::kRemoveNotPermitted,
+       u"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+       u"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."},
   };
   for (const Row& row : rows) EXPECT_EQ(cp1251::ToUtf16(row.text_1251), row.expected);
 }
@@ -73,17 +95,22 @@ TEST(Texts, EveryFileErrorNamesItsFile) {
       {FileErrorKind::FileNotFound, u"Файл " + path + u" не найден."},
       {FileErrorKind::BadPath, u"Путь " + path + u" недопустим."},
       {FileErrorKind::TooManyOpenFiles, u"Открыто слишком много файлов: " + path + u" не открыт."},
-      {FileErrorKind::AccessDenied, u"Доступ к " + path + u" запрещён."},
+      {FileErrorKind::AccessDenied,
+       u"Доступ к " + path + u" запрещён. Запустите русификатор от имени администратора "
+       u"(в Linux — от имени владельца папки игры)."},
       {FileErrorKind::BadSeek, u"Ошибка позиционирования в файле " + path + u"."},
       {FileErrorKind::HardIO, u"Ошибка ввода-вывода при обращении к файлу " + path + u"."},
-      {FileErrorKind::SharingViolation, u"Файл " + path + u" занят другой программой."},
-      {FileErrorKind::LockViolation, u"Часть файла " + path + u" заблокирована другой программой."},
-      {FileErrorKind::DiskFull, u"Недостаточно места на диске для записи в " + path + u"."},
+      {FileErrorKind::SharingViolation,
+       u"Файл " + path + u" занят другой программой. Закройте игру и её лаунчер и повторите."},
+      {FileErrorKind::LockViolation,
+       u"Часть файла " + path + u" заблокирована другой программой. Закройте игру и её лаунчер и повторите."},
+      {FileErrorKind::DiskFull,
+       u"Недостаточно места на диске для записи в " + path + u". Освободите место и повторите."},
       {FileErrorKind::EndOfFile, u"Попытка чтения за концом файла " + path + u"."},
       {FileErrorKind::Link,
        path + u" — ссылка на другой файл, а русификатор через ссылки не пишет. Удалите ссылку и повторите."},
       {FileErrorKind::NotAFile,
-       path + u" — не обычный файл (канал, сокет или устройство). Удалите его и повторите."},
+       path + u" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."},
   };
   for (const Row& row : rows) EXPECT_EQ(FileError(row.kind, path).Message(), row.expected);
 }

@@ -199,16 +199,19 @@ bool FaultPlatform::FileExists(const std::u16string& host_path) {
   return !Hit() && inner_.FileExists(host_path);
 }
 
-std::unique_ptr<File> FaultPlatform::OpenSharedRead(const std::string& path) {
-  if (Hit()) return nullptr;
-  return Wrap(*this, inner_.OpenSharedRead(path), path);
+Opened FaultPlatform::OpenSharedRead(const std::string& path) {
+  if (Hit()) return failed_open;
+  Opened opened = inner_.OpenSharedRead(path);
+  if (!opened) return opened;
+  return Wrap(*this, std::move(opened), path);
 }
 
-std::unique_ptr<File> FaultPlatform::OpenSharedUpdate(const std::string& path) {
-  if (Hit()) return nullptr;
-  std::unique_ptr<File> file = Wrap(*this, inner_.OpenSharedUpdate(path), path);
-  if (file) Track(path);
-  return file;
+Opened FaultPlatform::OpenSharedUpdate(const std::string& path) {
+  if (Hit()) return failed_open;
+  Opened opened = inner_.OpenSharedUpdate(path);
+  if (!opened) return opened;
+  Track(path);
+  return Wrap(*this, std::move(opened), path);
 }
 
 std::unique_ptr<File> FaultPlatform::CreateForWriting(const std::string& path) {

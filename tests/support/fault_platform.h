@@ -57,13 +57,16 @@ class FaultPlatform : public Platform {
   // ended with Crash and every file is closed.
   void CutPower();
 
+  // Why an open that the fault fails did not open.
+  FileErrorKind failed_open = FileErrorKind::Generic;
+
   std::vector<std::string> messages;        // Windows-1251 texts
   std::vector<FileError> shown_file_errors;
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
-  std::unique_ptr<File> OpenSharedRead(const std::string& path) override;
-  std::unique_ptr<File> OpenSharedUpdate(const std::string& path) override;
+  Opened OpenSharedRead(const std::string& path) override;
+  Opened OpenSharedUpdate(const std::string& path) override;
   std::unique_ptr<File> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;

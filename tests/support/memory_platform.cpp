@@ -67,9 +67,12 @@ std::unique_ptr<File> MemoryPlatform::Open(const std::string& path) {
   return std::make_unique<MemoryFile>(it->second);
 }
 
-std::unique_ptr<File> MemoryPlatform::OpenSharedRead(const std::string& path) { return Open(path); }
+Opened MemoryPlatform::OpenSharedRead(const std::string& path) {
+  if (std::unique_ptr<File> file = Open(path)) return file;
+  return FileErrorKind::FileNotFound;
+}
 
-std::unique_ptr<File> MemoryPlatform::OpenSharedUpdate(const std::string& path) { return Open(path); }
+Opened MemoryPlatform::OpenSharedUpdate(const std::string& path) { return OpenSharedRead(path); }
 
 std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& path) {
   Put(path, {});

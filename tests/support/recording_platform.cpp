@@ -73,14 +73,18 @@ bool RecordingPlatform::FileExists(const std::u16string& host_path) {
   return inner_.FileExists(host_path);
 }
 
-std::unique_ptr<File> RecordingPlatform::OpenSharedRead(const std::string& path) {
+Opened RecordingPlatform::OpenSharedRead(const std::string& path) {
   log.push_back("open-read " + path);
-  return Wrap(log, inner_.OpenSharedRead(path), path);
+  Opened opened = inner_.OpenSharedRead(path);
+  if (!opened) return opened;
+  return Wrap(log, std::move(opened), path);
 }
 
-std::unique_ptr<File> RecordingPlatform::OpenSharedUpdate(const std::string& path) {
+Opened RecordingPlatform::OpenSharedUpdate(const std::string& path) {
   log.push_back("open-update " + path);
-  return Wrap(log, inner_.OpenSharedUpdate(path), path);
+  Opened opened = inner_.OpenSharedUpdate(path);
+  if (!opened) return opened;
+  return Wrap(log, std::move(opened), path);
 }
 
 std::unique_ptr<File> RecordingPlatform::CreateForWriting(const std::string& path) {

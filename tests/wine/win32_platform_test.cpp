@@ -67,7 +67,7 @@ class Win32PlatformTest : public ::testing::Test {
   Win32Platform platform_;
 };
 
-using SharedOpen = std::unique_ptr<File> (Win32Platform::*)(const std::string&);
+using SharedOpen = Opened (Win32Platform::*)(const std::string&);
 
 TEST_F(Win32PlatformTest, SharedOpensLetOthersReadAndWriteMeanwhile) {
   Put(L"a.pac", "abc");

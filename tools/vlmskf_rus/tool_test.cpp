@@ -153,7 +153,8 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   std::filesystem::create_directory(blocked);
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
-  EXPECT_EQ(outcome.err, "Доступ к " + blocked + " запрещён.\n");
+  EXPECT_EQ(outcome.err, blocked + " — не обычный файл (папка, канал, сокет или устройство). "
+                                   "Уберите его оттуда и повторите.\n");
   std::filesystem::remove(blocked);
   ExpectAll(ArchiveState::Original);
 }
@@ -187,7 +188,8 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   const std::pair<std::function<void()>, std::string> cases[] = {
       {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
        "Файл бэкапа не соответствует файлу игры!\n"},
-      {[&] { game_.Remove(fixture::kSystemData); }, "Не удалось открыть файл игры!\n"},
+      {[&] { game_.Remove(fixture::kSystemData); },
+       "Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"},
   };
   for (const auto& [make, message] : cases) {
     SCOPED_TRACE(message);
@@ -361,7 +363,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
       {"a pipe for the system data archive", [&] { fifo(system_data); },
        "Не удалось открыть файл SYSTEM00000\n", 1},
       {"a pipe at the game data backup", [&] { fifo(game_backup); },
-       game_backup + " — не обычный файл (канал, сокет или устройство). Удалите его и повторите.\n", 1},
+       game_backup + " — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.\n", 1},
       {"a link at the game data backup to a file outside the folder",
        [&] { std::filesystem::create_symlink(outside, game_backup); },
        game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
@@ -435,7 +437,10 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ASSERT_EQ(::mkfifo(system_backup.c_str(), 0644), 0);
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err, "Не удалось открыть файл бэкапа!\nВас спасет только проверка кэша!\n");
+  EXPECT_EQ(pipe.err,
+            "Не удалось открыть для чтения файл data\\SYSTEM00000.pac.jbak: на его месте не обычный файл "
+            "(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
+            "Вас спасет только проверка кэша!\n");
   EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
 
   std::filesystem::remove(system_backup);

@@ -1,0 +1,23 @@
+#include "cannot_open.h"
+
+#include "texts.h"
+
+std::string ShownPath(const std::string& path) {
+  return path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+}
+
+bool ShowCannotOpen(Platform& platform, const std::string& path, Access access, FileErrorKind why) {
+  const std::string shown = ShownPath(path);
+  const bool not_permitted = why == FileErrorKind::AccessDenied;
+  std::string text = access == Access::Write ? texts::kCannotOpenForWritingPrefix.str()
+                                             : texts::kCannotOpenForReadingPrefix.str();
+  text += shown;
+  if (not_permitted)
+    text += access == Access::Write ? texts::kNoWriteAccessSuffix.str() : texts::kNoReadAccessSuffix.str();
+  else if (why == FileErrorKind::NotAFile || why == FileErrorKind::Link)
+    text += texts::kNotAFileSuffix.str();
+  else
+    text += texts::kCannotOpenForWritingSuffix.str();
+  platform.Message(text);
+  return not_permitted;
+}
