@@ -7,7 +7,7 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev googletest libbenchmark-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
-  xdelta3 python3 locales
+  xdelta3 python3 locales e2fsprogs
 )
 
 if [ "$(id -u)" != 0 ]; then

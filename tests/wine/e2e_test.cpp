@@ -173,7 +173,9 @@ TEST_F(EndToEnd, AFileErrorIsShownWithItsPathAndUndone) {
   driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
-  ExpectBoxes(outcome, {L"Доступ к " + backup + L" запрещён."}, driver::Icon::Stop);
+  ExpectBoxes(outcome,
+              {backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."},
+              driver::Icon::Stop);
   RemoveDirectoryW(backup.c_str());
   ExpectAll(ArchiveState::Original);
 }

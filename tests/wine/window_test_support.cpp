@@ -52,6 +52,48 @@ void ExpectBox(const driver::Program& product, const std::wstring& text, HWND ow
   EXPECT_TRUE(driver::AnswerBox(box));
 }
 
+namespace {
+
+bool Writable(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// Runs chattr on the file and waits for the attribute to show: Wine starts
+// a Unix program, but its handle does not tell when that has ended.
+bool Chattr(const std::wstring& path, bool immutable) {
+  using UnixName = char* (*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
+  if (!unix_name) return false;
+  char* name = unix_name(path.c_str());
+  if (!name) return false;
+  const std::string unix_path = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  std::wstring command = std::wstring(L"/usr/bin/chattr ") + (immutable ? L"+i" : L"-i") + L" \"" +
+                         std::wstring(unix_path.begin(), unix_path.end()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return driver::WaitUntil([&] { return Writable(path) != immutable; }, 5000);
+}
+
+}  // namespace
+
+WriteProtected::WriteProtected(std::wstring path) : path_(std::move(path)), set_(Chattr(path_, true)) {}
+
+void WriteProtected::Lift() {
+  if (set_) set_ = !Chattr(path_, false);
+}
+
 std::vector<uint32_t> PicturePixels(int number, const RECT& area) {
   HMODULE image = LoadLibraryExW(ProductExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   HBITMAP picture = static_cast<HBITMAP>(
