@@ -6,6 +6,7 @@
 
 #include "backup_file.h"
 #include "cannot_open.h"
+#include "our_translation.h"
 #include "restore.h"
 #include "texts.h"
 
@@ -100,6 +101,7 @@ ArchivePatch::Ready ArchivePatch::Open() {
     // Left by a run the install could not put back; the remove can.
     if (way == WayBack::Unfinished) return Ready::Unfinished;
   }
+  if (HoldsOurTranslation(*file_, archive_, set_)) return Ready::TranslatedWithoutBackup;
   return Ready::Go;
 }
 
@@ -166,6 +168,10 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
     case ArchivePatch::Ready::Go: break;
     case ArchivePatch::Ready::AsRecorded: return true;
     case ArchivePatch::Ready::Unfinished: platform.Message(texts::kAlreadyInstalled); return false;
+    case ArchivePatch::Ready::TranslatedWithoutBackup:
+      platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + archive.name +
+                       texts::kTranslatedWithoutBackupSuffix.str());
+      return false;
     case ArchivePatch::Ready::CannotOpen:
       ShowCannotOpen(platform, path, Access::Write, patch.open_failure());
       return false;

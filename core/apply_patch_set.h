@@ -21,12 +21,16 @@ class ArchivePatch {
     Go,
     AsRecorded,  // its backup already records it exactly: left alone
     Unfinished,  // its backup leads a change cut short back: the remove can
+    // It holds our translation already, and no backup leads it back: a
+    // second translation over it would be taken for its original.
+    TranslatedWithoutBackup,
     CannotOpen,  // see open_failure()
   };
   // Opens the archive for update and judges a backup beside it.
   Ready Open();
   FileErrorKind open_failure() const { return open_failure_; }
   const std::string& path() const { return path_; }
+  const std::string& name() const { return archive_.name; }
 
   // Writes the whole backup and has it on the disk; the archive is not
   // touched. A file error deletes what was written of it and goes on up.

@@ -16,6 +16,8 @@ bool ShowCannotOpen(Platform& platform, const std::string& path, Access access, 
     text += access == Access::Write ? texts::kNoWriteAccessSuffix.str() : texts::kNoReadAccessSuffix.str();
   else if (why == FileErrorKind::NotAFile || why == FileErrorKind::Link)
     text += texts::kNotAFileSuffix.str();
+  else if (why == FileErrorKind::ReadOnlyFile)
+    text += texts::kReadOnlySuffix.str();
   else
     text += texts::kCannotOpenForWritingSuffix.str();
   platform.Message(text);

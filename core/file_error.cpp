@@ -26,6 +26,9 @@ constexpr cp1251::Text kLink{
 constexpr cp1251::Text kNotAFile{
     u8"%1 — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."};
 
+constexpr cp1251::Text kReadOnlyFile{
+    u8"Файл %1 помечен «только для чтения». Снимите эту отметку в свойствах файла и повторите."};
+
 std::string_view Template(FileErrorKind kind) {
   switch (kind) {
     case FileErrorKind::FileNotFound: return kFileNotFound;
@@ -40,6 +43,7 @@ std::string_view Template(FileErrorKind kind) {
     case FileErrorKind::EndOfFile: return kEndOfFile;
     case FileErrorKind::Link: return kLink;
     case FileErrorKind::NotAFile: return kNotAFile;
+    case FileErrorKind::ReadOnlyFile: return kReadOnlyFile;
     case FileErrorKind::Generic: break;
   }
   return kGeneric;

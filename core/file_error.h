@@ -18,6 +18,9 @@ enum class FileErrorKind {
   EndOfFile,
   Link,      // a link where the installer writes a file of its own
   NotAFile,  // a pipe, socket or device where a file should be
+  // Marked read-only: its owner may write it once the mark is gone, and
+  // administrator rights would not help.
+  ReadOnlyFile,
 };
 
 class FileError {

@@ -2,6 +2,7 @@
 
 #include "backup_file.h"
 #include "catalogue.h"
+#include "our_translation.h"
 #include "pack_archive.h"
 #include "restore.h"
 
@@ -29,6 +30,12 @@ ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string
   return ArchiveStatus::BadBackup;
 }
 
+const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
+  for (const catalogue::InstallTarget* t : {&catalogue::kGameData, &catalogue::kSystemData, &catalogue::kDlc6})
+    if (path == t->path) return t;
+  return nullptr;
+}
+
 ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target) {
   const std::string path = target.path;
   const std::string backup_path = BackupPath(path);
@@ -40,12 +47,16 @@ ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target
   std::unique_ptr<File> archive = platform.OpenSharedRead(path);
   if (!archive) return ArchiveStatus::Unreadable;
 
+  const catalogue::InstallTarget* ours = InstallTargetAt(path);
   if (platform.FileExists(backup_path)) {
     ArchiveStatus status = AgainstBackup(platform, *archive, backup_path);
     archive->Close();
+    if (status == ArchiveStatus::BadBackup && ours && HoldsOurTranslation(platform, *ours))
+      return ArchiveStatus::TranslatedWithoutBackup;
     return status;
   }
   archive->Close();
+  if (ours && HoldsOurTranslation(platform, *ours)) return ArchiveStatus::TranslatedWithoutBackup;
 
   PackArchive table;
   if (!table.Open(platform, path, ShortName(path)) || table.has_uncompressed)

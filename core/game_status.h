@@ -20,6 +20,9 @@ enum class ArchiveStatus {
   // for the archive all the same and fails.
   MissingArchive,
   UnreadableBackup,  // a backup that cannot be opened: a remove fails on it
+  // Our translation, with no backup that leads it back: neither a remove
+  // nor an install can use it; the game's file check gives the original.
+  TranslatedWithoutBackup,
 };
 
 struct ArchiveReport {

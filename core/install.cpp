@@ -18,7 +18,7 @@ namespace {
 
 bool InUseOrNotPermitted(FileErrorKind kind) {
   return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
-         kind == FileErrorKind::LockViolation;
+         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
 }
 
 InstallResult Refused(Platform& platform, const std::string& path, Access access, FileErrorKind why) {
@@ -86,6 +86,10 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
       case ArchivePatch::Ready::AsRecorded: break;
       case ArchivePatch::Ready::Unfinished:
         platform.Message(texts::kAlreadyInstalled);
+        return InstallResult::Failed;
+      case ArchivePatch::Ready::TranslatedWithoutBackup:
+        platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + patch.name() +
+                         texts::kTranslatedWithoutBackupSuffix.str());
         return InstallResult::Failed;
       case ArchivePatch::Ready::CannotOpen:
         return Refused(platform, patch.path(), Access::Write, patch.open_failure());

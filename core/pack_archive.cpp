@@ -7,72 +7,71 @@
 // 32-bit executable holds with room to spare; a count beyond is damage.
 static constexpr uint32_t kMostEntries = 1u << 18;
 
-static void ReportDamaged(Platform& platform, const std::string& short_name,
-                          std::string_view why = texts::kNotAnArchiveSuffix) {
-  platform.Message(texts::kNotAnArchivePrefix.str() + short_name + std::string(why));
+static std::string Damaged(const std::string& short_name,
+                           std::string_view why = texts::kNotAnArchiveSuffix) {
+  return texts::kNotAnArchivePrefix.str() + short_name + std::string(why);
 }
 
 bool PackArchive::Open(Platform& platform, const std::string& archive_path,
                        const std::string& short_name) {
-  has_uncompressed = false;
   name = short_name;
   path = archive_path;
-  index_.Clear();
-  header.clear();
-
   std::unique_ptr<File> file = platform.OpenSharedRead(path);
   if (!file) {
     platform.Message(texts::kCannotOpenFile.str() + name);
     return false;
   }
-  file_length = file->Length();
+  const std::string damage = Read(*file);
+  if (!damage.empty()) {
+    platform.Message(damage);
+    return false;
+  }
+  file->Close();
+  return true;
+}
+
+std::string PackArchive::Read(File& file) {
+  has_uncompressed = false;
+  index_.Clear();
+  header.clear();
+  file_length = file.Length();
   // Positions and offsets in the table are 32-bit: a longer file is no
   // archive of the game, and nothing may be narrowed to 32 bits before.
   if (file_length > 0xFFFFFFFFu) {
-    ReportDamaged(platform, name, texts::kHugeArchiveSuffix);
-    return false;
+    return Damaged(name, texts::kHugeArchiveSuffix);
   }
   // The table's size is checked against the file before anything is
   // allocated by it, so a damaged count cannot ask for gigabytes.
   if (file_length < kArchiveHeadSize) {
-    ReportDamaged(platform, name);
-    return false;
+    return Damaged(name);
   }
   uint8_t count[4];
-  file->Seek(12);
-  if (file->Read(count, 4) != 4) {
-    ReportDamaged(platform, name);
-    return false;
+  file.Seek(12);
+  if (file.Read(count, 4) != 4) {
+    return Damaged(name);
   }
   entry_count = LoadLE32(count);
   if (entry_count > kMostEntries) {
-    ReportDamaged(platform, name, texts::kHugeTableSuffix);
-    return false;
+    return Damaged(name, texts::kHugeTableSuffix);
   }
   uint64_t size = kArchiveHeadSize + uint64_t(kEntryRecordSize) * entry_count;
   if (size > file_length) {
-    ReportDamaged(platform, name);
-    return false;
+    return Damaged(name);
   }
   header_size = static_cast<uint32_t>(size);
 
   header.resize(header_size);
-  file->Seek(0);
-  if (file->Read(header.data(), header_size) != header_size) {
-    ReportDamaged(platform, name);
-    return false;
+  file.Seek(0);
+  if (file.Read(header.data(), header_size) != header_size) {
+    return Damaged(name);
   }
 
   for (uint32_t i = 0; i < entry_count; ++i) {
     const PackEntry e = entry(i);
-    if (e.num() != i) {
-      platform.Message(texts::kBadRecordNumber);
-      return false;
-    }
+    if (e.num() != i) return texts::kBadRecordNumber.str();
     if (e.compressed() == 0) has_uncompressed = true;
   }
-  file->Close();
-  return true;
+  return {};
 }
 
 uint32_t PackArchive::FindByName(std::string_view wanted) const {

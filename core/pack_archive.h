@@ -57,7 +57,12 @@ class PackArchive {
  public:
   static constexpr uint32_t kNotFound = NameIndex::kNotFound;
 
+  // Reads the table, showing what stood in the way.
   bool Open(Platform& platform, const std::string& path, const std::string& short_name);
+  // Reads the table from an open archive, name and path already set: empty
+  // when it is whole, otherwise what is wrong with it, in the install's
+  // words.
+  std::string Read(File& file);
 
   // Valid while the header is neither resized nor replaced.
   PackEntry entry(uint32_t number) const { return {header.data(), number}; }

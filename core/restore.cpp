@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "backup_file.h"
 #include "cannot_open.h"
 #include "catalogue.h"
 #include "game_folder_lock.h"
+#include "our_translation.h"
 #include "texts.h"
 
 namespace {
@@ -68,6 +70,7 @@ bool WorthARetry(FileErrorKind kind) {
     case FileErrorKind::SharingViolation:
     case FileErrorKind::LockViolation:
     case FileErrorKind::AccessDenied:
+    case FileErrorKind::ReadOnlyFile:
     case FileErrorKind::TooManyOpenFiles:
     case FileErrorKind::Generic: return true;
     default: return false;
@@ -135,6 +138,20 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   return false;
 }
 
+bool AnyBackupLeadsBack(Platform& platform) {
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
+    const std::string path = target.path;
+    if (!platform.FileExists(BackupPath(path)) || !platform.FileExists(path)) continue;
+    // Only a look, to offer the remove: one that fails offers nothing.
+    try {
+      Opened archive = platform.OpenSharedRead(path);
+      if (archive && JudgeBackupFile(platform, *archive, BackupPath(path)) != WayBack::None) return true;
+    } catch (const FileError&) {
+    }
+  }
+  return false;
+}
+
 RemoveResult RemoveTranslation(Platform& platform) {
   const GameFolderLock lock(platform);
   if (!lock.taken()) return RemoveResult::NothingChanged;
@@ -144,7 +161,6 @@ RemoveResult RemoveTranslation(Platform& platform) {
     if (target.only_when_present && !platform.FileExists(path)) continue;
     if (platform.FileExists(BackupPath(path))) chosen.push_back(path);
   }
-  if (chosen.empty()) return RemoveResult::NothingInstalled;
 
   // Every file is open before the first archive changes, so that one the
   // game or another program holds, or one this user may not write, stops
@@ -152,6 +168,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
   // mends (a missing archive, a folder where a file should be) fails that
   // row alone, and the others go ahead.
   bool report = true;
+  std::set<std::string> failed, restored;
   std::vector<Pair> pairs;
   for (const std::string& path : chosen) {
     const std::string backup_path = BackupPath(path);
@@ -177,14 +194,37 @@ RemoveResult RemoveTranslation(Platform& platform) {
       ShowCannotOpen(platform, backup_failed ? backup_path : path,
                      backup_failed ? Access::Read : Access::Write, why);
     report = false;
+    failed.insert(path);
   }
 
   for (Pair& pair : pairs) {
     const std::string path = pair.path;
-    if (PutBackOpened(platform, std::move(pair))) continue;
+    if (PutBackOpened(platform, std::move(pair))) {
+      restored.insert(path);
+      continue;
+    }
     if (report) platform.Message(texts::kBackupMismatch);
     platform.DeleteFile(BackupPath(path));
     report = false;
+    failed.insert(path);
   }
-  return report ? RemoveResult::Removed : RemoveResult::NoWayBack;
+
+  // What no backup led back is judged by the archive itself: one of the
+  // install's that holds none of our translation costs the player nothing,
+  // one that still holds it only the game's file check brings back. The
+  // archives the install never patches cannot be told so.
+  bool translation_left = false;
+  for (const catalogue::InstallTarget* t : {&catalogue::kGameData, &catalogue::kSystemData, &catalogue::kDlc6}) {
+    if (restored.count(t->path) || !platform.FileExists(t->path)) continue;
+    if (HoldsOurTranslation(platform, *t)) {
+      if (report) platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + ShownPath(t->path) +
+                                   texts::kStillTranslatedSuffix.str());
+      report = false;
+      translation_left = true;
+    } else if (failed.count(t->path) && platform.FileExists(t->path)) {
+      failed.erase(t->path);
+    }
+  }
+  if (translation_left || !failed.empty()) return RemoveResult::NoWayBack;
+  return restored.empty() ? RemoveResult::NothingInstalled : RemoveResult::Removed;
 }

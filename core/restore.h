@@ -39,6 +39,10 @@ PutBack PutArchiveBack(Platform& platform, const std::string& path);
 // for a problem only while report is set.
 bool RestoreArchive(Platform& platform, const std::string& path, bool report);
 
+// Whether the remove has something to give back: the backup of one of its
+// archives leads that archive back. Reads, and changes nothing.
+bool AnyBackupLeadsBack(Platform& platform);
+
 enum class RemoveResult {
   Removed,           // every archive with a backup is back as it was
   NothingInstalled,  // no backup anywhere: there was nothing to remove

@@ -39,9 +39,21 @@ inline constexpr cp1251::Text kNoReadAccessSuffix{
 inline constexpr cp1251::Text kNotAFileSuffix{
     u8": на его месте не обычный файл (папка, ссылка или устройство).\r\n"
     u8"Уберите его оттуда и попробуйте ещё раз."};
+inline constexpr cp1251::Text kReadOnlySuffix{
+    u8": он помечен «только для чтения».\r\n"
+    u8"Снимите эту отметку в свойствах файла и попробуйте ещё раз."};
 inline constexpr cp1251::Text kGameFileMissingPrefix{u8"Нет файла игры "};
 inline constexpr cp1251::Text kGameFileMissingSuffix{
     u8", а его бэкап есть: вернуть этот архив нечем."};
+inline constexpr cp1251::Text kTranslatedWithoutBackupPrefix{u8"Архив "};
+inline constexpr cp1251::Text kTranslatedWithoutBackupSuffix{
+    u8" уже русифицирован, а бэкапа, который вернул бы его оригинал, нет: "
+    u8"второй перевод поверх первого ставить нельзя.\r\n"
+    u8"Проверьте целостность файлов игры в её лаунчере (это вернёт оригинал) "
+    u8"и установите русификатор снова."};
+inline constexpr cp1251::Text kStillTranslatedSuffix{
+    u8" остался русифицированным, а бэкапа, который вернул бы его оригинал, нет.\r\n"
+    u8"Проверьте целостность файлов игры в её лаунчере: это вернёт оригинал."};
 inline constexpr cp1251::Text kInstallLeftForRemove{
     u8"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
     u8"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы."};
@@ -60,7 +72,7 @@ inline constexpr cp1251::Text kInstallFailed{u8"Русификатор не ус
 inline constexpr cp1251::Text kRemoveDone{u8"Удаление успешно произведено!"};
 inline constexpr cp1251::Text kRemoveFailed{u8"Вас спасет только проверка кэша!"};
 inline constexpr cp1251::Text kNothingToRemove{
-    u8"Русификатор не установлен: удалять нечего. Игра в исходном виде."};
+    u8"Русификатор не установлен: удалять нечего."};
 inline constexpr cp1251::Text kRemoveNothingChanged{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз."};

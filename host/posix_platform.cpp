@@ -209,7 +209,15 @@ int OpenRegular(const std::string& host_path, int flags, mode_t mode = 0) {
 Opened OpenExisting(const std::string& path_1251, int flags) {
   std::string host = AsOnDisk(PosixPlatform::HostPath(path_1251));
   int fd = OpenRegular(host, flags);
-  if (fd < 0) return KindOf(errno);
+  if (fd < 0) {
+    // The player's own file without its write bit: read-only, not another
+    // user's, and the player can mend it.
+    struct stat st;
+    if (errno == EACCES && (flags & O_ACCMODE) != O_RDONLY && ::stat(host.c_str(), &st) == 0 &&
+        st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+      return FileErrorKind::ReadOnlyFile;
+    return KindOf(errno);
+  }
   return std::make_unique<PosixFile>(fd, FullPath(host));
 }
 

@@ -128,15 +128,27 @@ HANDLE OpenDiskFile(const std::wstring& path, DWORD access) {
   return handle;
 }
 
+// The files the installer creates and deletes are its backups, its own to
+// change: a read-only mark a copy or a player put on one is taken off. The
+// game's archives keep theirs, and the player is told.
+void ClearReadOnly(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+      !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
 // Why the last open of path failed. Windows denies access to a folder
-// opened as a file; the player is told a folder stands there, not that
-// rights are missing.
+// opened as a file, and to a file marked read-only; the player is told
+// which it is, not that rights are missing.
 FileErrorKind OpenFailure(const std::wstring& path) {
   const DWORD error = GetLastError();
   if (error == ERROR_ACCESS_DENIED) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return FileErrorKind::NotAFile;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      return FileErrorKind::ReadOnlyFile;
   }
   return KindOf(error);
 }
@@ -256,6 +268,7 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) throw FileError(FileErrorKind::BadPath, Utf16(full_path));
   if (IsLink(full_path)) throw FileError(FileErrorKind::Link, Utf16(full_path));
+  ClearReadOnly(path);
   HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) throw FileError(OpenFailure(path), Utf16(full_path));
@@ -270,7 +283,9 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
 // where it stands.
 void Win32Platform::DeleteFile(const std::string& path_1251) {
   std::wstring path = HostPath(path_1251);
-  if (!IsLink(FullPathOf(path))) DeleteFileW(path.c_str());
+  if (IsLink(FullPathOf(path))) return;
+  ClearReadOnly(path);
+  DeleteFileW(path.c_str());
 }
 
 // Windows keeps the current directory, with the backslash it closes with,

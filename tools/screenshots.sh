@@ -7,7 +7,8 @@
 # Each DPI and font set-up gets a Wine session of its own: every scene at
 # 96 DPI with a shell dialog font of Windows' metrics, and the main and the
 # credits window at 96, 120, 144 and 192 DPI with that font and with Wine's
-# own stand-in, whose metrics are not Windows'.
+# own stand-in, whose metrics are not Windows'; and both again on a Japanese
+# system, whose shell dialog font has no Cyrillic letters of its own.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,10 +33,11 @@ trap cleanup EXIT
 
 windows_path() { echo "Z:${1//\//\\}"; }
 
-# shoot DPI FONTS SET: one session at DPI with the fonts of FONTS (windows
-# or wine), running the scenes of SET.
+# shoot DPI FONTS SET [LANG]: one session at DPI with the fonts of FONTS
+# (windows or wine), running the scenes of SET in the locale LANG (ru_RU by
+# default).
 shoot() {
-  local dpi=$1 fonts=$2 set=$3 state=$work/session-$1-$2-$3
+  local dpi=$1 fonts=$2 set=$3 lang=${4:-ru_RU} state=$work/session-$1-$2-$3
   sessions+=("$state")
   "$runner" start "$state"
   {
@@ -51,7 +53,7 @@ shoot() {
 
   local display
   display=:$(cat "$state/display")
-  coproc SCENES { "$runner" --state "$state" "$scenes" "$(windows_path "$product")" "$set" 2>>"$work/scenes.log"; }
+  coproc SCENES { "$runner" --state "$state" --lang "$lang.UTF-8" "$scenes" "$(windows_path "$product")" "$set" 2>>"$work/scenes.log"; }
   # Our own copies of the pipes: bash closes the coprocess's when it ends.
   local pid=$SCENES_PID from to
   exec {from}<&"${SCENES[0]}" {to}>&"${SCENES[1]}"
@@ -73,5 +75,8 @@ shoot 96 windows all
 for fonts in windows wine; do
   for dpi in 96 120 144 192; do
     shoot "$dpi" "$fonts" "$fonts-${dpi}dpi"
+  done
+  for dpi in 96 144; do
+    shoot "$dpi" "$fonts" "ja_JP-$fonts-${dpi}dpi" ja_JP
   done
 done

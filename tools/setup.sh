@@ -7,7 +7,12 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev googletest libbenchmark-dev
   g++-mingw-w64-i686 mingw-w64-tools binutils-mingw-w64-i686
   wine wine32:i386 xvfb xdotool x11-utils imagemagick fonts-dejavu-core fonts-dejavu-extra
-  xdelta3 python3 locales e2fsprogs
+  xdelta3 python3 locales
+  # The window tests read the labels back from the screen; the fallback
+  # face has no Cyrillic, as the shell font of East Asian systems may not.
+  tesseract-ocr tesseract-ocr-rus fonts-droid-fallback
+  # The window tests make a file immutable (chattr) that root may not write.
+  e2fsprogs
 )
 
 if [ "$(id -u)" != 0 ]; then

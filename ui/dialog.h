@@ -116,7 +116,8 @@ class Dialog {
  protected:
   virtual const MessageMap* GetMessageMap() const;
   virtual void DoDataExchange(DataExchange& exchange);
-  // Binds the controls; TRUE lets the dialog manager set the focus.
+  // Binds the controls; TRUE lets the dialog manager set the focus, FALSE
+  // says that the dialog has set it.
   virtual BOOL OnInitDialog();
   virtual void OnOK();
   virtual void OnCancel();

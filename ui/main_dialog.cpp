@@ -108,8 +108,47 @@ BOOL CVlmSkf_rusDlg::OnInitDialog() {
   const auto template_font = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
   GetObjectW(template_font, sizeof template_font_, &template_font_);
   template_dpi_ = ui::WindowDpi(hwnd());
+  SetControlFont(template_dpi_);
   LayOut(template_dpi_);
-  return TRUE;
+  SetUpKeyboard();
+  // The focus is set: the dialog manager is not to move it.
+  return FALSE;
+}
+
+// The template's face and size, but with the Cyrillic character set: the
+// shell dialog font of East Asian systems maps to faces without Cyrillic
+// letters, which draw the labels as boxes. Asked for the character set,
+// the font mapper picks a face that has them.
+void CVlmSkf_rusDlg::SetControlFont(UINT dpi) {
+  LOGFONTW description = template_font_;
+  description.lfCharSet = RUSSIAN_CHARSET;
+  description.lfHeight = MulDiv(description.lfHeight, dpi, template_dpi_);
+  ui::Font font;
+  font.CreateIndirect(description);
+  for (const Placed& control : kControls)
+    SendMessageW(GetDlgItem(hwnd(), control.id), WM_SETFONT,
+                 reinterpret_cast<WPARAM>(font.handle()), FALSE);
+  m_controlFont = std::move(font);
+}
+
+// Tab goes as the controls stand on the screen, row by row and left to
+// right, not in the template's order. One button is the default, the one
+// the player goes on with: Install once the game is found, "..." before;
+// the focus starts there. The dialog manager then makes each button that
+// the focus reaches the default, so that Enter presses the focused one.
+void CVlmSkf_rusDlg::SetUpKeyboard() {
+  HWND after = HWND_TOP;
+  for (int id : {IDC_PATH, IDC_BROWSE, IDC_INSTALL, IDC_REMOVE, IDC_EXIT}) {
+    HWND control = GetDlgItem(hwnd(), id);
+    SetWindowPos(control, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = control;
+  }
+  // The template marks three buttons as default.
+  for (int id : {IDC_INSTALL, IDC_REMOVE, IDC_BROWSE})
+    SendDlgItemMessageW(hwnd(), id, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
+  const int start = IsWindowEnabled(m_install.hwnd()) ? IDC_INSTALL : IDC_BROWSE;
+  SendMessageW(hwnd(), DM_SETDEFID, start, 0);
+  SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), start)), TRUE);
 }
 
 // The top left corner stays where it is.
@@ -161,14 +200,7 @@ void CVlmSkf_rusDlg::OnDpiChanged(WPARAM dpis, LPARAM suggested) {
   const RECT& to = *reinterpret_cast<const RECT*>(suggested);
   SetWindowPos(hwnd(), nullptr, to.left, to.top, to.right - to.left, to.bottom - to.top,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  LOGFONTW description = template_font_;
-  description.lfHeight = MulDiv(description.lfHeight, dpi, template_dpi_);
-  ui::Font font;
-  font.CreateIndirect(description);
-  for (const Placed& control : kControls)
-    SendMessageW(GetDlgItem(hwnd(), control.id), WM_SETFONT,
-                 reinterpret_cast<WPARAM>(font.handle()), FALSE);
-  m_controlFont = std::move(font);
+  SetControlFont(dpi);
   LayOut(dpi);
 }
 
@@ -201,7 +233,10 @@ void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
 
 void CVlmSkf_rusDlg::EnableForGameFolder() {
   m_install.EnableWindow(true);
-  m_remove.EnableWindow(platform_.FileExists(catalogue::kAnyDataBackup));
+  // A backup in the data folder, as ever; or, with none there, any backup
+  // that leads its archive back, so that a remove the game cut short at the
+  // DLC archive can be finished from the window.
+  m_remove.EnableWindow(platform_.FileExists(catalogue::kAnyDataBackup) || AnyBackupLeadsBack(platform_));
 }
 
 // Either outcome ends the run: the player starts the program again for

@@ -42,6 +42,10 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   // stand at 96 DPI, scaled alike.
   void LayOut(UINT dpi);
   void PreparePicture(UINT dpi);
+  // Every control's font: the template's at `dpi`, with Cyrillic letters.
+  void SetControlFont(UINT dpi);
+  // The tab order, the default button and the first focus.
+  void SetUpKeyboard();
 
   // Shows the folder and makes it current, or, when it cannot be entered,
   // says so and leaves the window as it was.
@@ -60,9 +64,9 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   ui::Button m_authors;
   ui::Bitmap m_background;
   ui::Font m_captionFont;
-  // The template's font at the DPI of the monitor, once the window has
-  // moved to another; the dialog manager owns the first.
+  // The controls' font at the DPI of the monitor.
   ui::Font m_controlFont;
+  // The dialog manager's font from the template, at `template_dpi_`.
   LOGFONTW template_font_{};
   UINT template_dpi_ = 0;
   SIZE picture_{};

@@ -45,8 +45,9 @@ TEST(InstallCrash, AfterAnyKillRemoveGivesEveryArchiveBack) {
     EXPECT_FALSE(run.backups_left);
     // A backup cut short before its old header is whole is discarded with
     // the one message; one with its old half whole proves the archive
-    // untouched and goes silently.
-    EXPECT_EQ(run.remove_result, !short_backup);
+    // untouched and goes silently. Either way the remove has done its job:
+    // no archive holds the translation.
+    EXPECT_TRUE(run.remove_result);
     EXPECT_EQ(run.remove_messages.size(), short_backup ? 1u : 0u);
   }
   RecordProperty("faults_injected", int(runs.size()));

@@ -31,6 +31,7 @@ const char* Name(ArchiveStatus status) {
     case ArchiveStatus::Unreadable: return "unreadable";
     case ArchiveStatus::MissingArchive: return "missing beside its backup";
     case ArchiveStatus::UnreadableBackup: return "unreadable backup";
+    case ArchiveStatus::TranslatedWithoutBackup: return "translated without a way back";
   }
   return "?";
 }
@@ -89,13 +90,13 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          Install(env);
          env.folder.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9));
        },
-       ArchiveStatus::BadBackup, false},
+       ArchiveStatus::BadBackup, true},
       {"backup too short for its fields",
        [](TestEnv& env) {
          Install(env);
          env.folder.Write(kGameBackup, {1, 2, 3, 4, 5});
        },
-       ArchiveStatus::BadBackup, false},
+       ArchiveStatus::TranslatedWithoutBackup, false},
       {"backup that cannot be opened",
        [](TestEnv& env) {
          Install(env);
@@ -123,7 +124,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          Install(env);
          env.folder.Remove(kGameBackup);
        },
-       ArchiveStatus::Modified, true},
+       ArchiveStatus::TranslatedWithoutBackup, false},
       {"an uncompressed entry of its own",
        [](TestEnv& env) {
          std::vector<fixture::Entry> entries = fixture::GameDataEntries();

@@ -51,11 +51,12 @@ TEST_P(PowerCut, RemoveAfterAnyCutGivesEveryArchiveBack) {
         torn_backups += torn;
         EXPECT_TRUE(run.all_back);
         EXPECT_FALSE(run.backups_left);
-        if (!run.remove_result) {
+        // A torn backup is discarded with the one message beside its
+        // untouched archive; the remove has done its job all the same.
+        EXPECT_TRUE(run.remove_result);
+        if (!run.remove_messages.empty()) {
           EXPECT_EQ(run.remove_messages, std::vector<std::string>{kMismatch});
-          EXPECT_TRUE(torn) << "a remove failed, yet no backup was torn";
-        } else {
-          EXPECT_TRUE(run.remove_messages.empty());
+          EXPECT_TRUE(torn) << "a remove complained, yet no backup was torn";
         }
       }
     }
@@ -135,8 +136,10 @@ TEST(InstallOverInterrupted, AFaultAnywhereStillLeavesTheWayBack) {
           short_backup = short_backup || after.backup == ArchiveAfter::Backup::Short;
         }
         // Only a backup killed before its old half was whole is discarded,
-        // with the one message, beside its untouched archive.
-        EXPECT_EQ(run.remove_result, !short_backup);
+        // with the one message, beside its untouched archive; the remove
+        // has done its job all the same.
+        EXPECT_TRUE(run.remove_result);
+        EXPECT_EQ(run.remove_messages.size(), short_backup ? 1u : 0u);
         EXPECT_TRUE(run.all_back);
         EXPECT_FALSE(run.backups_left);
       }

@@ -319,7 +319,8 @@ TEST_F(RestoreArchiveTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
     stray.resize(12);
     env.folder.Write(kBackup, stray);
     env.platform().messages.clear();
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+    // The archive holds no translation: there was nothing to remove.
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
     EXPECT_EQ(env.platform().messages,
               std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
     EXPECT_EQ(env.folder.Read(kPath), scene.original);
@@ -368,7 +369,8 @@ TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
 
 class RemoveTranslationTest : public ::testing::Test {
  protected:
-  TestEnv env{{}};
+  // The translation is kSet, so an archive it patched is known for ours.
+  TestEnv env{{{129, kSet}, {130, kSet}, {135, kSet}}};
   std::map<std::string, Bytes> originals;
 
   // Puts the archive of a row there, patched beside its backup.
@@ -390,7 +392,9 @@ TEST_F(RemoveTranslationTest, WithNoBackupAnywhereNothingIsAttempted) {
   RecordingPlatform recorder(env.platform());
   EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
   EXPECT_TRUE(env.platform().messages.empty());
-  EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size());
+  // It looks at the install's archives for the translation, and only looks.
+  for (const char* change : {"open-update", "create", "write", "set-length", "delete"})
+    EXPECT_TRUE(recorder.Only(change).empty()) << change;
   EXPECT_EQ(env.Snapshot(), before);
 }
 
@@ -424,11 +428,23 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
           EXPECT_EQ(env.folder.Read(path), originals[path]);
           EXPECT_FALSE(env.folder.Exists(backup));
           break;
-        case Present::ArchiveOnly:
-          EXPECT_TRUE(result);
+        case Present::ArchiveOnly: {
+          // An archive of the install still holds the translation, and
+          // nothing leads it back: the remove says so, and fails.
+          const bool install_row = path == catalogue::kGameData.path || path == catalogue::kSystemData.path ||
+                                   path == catalogue::kDlc6.path;
+          EXPECT_EQ(result, !install_row);
           EXPECT_FALSE(attempted);
           EXPECT_TRUE(looked_for_backup);
+          EXPECT_EQ(env.platform().messages,
+                    install_row ? std::vector<std::string>{cp1251::FromUtf16(
+                                      u"Архив " + cp1251::ToUtf16(path.substr(2)) +
+                                      u" остался русифицированным, а бэкапа, который вернул бы его оригинал, "
+                                      u"нет.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт "
+                                      u"оригинал.")}
+                                : std::vector<std::string>{});
           break;
+        }
         case Present::BackupOnly:
           EXPECT_EQ(looked_for_backup, !row.only_when_present);
           EXPECT_EQ(attempted, !row.only_when_present);

@@ -51,7 +51,8 @@ TEST(RoundTrip, InstallThenRemoveGivesEveryArchiveBack) {
 
     RecordingPlatform recorder(env.platform());
     EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
-    EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size()) << "the second remove opened a file";
+    for (const char* change : {"open-update", "create", "write", "set-length", "delete"})
+      EXPECT_TRUE(recorder.Only(change).empty()) << "the second remove changed a file: " << change;
     EXPECT_EQ(env.Snapshot(), before);
     if (HasFatalFailure() || HasFailure()) break;
   }

@@ -33,6 +33,20 @@ const std::set<std::string> kRemoveTexts = {
     cp1251::FromUtf16(u"Не удалось открыть файл игры!"),
 };
 
+// The texts a remove names a file in: what stands before the name.
+const std::string kRemoveTextsNaming[] = {
+    cp1251::FromUtf16(u"Не удалось открыть для чтения файл "),
+    cp1251::FromUtf16(u"Нет файла игры "),
+    cp1251::FromUtf16(u"Архив "),
+};
+
+bool ARemoveText(const std::string& text) {
+  if (kRemoveTexts.count(text)) return true;
+  for (const std::string& start : kRemoveTextsNaming)
+    if (text.rfind(start, 0) == 0) return true;
+  return false;
+}
+
 // Whether the backup beside an archive leads it back to its original,
 // judged from the bytes alone.
 enum class Lead { NoBackup, Back, Nowhere };
@@ -173,6 +187,7 @@ class Walk {
       const ArchiveState state = Classify(env_.folder, a.path, originals_.at(a.path));
       if (result == InstallResult::Installed && state != ArchiveState::Patched)
         return Broken("installed, yet " + a.path + " is " + ToString(state));
+      if (result == InstallResult::Installed) translated_[a.path] = Read(a.path);
     }
     if (result == InstallResult::Failed && env_.platform().messages.empty())
       return Broken("the install failed without a word");
@@ -182,10 +197,19 @@ class Walk {
   bool Remove(Fault fault) {
     // Where someone else took the way back, what a backup leads to is no
     // longer known, and neither is the remove's result.
+    // A backup that leads nowhere beside an archive of the install, which
+    // is then its original, costs nothing: the remove tells the backup
+    // apart from the archive and succeeds. Beside an archive the install
+    // never patches, nothing tells what the archive is.
     bool expect_success = true, known = true;
-    for (const auto& [path, original] : originals_) {
-      if (spoiled_.count(path)) known = known && !Exists(path + ".jbak");
-      else if (LeadOf(path) == Lead::Nowhere) expect_success = false;
+    // An archive of the install that holds the translation without a way
+    // back is not removed: only the game's file check gives its original.
+    for (const fixture::GeneratedArchive& a : game_.archives) {
+      const auto translated = translated_.find(a.path);
+      const bool ours = translated != translated_.end() && Read(a.path) == translated->second;
+      if (spoiled_.count(a.path) && ours && LeadOf(a.path) != Lead::Back) expect_success = false;
+      else if (spoiled_.count(a.path)) known = known && !Exists(a.path + ".jbak");
+      else if (LeadOf(a.path) == Lead::Nowhere && !a.set_number) expect_success = false;
     }
     bool result = false;
     const bool fired = Faulted(fault, "remove", [&] { result = RemoveSucceeded(RemoveTranslation(env_.platform())); });
@@ -196,7 +220,8 @@ class Walk {
       return Broken(result ? "the remove succeeded past a backup that leads nowhere"
                            : "the remove failed though every backup led back");
     const std::vector<std::string>& messages = env_.platform().messages;
-    if (result ? !messages.empty() : messages.size() != 1 || !kRemoveTexts.count(messages[0]))
+    if (messages.size() > 1 || (!messages.empty() && !ARemoveText(messages[0])) ||
+        (!result && messages.empty()))
       return Broken("the remove's messages do not say what happened");
     for (const auto& [path, original] : originals_) {
       if (spoiled_.count(path)) continue;
@@ -268,6 +293,8 @@ class Walk {
   TestEnv env_;
   std::mt19937 draw_;
   std::map<std::string, Bytes> originals_;
+  // Each archive of the install as the last complete install left it.
+  std::map<std::string, Bytes> translated_;
   std::set<std::string> spoiled_;
   uint32_t updates_ = 0;
   std::vector<std::string> steps_;

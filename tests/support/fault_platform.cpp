@@ -81,12 +81,19 @@ void FaultPlatform::Arm(Fault fault, int k, uint32_t seed) {
   operations_ = 0;
   writes_ = 0;
   fired_ = false;
+  again_ = 0;
+  since_ = 0;
+  fired_again_ = false;
   draw_.seed(seed);
   tracked_.clear();
 }
 
 bool FaultPlatform::Hit(Change change) {
   ++operations_;
+  if (fired_ && again_ > 0 && ++since_ == again_) {
+    fired_again_ = true;
+    return true;
+  }
   if (fault_ == Fault::FailingDisk) {
     if (operations_ < k_ || change == Change::Other) return false;
     fired_ = true;

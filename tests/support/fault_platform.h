@@ -37,6 +37,10 @@ class FaultPlatform : public Platform {
   // k counts from 1; for ShortWrite it counts writes only. The seed draws
   // what a power cut keeps.
   void Arm(Fault fault, int k, uint32_t seed = 0);
+  // Once the armed fault has struck, the m-th operation after it fails
+  // as well: a second fault inside what the first set going, a rollback.
+  void ArmAgain(int m) { again_ = m; }
+  bool fired_again() const { return fired_again_; }
   int operations() const { return operations_; }
   int writes() const { return writes_; }
   bool fired() const { return fired_; }
@@ -114,6 +118,9 @@ class FaultPlatform : public Platform {
   int operations_ = 0;
   int writes_ = 0;
   bool fired_ = false;
+  int again_ = 0;
+  int since_ = 0;
+  bool fired_again_ = false;
   std::mt19937 draw_;
   std::map<std::string, Tracked> tracked_;
 };

@@ -49,7 +49,7 @@ void Run(TestEnv& env, Procedure procedure) {
 }  // namespace
 
 SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
-                     uint32_t seed, Next next) {
+                     uint32_t seed, Next next, int again) {
   SweepResult result;
   const auto originals = game.Originals();
   std::map<std::string, fixture::Bytes> start;
@@ -78,6 +78,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
     SweepRun run;
     run.k = k;
     env.platform().Arm(fault, k, seed + uint32_t(k));
+    env.platform().ArmAgain(again);
     try {
       Run(env, procedure);
     } catch (const FileError&) {
@@ -89,6 +90,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       result.operations = env.platform().operations();
       break;
     }
+    if (again > 0 && !env.platform().fired_again()) continue;
     if (fault == Fault::PowerCut) env.platform().CutPower();
     env.platform().Arm(Fault::None, 0);
 
@@ -110,6 +112,20 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       }
       run.tables_fit = run.tables_fit && TableFitsFile(archive);
     }
+    int original = 0, patched = 0, changed_by_procedure = 0;
+    for (const fixture::GeneratedArchive& a : game.archives) {
+      if (procedure != Procedure::Remove && !a.set_number) continue;
+      ++changed_by_procedure;
+      const ArchiveAfter& after = run.archives.at(a.path);
+      // Byte for byte its original, whatever backup lies beside it.
+      original += !after.changed;
+      patched += after.state == Recovery::Patched;
+    }
+    run.game_whole = original == changed_by_procedure || patched == changed_by_procedure;
+    const auto dlc6 = run.archives.find(fixture::kDlc6);
+    run.dlc_left_out = procedure != Procedure::Remove && dlc6 != run.archives.end() &&
+                       !dlc6->second.changed && patched == changed_by_procedure - 1;
+    run.run_messages = env.platform().messages;
     env.platform().messages.clear();
     if (next == Next::InstallThenRemove) {
       run.install_result = int(InstallTranslation(env.platform()));

@@ -42,6 +42,14 @@ struct SweepRun {
   bool crashed = false;  // the run was killed, or the power cut
   std::map<std::string, ArchiveAfter> archives;  // by path
   bool tables_fit = true;  // no table points at data that is not there
+  // Right after the run: every archive the procedure changes is original
+  // (a backup a remove discards may lie beside it), or every one is
+  // translated beside a backup that leads back.
+  bool game_whole = false;
+  // Every archive but DLC 6 translated and DLC 6 original: what a failed
+  // look for the DLC archive makes of an install, the game as one without it.
+  bool dlc_left_out = false;
+  std::vector<std::string> run_messages;  // what the run itself said
   // With InstallThenRemove: what the second install returned, and whether
   // every archive it knows was then patched beside a backup leading back.
   int install_result = -1;
@@ -58,8 +66,10 @@ struct SweepResult {
 };
 
 // For PowerCut the seed draws what each cut keeps.
+// With again, a second failed operation strikes that many operations after
+// the fault; runs where it does not are left out.
 SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
-                     uint32_t seed = 0, Next next = Next::Remove);
+                     uint32_t seed = 0, Next next = Next::Remove, int again = 0);
 
 // Games for sweeps: all five archives the generator knows, the DLC 6
 // archive among them, and at least as many direct hits as archives.

@@ -173,9 +173,7 @@ TEST_F(EndToEnd, AFileErrorIsShownWithItsPathAndUndone) {
   driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
-  ExpectBoxes(outcome,
-              {backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."},
-              driver::Icon::Stop);
+  ExpectBoxes(outcome, {backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."}, driver::Icon::Stop);
   RemoveDirectoryW(backup.c_str());
   ExpectAll(ArchiveState::Original);
 }
@@ -198,7 +196,7 @@ TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
   ExpectBoxes(outcome,
               {L"Недостаточно места на диске для записи в " + place.path() +
-               L"\\game\\data\\GAME00000.pac.jbak."},
+               L"\\game\\data\\GAME00000.pac.jbak. Освободите место и повторите."},
               driver::Icon::Stop);
   for (const std::string& path : archives_)
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;

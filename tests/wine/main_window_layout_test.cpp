@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -379,7 +380,9 @@ TEST(MainWindowLayout, LaysItselfOutAgainOnAMonitorOfAnotherDpi) {
     HWND window = session.window();
     ASSERT_TRUE(window);
     ExpectLaidOut(window, 96);
-    const int text_before = TextHeight(window, kExit);
+    // The buttons paint in their own time, after the picture.
+    int text_before = 0;
+    driver::WaitUntil([&] { return (text_before = TextHeight(window, kExit)) > 0; }, 5000);
 
     RECT frame;
     GetWindowRect(window, &frame);
@@ -406,6 +409,65 @@ TEST(MainWindowLayout, LaysItselfOutAgainOnAMonitorOfAnotherDpi) {
     driver::WaitUntil(text_scaled, 5000);
     EXPECT_NEAR(TextHeight(window, kExit), text_before * 1.5, 2.0);
     session.Close();
+  }
+}
+
+// Every control's font has the letters of its label, and those of a game
+// folder named in Russian, whatever the system's language: East Asian
+// systems map the template's shell dialog font to faces without Cyrillic,
+// which draw the labels as boxes. The font grows with the DPI.
+TEST(MainWindowFonts, EveryControlHasTheLettersOfItsLabel) {
+  Place place;
+  place.AddGame("game");
+  const std::pair<int, const wchar_t*> labels[] = {
+      {kInstall, L"Установить"}, {kRemove, L"Удалить"},
+      {kExit, L"Выход"},         {kBrowse, L"..."},
+      {kAuthors, L"Авторы"},     {kPath, L"C:\\Игры\\Велмория, ёжик: ЁЖЪЫЭЮЯ"},
+  };
+  const LabelPictures pictures;
+  for (Fonts fonts : {Fonts::Windows, Fonts::Wine}) {
+    LONG height_at_96 = 0;
+    for (UINT dpi : {96u, 144u}) {
+      SCOPED_TRACE(std::string(Name(fonts)) + ", " + std::to_string(dpi) + " DPI");
+      FontSetup setup(fonts);
+      SystemDpi system(dpi);
+      Session session(place);
+      ASSERT_TRUE(session.window());
+      LabelProbe probe{};
+      probe.dialog = session.window();
+      for (auto [id, text] : labels) {
+        LabelFont& label = probe.labels[probe.count++];
+        label.id = id;
+        wcscpy(label.text, text);
+      }
+      ASSERT_TRUE(ProbeInside(session.product(), probe));
+      for (int i = 0; i < probe.count; ++i) {
+        const LabelFont& label = probe.labels[i];
+        SCOPED_TRACE(label.id);
+        EXPECT_EQ(label.missing, 0) << testing::PrintToString(std::wstring(label.face));
+        EXPECT_EQ(label.char_set, RUSSIAN_CHARSET) << testing::PrintToString(std::wstring(label.face));
+        // The rich edit control keeps the height in twips.
+        EXPECT_NEAR(label.height, probe.labels[0].height, label.id == kPath ? 1 : 0);
+      }
+      if (dpi == 96) height_at_96 = probe.labels[0].height;
+      else EXPECT_NEAR(probe.labels[0].height, height_at_96 * 1.5, 1.0);
+
+      // For a second reading, by text recognition, of what the screen shows:
+      // the buttons' faces inside their borders, and the picture's caption.
+      const std::string look = std::string(fonts == Fonts::Wine ? "wine" : "windows") + "-" +
+                               std::to_string(dpi) + "dpi-";
+      for (auto [id, text] : {std::pair{kInstall, L"Установить"}, {kRemove, L"Удалить"},
+                              {kExit, L"Выход"}}) {
+        RECT face = ControlRect(session.window(), id);
+        InflateRect(&face, -int(3 * Scale(dpi)), -int(3 * Scale(dpi)));
+        pictures.Keep(look + std::to_string(id), session.window(), face, text);
+      }
+      const RECT path = ControlRect(session.window(), kPath);
+      const RECT caption{LONG(kCaptionAt96.left * Scale(dpi)), LONG(kCaptionAt96.top * Scale(dpi)),
+                         LONG(kCaptionAt96.right * Scale(dpi)), path.top};
+      pictures.Keep(look + "caption", session.window(), caption, L"Папка с игрой:");
+      session.Close();
+    }
   }
 }
 

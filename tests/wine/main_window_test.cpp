@@ -52,7 +52,7 @@ TEST(MainWindowTemplate, HoldsExactlyTheWindowsControls) {
     DWORD style;
   };
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  // In template order, which is the tab order.
+  // In template order; the window sets the tab order itself.
   const Control expected[] = {
       {1, L"Button", L"Установить", 7, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
       {2, L"Button", L"Выход", 190, 101, 50, 14, child | BS_PUSHBUTTON},
@@ -365,10 +365,10 @@ TEST(MainWindow, InstallAndRemoveReportTheOutcomeAndClose) {
        {kRemoveDone}, ArchiveState::Original},
       {"remove with a stray backup name",
        [](const Place& place) { place.Game("game").Write(".\\data\\notes.jbak", {1}); }, kRemove,
-       {L"Русификатор не установлен: удалять нечего. Игра в исходном виде."}, ArchiveState::Original},
+       {L"Русификатор не установлен: удалять нечего."}, ArchiveState::Original},
       {"remove with a damaged backup",
        [](const Place& place) { place.Game("game").Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3}); },
-       kRemove, {L"Файл бэкапа не соответствует файлу игры!", kRemoveFailed},
+       kRemove, {L"Файл бэкапа не соответствует файлу игры!", L"Русификатор не установлен: удалять нечего."},
        ArchiveState::Original},
   };
   for (const Case& c : cases) {
@@ -421,9 +421,7 @@ TEST(MainWindow, AFileErrorInInstallLeavesTheWindowOpenAndUsable) {
   ASSERT_TRUE(session.window());
   ExpectShown(session.window(), {true, true});
   ASSERT_TRUE(driver::Press(session.window(), kInstall));
-  ExpectBox(session.product(),
-            backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.",
-            session.window(),
+  ExpectBox(session.product(), backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.", session.window(),
             driver::Icon::Stop);
 
   // The next press is taken: no closing message came between.
@@ -496,6 +494,231 @@ TEST(MainWindow, AnotherProgramInTheGameFolderIsNamedAndTheWindowStays) {
     session.ExpectClosed();
     ExpectArchives(place, "game", originals,
                    button == kInstall ? ArchiveState::Patched : ArchiveState::Original);
+  }
+}
+
+// The control of the window that has the keyboard focus; 0 for none.
+int FocusedId(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return 0;
+  return info.hwndFocus && IsChild(window, info.hwndFocus) ? GetDlgCtrlID(info.hwndFocus) : 0;
+}
+
+// The buttons drawn as the default, with the thick border.
+std::vector<int> DefaultButtons(HWND window) {
+  std::vector<int> found;
+  for (int id : {kInstall, kRemove, kExit, kBrowse})
+    if ((GetWindowLongW(GetDlgItem(window, id), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+      found.push_back(id);
+  return found;
+}
+
+void ExpectFocusOn(HWND window, int id) {
+  driver::WaitUntil([&] { return FocusedId(window) == id; });
+  EXPECT_EQ(FocusedId(window), id);
+}
+
+// The focus moves first, then the default.
+void ExpectDefault(HWND window, int id) {
+  driver::WaitUntil([&] { return DefaultButtons(window) == std::vector<int>{id}; });
+  EXPECT_EQ(DefaultButtons(window), std::vector<int>{id});
+}
+
+// Tab goes round the controls as they stand on the screen, skipping the
+// disabled ones, from the button the player goes on with; each button that
+// it reaches is drawn as the default, and on the path box the first one is.
+TEST(MainWindowKeyboard, TabFollowsTheScreenFromTheButtonThePlayerGoesOnWith) {
+  struct Case {
+    const char* name;
+    std::function<void(const Place&)> prepare;
+    const char* start_in;
+    int first;
+    std::vector<int> ring;  // where each Tab goes, back to `first`
+  };
+  const Case cases[] = {
+      {"the game folder after an install",
+       [](const Place& place) { place.Game("game").Write(".\\data\\notes.jbak", {1}); }, "game",
+       kInstall, {kRemove, kExit, kPath, kBrowse, kInstall}},
+      {"the game folder", [](const Place&) {}, "game", kInstall, {kExit, kPath, kBrowse, kInstall}},
+      {"anywhere else", [](const Place&) {}, "", kBrowse, {kExit, kPath, kBrowse}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    c.prepare(place);
+    Session session(place, c.start_in);
+    HWND window = session.window();
+    ASSERT_TRUE(window);
+    ExpectFocusOn(window, c.first);
+    ExpectDefault(window, c.first);
+    for (int next : c.ring) {
+      SCOPED_TRACE(next);
+      driver::Key(window, VK_TAB);
+      ExpectFocusOn(window, next);
+      ExpectDefault(window, next == kPath ? c.first : next);
+    }
+    driver::CloseBox(window);
+    session.ExpectClosed();
+  }
+}
+
+// Enter presses the button that has the focus.
+TEST(MainWindowKeyboard, EnterPressesTheFocusedButton) {
+  struct Case {
+    const char* name;
+    bool installed;
+    int tabs;
+    std::vector<std::wstring> boxes;
+    ArchiveState after;
+  };
+  const Case cases[] = {
+      {"Install, where the focus starts", false, 0, {kInstallDone}, ArchiveState::Patched},
+      {"Remove, a Tab on", true, 1, {kRemoveDone}, ArchiveState::Original},
+      {"Exit, two Tabs on", true, 2, {}, ArchiveState::Patched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    if (c.installed) place.InstallUnattended("game");
+    const FileTree before = place.Files();
+
+    Session session(place, "game");
+    HWND window = session.window();
+    ASSERT_TRUE(window);
+    ExpectFocusOn(window, kInstall);
+    for (int i = 0; i < c.tabs; ++i) {
+      const int from = FocusedId(window);
+      driver::Key(window, VK_TAB);
+      driver::WaitUntil([&] { return FocusedId(window) != from; });
+    }
+    driver::Key(window, VK_RETURN);
+    for (const std::wstring& text : c.boxes) ExpectBox(session.product(), text, window);
+    session.ExpectClosed();
+    if (c.boxes.empty()) EXPECT_EQ(place.Files(), before);
+    ExpectArchives(place, "game", originals, c.after);
+  }
+}
+
+// Started elsewhere, the keyboard alone finds the game: Enter opens the
+// file dialog, and after the choice a Tab and Enter install.
+TEST(MainWindowKeyboard, StartedElsewhereEnterOpensTheFileDialog) {
+  Place place;
+  place.AddGame("game");
+  const auto originals = Originals(place, "game");
+  Session session(place, "");
+  HWND window = session.window();
+  ASSERT_TRUE(window);
+  ExpectFocusOn(window, kBrowse);
+  driver::Key(window, VK_RETURN);
+  HWND dialog = session.product().WaitForFileDialog();
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(driver::ChooseFile(dialog, place.PathOf("game") + L"\\VelmoriaSkyforge.exe"));
+  ExpectShown(window, {true, false}, place.PathOf("game"));
+  ExpectFocusOn(window, kBrowse);
+  driver::Key(window, VK_TAB);
+  ExpectFocusOn(window, kInstall);
+  driver::Key(window, VK_RETURN);
+  ExpectBox(session.product(), kInstallDone, window);
+  session.ExpectClosed();
+  ExpectArchives(place, "game", originals, ArchiveState::Patched);
+}
+
+}  // namespace
+
+namespace {
+
+// The running game holds the system data archive, letting others read it
+// but nobody write it: Install and Remove name that file and change
+// nothing at all, not even the game data archive; once the game is closed,
+// the program started again finishes the job.
+TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
+  const std::wstring held_message =
+      L"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
+      L"Закройте игру и её лаунчер и попробуйте ещё раз.";
+  struct Case {
+    const char* name;
+    int button;
+    std::wstring closing;
+    const wchar_t* done;
+    ArchiveState after;
+  };
+  const Case cases[] = {
+      {"install", kInstall, L"Русификатор не установлен!", L"Установка успешно завершена!",
+       ArchiveState::Patched},
+      {"remove", kRemove,
+       L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+       L"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз.",
+       L"Удаление успешно произведено!", ArchiveState::Original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    if (c.button == kRemove) place.InstallUnattended("game");
+    const FileTree before = place.Files();
+
+    const std::wstring archive = place.PathOf("game") + L"\\data\\SYSTEM00000.pac";
+    HANDLE game = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(game, INVALID_HANDLE_VALUE);
+    {
+      Session session(place, "game");
+      ASSERT_TRUE(session.window());
+      ASSERT_TRUE(driver::Press(session.window(), c.button));
+      ExpectBox(session.product(), held_message, session.window());
+      ExpectBox(session.product(), c.closing, session.window());
+      session.ExpectClosed();
+    }
+    EXPECT_EQ(place.Files(), before);
+
+    CloseHandle(game);
+    Session again(place, "game");
+    ASSERT_TRUE(again.window());
+    ASSERT_TRUE(driver::Press(again.window(), c.button));
+    ExpectBox(again.product(), c.done, again.window());
+    again.ExpectClosed();
+    ExpectArchives(place, "game", originals, c.after);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A remove the game cut short at the DLC archive leaves only that
+// archive's backup: Remove is there to finish it. A DLC backup that leads
+// nowhere, alone, offers nothing to remove.
+TEST(MainWindow, RemoveIsThereWhenAnyBackupLeadsBack) {
+  const std::string dlc6 = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac";
+  for (bool leads_back : {true, false}) {
+    SCOPED_TRACE(leads_back ? "a DLC backup that leads back" : "a DLC backup that leads nowhere");
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    place.InstallUnattended("game");
+    fixture::GameFolder game = place.Game("game");
+    for (const std::string path : {".\\data\\GAME00000.pac", ".\\data\\SYSTEM00000.pac"}) {
+      game.Write(path, originals.at(path));
+      game.Remove(path + ".jbak");
+    }
+    if (!leads_back) game.Write(dlc6 + ".jbak", {1, 2, 3});
+
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ExpectShown(session.window(), {true, leads_back});
+    if (!leads_back) {
+      driver::CloseBox(session.window());
+      session.ExpectClosed();
+      continue;
+    }
+    ASSERT_TRUE(driver::Press(session.window(), kRemove));
+    ExpectBox(session.product(), L"Удаление успешно произведено!", session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, "game", originals, ArchiveState::Original);
   }
 }
 

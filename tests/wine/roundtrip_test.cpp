@@ -61,7 +61,8 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
 
     RecordingPlatform recorder(host);
     EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
-    EXPECT_EQ(recorder.Only("exists").size(), recorder.log.size()) << "the second remove opened a file";
+    for (const char* change : {"open-update", "create", "write", "set-length", "delete"})
+      EXPECT_TRUE(recorder.Only(change).empty()) << "the second remove changed a file: " << change;
     if (HasFailure()) break;
   }
   RecordProperty("games_generated", int(kGames));

@@ -19,7 +19,7 @@ die() { echo "run-under-wine: $*" >&2; exit 2; }
 
 # Locales that Wine takes its code pages from; made here when the machine
 # has not generated them, so that ru_RU really runs with code page 1251.
-locales=(ru_RU en_US)
+locales=(ru_RU en_US ja_JP zh_CN ko_KR)
 
 session_env() {
   local state=$1

@@ -115,10 +115,10 @@ TEST_F(Win32PlatformTest, FailedCreateRaisesTheKindWithTheFullPath) {
     std::wstring message;  // %1 stands for the full path
   };
   const std::vector<Case> cases = {
-      {"folder.jbak", FullPath(L"folder.jbak"), FileErrorKind::AccessDenied,
-       L"Доступ к %1 запрещён."},
+      {"folder.jbak", FullPath(L"folder.jbak"), FileErrorKind::NotAFile,
+       L"%1 — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."},
       {"held.jbak", FullPath(L"held.jbak"), FileErrorKind::SharingViolation,
-       L"Файл %1 занят другой программой."},
+       L"Файл %1 занят другой программой. Закройте игру и её лаунчер и повторите."},
       {".\\missing\\x.jbak", FullPath(L"missing\\x.jbak"), FileErrorKind::BadPath,
        L"Путь %1 недопустим."},
       {"a<b>.jbak", FullPath(L"a<b>.jbak"), FileErrorKind::BadPath, L"Путь %1 недопустим."},
@@ -161,7 +161,8 @@ TEST_F(Win32PlatformTest, AWriteThatDoesNotFitRaisesDiskFull) {
       EXPECT_EQ(error.kind(), FileErrorKind::DiskFull);
       EXPECT_EQ(Wide(error.full_path()), full_path);
       EXPECT_EQ(Wide(error.Message()),
-                L"Недостаточно места на диске для записи в " + full_path + L".");
+                L"Недостаточно места на диске для записи в " + full_path +
+                    L". Освободите место и повторите.");
     }
   }
 }

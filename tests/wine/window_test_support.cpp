@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 std::wstring ProductExe() { return WindowsPathOf(PRODUCT_EXE); }
 
@@ -125,6 +128,132 @@ std::vector<uint32_t> PicturePixels(int number, const RECT& area) {
   }
   FreeLibrary(image);
   return pixels;
+}
+
+std::vector<uint32_t> SettledClientPixels(HWND window, const RECT& area) {
+  std::vector<uint32_t> last;
+  driver::WaitUntil(
+      [&] {
+        std::vector<uint32_t> now = driver::ClientPixels(window, area);
+        const bool still = now == last;
+        last = std::move(now);
+        return still;
+      },
+      5000);
+  return last;
+}
+
+LabelPictures::LabelPictures() {
+  wchar_t folder[MAX_PATH] = {};
+  if (GetEnvironmentVariableW(L"VLM_LABEL_PICTURES", folder, MAX_PATH)) folder_ = folder;
+}
+
+void LabelPictures::Keep(const std::string& name, HWND window, const RECT& area,
+                         const std::wstring& text) const {
+  if (!wanted()) return;
+  const std::vector<uint32_t> pixels = SettledClientPixels(window, area);
+  const int width = area.right - area.left, height = area.bottom - area.top;
+  // 24 bits a pixel, rows bottom up, each padded to four bytes.
+  const int row = (3 * width + 3) / 4 * 4;
+  BITMAPFILEHEADER file{};
+  BITMAPINFOHEADER info{sizeof info, width, height, 1, 24, BI_RGB, DWORD(row * height), 0, 0, 0, 0};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + info.biSizeImage;
+  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+  bytes.append(reinterpret_cast<const char*>(&info), sizeof info);
+  for (int y = height - 1; y >= 0; --y) {
+    std::string line(row, '\0');
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = pixels[size_t(y) * width + x];
+      line[3 * x] = char(pixel & 0xFF);
+      line[3 * x + 1] = char((pixel >> 8) & 0xFF);
+      line[3 * x + 2] = char((pixel >> 16) & 0xFF);
+    }
+    bytes += line;
+  }
+  const std::wstring wide_name(name.begin(), name.end());
+  std::ofstream(std::filesystem::path(folder_ + L"\\" + wide_name + L".bmp"), std::ios::binary)
+      << bytes;
+
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                       nullptr, nullptr);
+  std::string utf8(size, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), utf8.data(), size, nullptr,
+                      nullptr);
+  std::ofstream(std::filesystem::path(folder_ + L"\\labels.txt"), std::ios::binary | std::ios::app)
+      << name << '\t' << utf8 << '\n';
+}
+
+namespace {
+
+// Runs `start` with `parameter` as a thread of `process` and waits for it;
+// the thread's exit code, or nothing.
+std::optional<DWORD> RunThreadIn(HANDLE process, LPTHREAD_START_ROUTINE start, void* parameter) {
+  HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, parameter, 0, nullptr);
+  if (!thread) return std::nullopt;
+  DWORD code = 0;
+  const bool ended = WaitForSingleObject(thread, driver::kPatience) == WAIT_OBJECT_0 &&
+                     GetExitCodeThread(thread, &code);
+  CloseHandle(thread);
+  if (!ended) return std::nullopt;
+  return code;
+}
+
+// Memory in another process, freed when the object goes.
+class RemoteCopy {
+ public:
+  RemoteCopy(HANDLE process, const void* bytes, size_t size)
+      : process_(process), at_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {
+    if (at_ && !WriteProcessMemory(process, at_, bytes, size, nullptr)) at_ = nullptr;
+  }
+  ~RemoteCopy() {
+    if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+  }
+  RemoteCopy(const RemoteCopy&) = delete;
+  RemoteCopy& operator=(const RemoteCopy&) = delete;
+
+  void* at() const { return at_; }
+
+ private:
+  HANDLE process_;
+  void* at_;
+};
+
+}  // namespace
+
+bool ProbeInside(const driver::Program& product, LabelProbe& probe) {
+  const std::wstring library = WindowsPathOf(LABEL_PROBE_DLL);
+  // Where the entry lies in the library; the product loads it at its own
+  // address, system libraries such as kernel32 at the same one as here.
+  HMODULE here = LoadLibraryW(library.c_str());
+  if (!here) return false;
+  const auto entry = reinterpret_cast<const char*>(GetProcAddress(here, kProbeEntry));
+  const ptrdiff_t offset = entry - reinterpret_cast<const char*>(here);
+  FreeLibrary(here);
+  if (!entry) return false;
+
+  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
+                                   PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
+                               FALSE, product.process_id());
+  if (!process) return false;
+  bool done = false;
+  {
+    const RemoteCopy name(process, library.c_str(), (library.size() + 1) * sizeof(wchar_t));
+    const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
+    // On 32-bit Windows the thread's exit code is the whole module handle.
+    const std::optional<DWORD> there = name.at() ? RunThreadIn(process, load, name.at()) : std::nullopt;
+    const RemoteCopy shared(process, &probe, sizeof probe);
+    if (there && *there && shared.at()) {
+      const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+          reinterpret_cast<void*>(static_cast<uintptr_t>(*there) + offset));
+      done = RunThreadIn(process, start, shared.at()) &&
+             ReadProcessMemory(process, shared.at(), &probe, sizeof probe, nullptr);
+    }
+  }
+  CloseHandle(process);
+  return done;
 }
 
 namespace {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "game_fixture.h"
+#include "label_probe.h"
 #include "scratch.h"
 #include "window_driver.h"
 
@@ -64,6 +67,29 @@ class WriteProtected {
 // A rectangle of bitmap `number` of the product's image, as 0x00RRGGBB
 // pixels, row by row.
 std::vector<uint32_t> PicturePixels(int number, const RECT& area);
+
+// Fills in `probe` from inside the running product: label_probe.dll is
+// loaded into it and its entry run there. False when that could not be done.
+bool ProbeInside(const driver::Program& product, LabelProbe& probe);
+
+// What the screen shows of a rectangle of the window's client area, once it
+// has stopped changing, as 0x00RRGGBB pixels, row by row.
+std::vector<uint32_t> SettledClientPixels(HWND window, const RECT& area);
+
+// Leaves pictures of what the screen shows for tools that read them (the
+// text recognition of label_ocr.py): NAME.bmp in the folder that the
+// environment variable VLM_LABEL_PICTURES names, with a line "NAME<TAB>TEXT"
+// in labels.txt there for the text it should read. Without the variable it
+// keeps nothing.
+class LabelPictures {
+ public:
+  LabelPictures();
+  bool wanted() const { return !folder_.empty(); }
+  void Keep(const std::string& name, HWND window, const RECT& area, const std::wstring& text) const;
+
+ private:
+  std::wstring folder_;
+};
 
 // The DPI that the programs started from now on take, for the life of the
 // object.

@@ -48,6 +48,7 @@ std::string_view StatusText(ArchiveStatus status) {
     case ArchiveStatus::Unreadable: return tool_texts::kUnreadable;
     case ArchiveStatus::MissingArchive: return tool_texts::kMissingArchive;
     case ArchiveStatus::UnreadableBackup: return tool_texts::kUnreadableBackup;
+    case ArchiveStatus::TranslatedWithoutBackup: return tool_texts::kTranslatedWithoutBackup;
   }
   return {};
 }

@@ -184,21 +184,31 @@ TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   ExpectAll(ArchiveState::Original);
 }
 
+// A backup that does not match an archive that holds no translation (the
+// game replaced it) is discarded, and the translation is out all the same;
+// an archive that is gone leaves only the game's file check.
 TEST_F(ToolTest, AFailedRemoveSaysWhy) {
-  const std::pair<std::function<void()>, std::string> cases[] = {
-      {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
-       "Файл бэкапа не соответствует файлу игры!\n"},
-      {[&] { game_.Remove(fixture::kSystemData); },
-       "Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"},
+  struct Case {
+    std::function<void()> make;
+    std::string err;
+    int status;
   };
-  for (const auto& [make, message] : cases) {
-    SCOPED_TRACE(message);
+  const Case cases[] = {
+      {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
+       "Файл бэкапа не соответствует файлу игры!\nУдаление успешно произведено!\n", 0},
+      {[&] { game_.Remove(fixture::kSystemData); },
+       "Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
+       "Вас спасет только проверка кэша!\n",
+       Code(ExitCode::RemoveFailed)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
     for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
     ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
-    make();
+    c.make();
     Outcome outcome = Run({"remove", Folder()});
-    EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
-    EXPECT_EQ(outcome.err, message + "Вас спасет только проверка кэша!\n");
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.err, c.err);
     // The others are restored all the same.
     EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
   }
@@ -233,7 +243,10 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
        "установка прервана; бэкап возвращает оригинал (выполните remove)", 1},
       {[&] { game_.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9)); },
        "бэкап не соответствует архиву", 1},
-      {[&] { game_.Remove(kBackup); }, "изменён, бэкапа нет", 1},
+      {[&] { game_.Remove(kBackup); },
+       "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
+       "нужна проверка файлов игры",
+       1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});

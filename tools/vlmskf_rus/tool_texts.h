@@ -48,6 +48,9 @@ inline constexpr cp1251::Text kUnreadable{u8"не открывается"};
 inline constexpr cp1251::Text kMissingArchive{
     u8"архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры"};
 inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается: remove не пройдёт"};
+inline constexpr cp1251::Text kTranslatedWithoutBackup{
+    u8"русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
+    u8"нужна проверка файлов игры"};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};

@@ -1,0 +1,53 @@
+#include "our_translation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kPiece = 1u << 20;
+
+}  // namespace
+
+bool HoldsOurTranslation(File& archive, const PackArchive& table, const PatchSet& set) {
+  // An entry replaced twice points at the later replacement.
+  std::map<uint32_t, const PatchEntry*> last;
+  for (const PatchEntry& p : set.entries)
+    if (p.target != -1) last[static_cast<uint32_t>(p.target)] = &p;
+  if (last.empty()) return false;
+  // The records first, from the table in memory: an archive of the game as
+  // it ships fails here, without a byte of its data read.
+  for (const auto& [target, p] : last) {
+    const PackEntry e = table.entry(target);
+    if (e.compressed() != 0 || e.size_a() != p->length || e.size_b() != p->length ||
+        table.header_size + uint64_t(e.offset()) + p->length > table.file_length)
+      return false;
+  }
+  std::vector<uint8_t> piece;
+  for (const auto& [target, p] : last) {
+    archive.Seek(table.header_size + uint64_t(table.entry(target).offset()));
+    for (uint32_t done = 0; done < p->length;) {
+      const uint32_t n = std::min(kPiece, p->length - done);
+      piece.resize(n);
+      if (archive.Read(piece.data(), n) != n || std::memcmp(piece.data(), p->data + done, n) != 0)
+        return false;
+      done += n;
+    }
+  }
+  return true;
+}
+
+bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& target) {
+  std::unique_ptr<File> archive = platform.OpenSharedRead(target.path);
+  if (!archive) return false;
+  PackArchive table;
+  table.name = target.short_name;
+  table.path = target.path;
+  PatchSet set;
+  if (!table.Read(*archive).empty() || !set.Load(platform, target.set_number, table)) return false;
+  const bool ours = HoldsOurTranslation(*archive, table, set);
+  archive->Close();
+  return ours;
+}

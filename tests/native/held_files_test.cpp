@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "cp1251.h"
+#include "install.h"
+#include "le.h"
+#include "recording_platform.h"
+#include "restore.h"
+#include "test_env.h"
+
+// The running game (or its launcher) holds an archive and lets nobody
+// write it; a protected folder lets this user write nothing. Either way an
+// install or a remove changes nothing at all, names the file with what to
+// do, and once the obstacle is gone the same button finishes the job.
+namespace {
+
+using fixture::Bytes;
+
+const std::u16string kCloseTheGame = u".\r\nЗакройте игру и её лаунчер и попробуйте ещё раз.";
+const std::u16string kNoRights =
+    u": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
+    u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры).";
+
+// Refuses to open one file, as the host does when another program holds
+// it or the user may not write it; a backup it may not create as well.
+class Obstacle : public RecordingPlatform {
+ public:
+  Obstacle(Platform& inner, std::string path, FileErrorKind why)
+      : RecordingPlatform(inner), path_(std::move(path)), why_(why) {}
+
+  // The game lets others read its archives.
+  Opened OpenSharedRead(const std::string& path) override {
+    if (path == path_ && path.find(".jbak") != std::string::npos) return why_;
+    return RecordingPlatform::OpenSharedRead(path);
+  }
+  Opened OpenSharedUpdate(const std::string& path) override {
+    if (path == path_) return why_;
+    return RecordingPlatform::OpenSharedUpdate(path);
+  }
+  std::unique_ptr<File> CreateForWriting(const std::string& path) override {
+    if (path == path_) throw FileError(why_, cp1251::ToUtf16(path));
+    return RecordingPlatform::CreateForWriting(path);
+  }
+
+ private:
+  std::string path_;
+  FileErrorKind why_;
+};
+
+struct Case {
+  const char* path;
+  FileErrorKind why;
+  std::u16string message;
+};
+
+TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
+  const Case cases[] = {
+      {fixture::kSystemData, FileErrorKind::SharingViolation,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kCloseTheGame},
+      {fixture::kDlc6, FileErrorKind::LockViolation,
+       u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" +
+           kCloseTheGame},
+      {fixture::kDlc6, FileErrorKind::AccessDenied,
+       u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
+      {fixture::kGameData, FileErrorKind::ReadOnlyFile,
+       u"Не удалось открыть для записи файл data\\GAME00000.pac: он помечен «только для чтения».\r\n"
+       u"Снимите эту отметку в свойствах файла и попробуйте ещё раз."},
+      // The game data backup is written first and must go again.
+      {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.jbak" + kNoRights},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.why)));
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    const auto before = env.Snapshot();
+    Obstacle obstacle(env.platform(), c.path, c.why);
+    const InstallResult expected =
+        c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted : InstallResult::Failed;
+    EXPECT_EQ(InstallTranslation(obstacle), expected);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
+    EXPECT_EQ(env.Snapshot(), before);
+
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_TRUE(env.platform().messages.empty());
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
+  const Case cases[] = {
+      {fixture::kSystemData, FileErrorKind::SharingViolation,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kCloseTheGame},
+      {fixture::kDlc6, FileErrorKind::AccessDenied,
+       u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
+      {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
+       u"Не удалось открыть для чтения файл data\\SYSTEM00000.pac.jbak: нет прав на чтение.\r\n"
+       u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.why)));
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    const auto before = env.Snapshot();
+    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    const auto installed = env.Snapshot();
+
+    Obstacle obstacle(env.platform(), c.path, c.why);
+    const RemoveResult expected =
+        c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
+    EXPECT_EQ(RemoveTranslation(obstacle), expected);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
+    EXPECT_EQ(env.Snapshot(), installed);
+    EXPECT_TRUE(obstacle.Only("write").empty());
+
+    env.platform().messages.clear();
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_TRUE(env.platform().messages.empty());
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+// The system data archive's table write fails, after the game data
+// archive was changed: both go back, each in the remove's order (the old
+// header on the disk before the cut, the archive closed before its backup
+// goes), and the error goes on to the player.
+TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
+  // Fails the first write at the start of the file, the table's.
+  class FailingTableWrite : public File {
+   public:
+    explicit FailingTableWrite(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+    uint32_t Read(void* buffer, uint32_t n) override { return inner_->Read(buffer, n); }
+    void Write(const void* data, uint32_t n) override {
+      if (at_ == 0 && !failed_) {
+        failed_ = true;
+        throw FileError(FileErrorKind::HardIO, u"SYSTEM00000.pac");
+      }
+      inner_->Write(data, n);
+      at_ += n;
+    }
+    void Seek(uint64_t position) override {
+      inner_->Seek(position);
+      at_ = position;
+    }
+    uint64_t Length() override { return inner_->Length(); }
+    void SetLength(uint64_t length) override { inner_->SetLength(length); }
+    void Flush() override { inner_->Flush(); }
+    void Close() override { inner_->Close(); }
+
+   private:
+    std::unique_ptr<File> inner_;
+    uint64_t at_ = 0;
+    bool failed_ = false;
+  };
+  class Host : public FaultPlatform {
+   public:
+    using FaultPlatform::FaultPlatform;
+    Opened OpenSharedUpdate(const std::string& path) override {
+      Opened opened = FaultPlatform::OpenSharedUpdate(path);
+      if (path != fixture::kSystemData || !opened || seen_++) return opened;
+      return std::make_unique<FailingTableWrite>(std::move(opened));
+    }
+
+   private:
+    int seen_ = 0;
+  };
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(false);
+  const auto before = env.Snapshot();
+  Host host(env.platform());
+  RecordingPlatform recorder(host);
+  EXPECT_THROW(InstallTranslation(recorder), FileError);
+  EXPECT_EQ(env.Snapshot(), before);
+
+  for (const std::string path : {fixture::kGameData, fixture::kSystemData}) {
+    SCOPED_TRACE(path);
+    std::string key = path.substr(2);
+    std::replace(key.begin(), key.end(), '\\', '/');
+    const Bytes& original = before.at(key);
+    const uint32_t h = 20 + 288 * LoadLE32(original.data() + 12);
+    std::vector<std::string> tail;
+    for (const std::string& line : recorder.log)
+      if (line.find(" " + path) != std::string::npos && line.find(".jbak") == std::string::npos) tail.push_back(line);
+    const std::vector<std::string> expected = {
+        "write " + path + " " + std::to_string(h), "flush " + path,
+        "set-length " + path + " " + std::to_string(original.size()), "flush " + path,
+        "close " + path};
+    ASSERT_GE(tail.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(tail.end() - expected.size(), tail.end()), expected);
+    const auto last_close = std::find(recorder.log.rbegin(), recorder.log.rend(), "close " + path);
+    const auto deleted = std::find(recorder.log.begin(), recorder.log.end(), "delete " + path + ".jbak");
+    ASSERT_NE(deleted, recorder.log.end());
+    EXPECT_LT(last_close.base() - 1, deleted);
+  }
+
+  // The player presses Install again, and then Remove.
+  env.platform().messages.clear();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(env.Snapshot(), before);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include "cp1251.h"
+#include "game_status.h"
+#include "install.h"
+#include "restore.h"
+#include "test_env.h"
+
+// An archive that holds our translation without a backup that leads it
+// back (here the DLC archive, whose backup was damaged and discarded) is
+// never translated a second time, never called original, and no remove
+// calls the job done; the game's file check brings its original back, and
+// from there install and remove work as ever.
+namespace {
+
+constexpr char kDlc6Backup[] = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak";
+
+ArchiveStatus StatusOfDlc6(Platform& platform) {
+  for (const ArchiveReport& r : GameStatus(platform))
+    if (r.path == fixture::kDlc6) return r.status;
+  return ArchiveStatus::Absent;
+}
+
+TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwiceNorCalledOriginal) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(true);
+  const auto original = env.Snapshot();
+  const fixture::Bytes original_dlc6 = env.folder.Read(fixture::kDlc6);
+  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  const fixture::Bytes translated_dlc6 = env.folder.Read(fixture::kDlc6);
+  fixture::Bytes damaged = env.folder.Read(kDlc6Backup);
+  damaged.resize(12);
+  env.folder.Write(kDlc6Backup, damaged);
+
+  const std::string still_translated = cp1251::FromUtf16(
+      u"Архив DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac остался русифицированным, а бэкапа, "
+      u"который вернул бы его оригинал, нет.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт "
+      u"оригинал.");
+  const std::string mismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+  env.platform().messages.clear();
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{mismatch});
+  EXPECT_FALSE(env.folder.Exists(kDlc6Backup));
+  EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc6);
+
+  EXPECT_EQ(StatusOfDlc6(env.platform()), ArchiveStatus::TranslatedWithoutBackup);
+  const auto before_install = env.Snapshot();
+  env.platform().messages.clear();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+  EXPECT_EQ(env.platform().messages,
+            std::vector<std::string>{cp1251::FromUtf16(
+                u"Архив VSKFDLC00000000600000 уже русифицирован, а бэкапа, который вернул бы его оригинал, "
+                u"нет: второй перевод поверх первого ставить нельзя.\r\nПроверьте целостность файлов игры в "
+                u"её лаунчере (это вернёт оригинал) и установите русификатор снова.")});
+  EXPECT_EQ(env.Snapshot(), before_install);
+
+  env.platform().messages.clear();
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{still_translated});
+  EXPECT_EQ(env.Snapshot(), before_install);
+
+  // The launcher's file check puts the original back.
+  env.folder.Write(fixture::kDlc6, original_dlc6);
+  EXPECT_EQ(StatusOfDlc6(env.platform()), ArchiveStatus::Original);
+  env.platform().messages.clear();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(env.Snapshot(), original);
+}
+
+}  // namespace

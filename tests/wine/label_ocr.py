@@ -1,0 +1,80 @@
+#!/usr/bin/env python3
+"""Runs the window tests of the controls' fonts in one locale and reads the
+labels that they leave as pictures with text recognition (tesseract's
+Russian model): each must read as the text it should show. A label drawn
+as boxes reads as nothing like it.
+
+usage: label_ocr.py RUN_UNDER_WINE STATE LANG WINDOW_TESTS_EXE
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+
+def windows(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def letters(text):
+    return "".join(c for c in text.lower() if c.isalpha())
+
+
+def distance(a, b):
+    """Levenshtein: the fewest letters put in, left out or changed."""
+    row = list(range(len(b) + 1))
+    for i, x in enumerate(a, 1):
+        previous, row[0] = row[0], i
+        for j, y in enumerate(b, 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
+    return row[-1]
+
+
+def read(picture, scratch):
+    # Scaled up: the recognition wants letters a good deal taller than 8 pixels.
+    large = os.path.join(scratch, "large.png")
+    subprocess.run(["convert", picture, "-colorspace", "gray", "-resize", "400%", large], check=True)
+    done = subprocess.run(["tesseract", large, "-", "-l", "rus", "--psm", "7"],
+                          capture_output=True, text=True, check=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1"))
+    return done.stdout.strip()
+
+
+def main():
+    run_under_wine, state, lang, window_tests = sys.argv[1:5]
+    for tool in ("convert", "tesseract"):
+        if not shutil.which(tool):
+            print("FAIL: %s not found (make setup)" % tool)
+            return 1
+    with tempfile.TemporaryDirectory() as scratch:
+        pictures = os.path.join(scratch, "pictures")
+        os.mkdir(pictures)
+        tests = subprocess.run(
+            [run_under_wine, "--state", state, "--lang", lang, window_tests,
+             "--gtest_filter=MainWindowFonts.*"],
+            env=dict(os.environ, VLM_LABEL_PICTURES=windows(pictures)))
+        failures = [] if tests.returncode == 0 else ["the window tests failed"]
+        listed = os.path.join(pictures, "labels.txt")
+        entries = []
+        if os.path.exists(listed):
+            with open(listed, encoding="utf-8") as f:
+                entries = [line.rstrip("\n").split("\t") for line in f if line.strip()]
+        if not entries:
+            failures.append("the window tests left no pictures")
+        for name, text in entries:
+            seen = read(os.path.join(pictures, name + ".bmp"), scratch)
+            want = letters(text)
+            off = distance(letters(seen), want)
+            # A letter or two in ten may go wrong at these sizes.
+            ok = off <= max(1, len(want) // 5)
+            print("%s %s: %r reads %r" % ("ok  " if ok else "FAIL", name, text, seen))
+            if not ok:
+                failures.append("%s reads %r, not %r" % (name, seen, text))
+    for f in failures:
+        print("FAIL: " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
