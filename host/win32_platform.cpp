@@ -291,8 +291,13 @@ void Win32Platform::DeleteFile(const std::string& path_1251) {
 // Windows keeps the current directory, with the backslash it closes with,
 // within MAX_PATH; Wine enters longer ones, where every path of the game
 // folder would then be past the limit the host holds its files to.
+// A drive's letter and colon alone ("D:", the folder of a file picked in
+// its root) name the folder current on that drive; the game executable
+// looked for as "D:" + "\VelmoriaSkyforge.exe" is in its root, which is
+// therefore the one entered.
 bool Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
-  const std::wstring folder = Wide(host_folder);
+  std::wstring folder = Wide(host_folder);
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
   std::wstring full_path = FullPathOf(folder);
   if (full_path.empty() || full_path.back() != L'\\') full_path += L'\\';
   if (full_path.size() >= MAX_PATH) return false;

@@ -69,6 +69,30 @@ std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length) {
   return path;
 }
 
+std::string UnixPathOf(const std::wstring& windows_path) {
+  using UnixName = char* (*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) return {};
+  char* name = unix_name(windows_path.c_str());
+  if (!name) return {};
+  const std::string path = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return path;
+}
+
+bool StartUnixProgram(std::wstring command_line) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
 std::wstring SmallDisk() {
   const char* disk = std::getenv("VLM_SMALL_DISK");
   return disk && *disk ? WindowsPathOf(disk) : L"";

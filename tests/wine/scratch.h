@@ -33,6 +33,14 @@ fixture::Bytes ReadBytes(const std::wstring& path);
 // way to it.
 std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length);
 
+// The Unix path Wine gives a Windows one; empty when it cannot say.
+std::string UnixPathOf(const std::wstring& windows_path);
+
+// Starts a Unix program (a full path, then its arguments) from this
+// Windows one, as Wine allows. Wine's handle does not tell when it has
+// ended, so the caller waits for its effect.
+bool StartUnixProgram(std::wstring command_line);
+
 // A folder on a disk of a few MiB that the Wine session mounted for the
 // full-disk tests, or empty when it could not.
 std::wstring SmallDisk();

@@ -65,27 +65,13 @@ bool Writable(const std::wstring& path) {
   return true;
 }
 
-// Runs chattr on the file and waits for the attribute to show: Wine starts
-// a Unix program, but its handle does not tell when that has ended.
+// Runs chattr on the file and waits for the attribute to show.
 bool Chattr(const std::wstring& path, bool immutable) {
-  using UnixName = char* (*)(const wchar_t*);
-  const auto unix_name = reinterpret_cast<UnixName>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"));
-  if (!unix_name) return false;
-  char* name = unix_name(path.c_str());
-  if (!name) return false;
-  const std::string unix_path = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  std::wstring command = std::wstring(L"/usr/bin/chattr ") + (immutable ? L"+i" : L"-i") + L" \"" +
-                         std::wstring(unix_path.begin(), unix_path.end()) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
+  const std::string unix_path = UnixPathOf(path);
+  if (unix_path.empty()) return false;
+  if (!StartUnixProgram(std::wstring(L"/usr/bin/chattr ") + (immutable ? L"+i" : L"-i") + L" \"" +
+                        std::wstring(unix_path.begin(), unix_path.end()) + L"\""))
     return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
   return driver::WaitUntil([&] { return Writable(path) != immutable; }, 5000);
 }
 
