@@ -8,7 +8,7 @@ RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native win32-configure win32 dist test demo bench fuzz-build fuzz soak
+.PHONY: setup native credits win32-configure win32 dist release check-reproducible test demo bench fuzz-build fuzz soak
 
 setup:
 	tools/setup.sh
@@ -17,7 +17,12 @@ native:
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Debug -DVLM_SANITIZE=ON
 	cmake --build $(NATIVE) -j $(JOBS)
 
-win32-configure: native
+# The credits window's picture follows the names in res/credits.txt: it is
+# redrawn when they differ from those it was drawn with.
+credits:
+	@cmp -s res/credits.txt res/credits.drawn || tools/make_pictures.sh --credits
+
+win32-configure: native credits
 	cmake -S . -B $(WIN) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DSETS_DIR=$(CURDIR)/$(NATIVE)/sets
 
@@ -32,7 +37,17 @@ dist: win32-configure
 	cmake --build $(RELEASE) -j $(JOBS) --target vlmskf-rus
 	cp $(RELEASE)/tools/vlmskf_rus/vlmskf-rus dist/vlmskf-rus
 
-test: win32 dist fuzz-build
+# What a player downloads: the two programs, a read-me and their sums, in
+# one zip whose bytes depend on the commit alone.
+SOURCE_DATE_EPOCH ?= $(shell git log -1 --format=%ct 2>/dev/null || echo 0)
+release: dist
+	SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH) python3 tools/make_release.py dist res/players_readme.txt dist/VlmSkf_rus_dialogs_v2.2.zip
+
+# Builds the products again in another folder and compares them with dist/.
+check-reproducible: dist
+	tools/check_reproducible.sh $(JOBS)
+
+test: win32 dist fuzz-build check-reproducible
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(FUZZ) -L fuzz --output-on-failure -j 3
 	ctest --test-dir $(WIN) --output-on-failure
@@ -41,9 +56,11 @@ fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLM_FUZZ=ON
 	cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 
-# Longer fuzzing than `make test` does; then commit tests/fuzz/corpus.
+# Longer fuzzing than `make test` does (the damaged-backup fuzz included);
+# then commit tests/fuzz/corpus.
 FUZZ_MINUTES ?= 10
-fuzz: fuzz-build
+fuzz: fuzz-build native
+	VLM_DAMAGE_CASES=20000 $(NATIVE)/tests/native/core_tests --gtest_filter='DamagedBackups.*'
 	tests/fuzz/grow-corpus.sh $(FUZZ) $(FUZZ_MINUTES)
 
 # Longer random walks than `make test` takes: installs, removes, faults,

@@ -96,24 +96,28 @@ ArchivePatch::Ready ArchivePatch::Open() {
   // failed must not cost the way back.
   const std::string backup_path = BackupPath(path_);
   if (platform_.FileExists(backup_path)) {
-    const WayBack way = JudgeBackupFile(platform_, *file_, backup_path);
-    if (way == WayBack::AsRecorded) return Ready::AsRecorded;
+    const std::optional<WayBack> way = JudgeBackupFile(platform_, *file_, backup_path);
+    // Unread, it may still be the only way back: it is never replaced.
+    if (!way) return Ready::BackupUnreadable;
+    if (*way == WayBack::AsRecorded) return Ready::AsRecorded;
     // Left by a run the install could not put back; the remove can.
-    if (way == WayBack::Unfinished) return Ready::Unfinished;
+    if (*way == WayBack::Unfinished) return Ready::Unfinished;
   }
   if (HoldsOurTranslation(*file_, archive_, set_)) return Ready::TranslatedWithoutBackup;
   return Ready::Go;
 }
 
 // The whole backup is on the disk before the archive is touched: the
-// table is written once as it was opened and once patched.
+// table is written once as it was opened and once patched, and the
+// trailer proves both whole.
 void ArchivePatch::WriteBackup() {
   const std::string backup_path = BackupPath(path_);
   std::unique_ptr<File> out = platform_.CreateForWriting(backup_path);
   try {
-    WriteBackupHead(*out, static_cast<uint32_t>(archive_.file_length), archive_.header);
+    BackupWriter writer(*out);
+    writer.WriteHead(static_cast<uint32_t>(archive_.file_length), archive_.header);
     const uint32_t patched_length = Patch(archive_, set_, saved_);
-    WriteBackupTail(*out, patched_length, archive_.header);
+    writer.WriteTail(patched_length, archive_.header);
     out->Flush();
     out->Close();
   } catch (const FileError&) {
@@ -168,6 +172,7 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
     case ArchivePatch::Ready::Go: break;
     case ArchivePatch::Ready::AsRecorded: return true;
     case ArchivePatch::Ready::Unfinished: platform.Message(texts::kAlreadyInstalled); return false;
+    case ArchivePatch::Ready::BackupUnreadable: ShowCannotOpenBackup(platform, BackupPath(path)); return false;
     case ArchivePatch::Ready::TranslatedWithoutBackup:
       platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + archive.name +
                        texts::kTranslatedWithoutBackupSuffix.str());

@@ -21,6 +21,7 @@ class ArchivePatch {
     Go,
     AsRecorded,  // its backup already records it exactly: left alone
     Unfinished,  // its backup leads a change cut short back: the remove can
+    BackupUnreadable,  // a backup there that cannot be read: never replaced
     // It holds our translation already, and no backup leads it back: a
     // second translation over it would be taken for its original.
     TranslatedWithoutBackup,

@@ -6,12 +6,21 @@
 #include <vector>
 
 #include "platform.h"
+#include "sha256.h"
 
 inline constexpr char kBackupSuffix[] = ".jbak";
 
+// After the patched header, every backup of ours ends in this tag and the
+// SHA-256 of every byte before that digest (the tag included). Older
+// backups, and those of other programs that write the format, end at the
+// patched header.
+inline constexpr char kTrailerTag[8] = {'J', 'B', 'A', 'K', 'S', '2', '5', '6'};
+inline constexpr uint32_t kTrailerSize = sizeof kTrailerTag + sizeof(Sha256::Digest);
+
 // The file beside a patched archive from which it is put back byte for
-// byte. A complete one is 12 + 2 * header_size bytes long; the install
-// writes it whole and flushes it before it touches the archive.
+// byte. A complete one is 12 + 2 * header_size bytes long, and the trailer
+// after; the install writes it whole and flushes it before it touches the
+// archive.
 struct Backup {
   uint32_t unpatched_length = 0;
   uint32_t header_size = 0;
@@ -30,14 +39,36 @@ std::string BackupPath(const std::string& archive_path);
 // Reads the fields from the start of the file, as far as they are whole.
 // Empty when the file does not hold even the old length and header, or
 // they are what no install could have written: an old header that is not a
-// whole table, or an old length that would cut into it. The tail counts
-// only when its length is no shorter than the old one and its header
-// differs from the old one only in the fields a replacement rewrites. Nothing is
-// allocated by a header_size that the file's length cannot hold. Bytes
-// after the last field are ignored.
+// whole table, larger than an archive's table can be, or an old length
+// that would cut into it. The tail counts only when its length is no
+// shorter than the old one and its header differs from the old one only in
+// the fields a replacement rewrites. Nothing is allocated by a header_size
+// that the file's length cannot hold.
+//
+// After the patched header the file ends, or holds the trailer: then the
+// digest must match, or the backup is empty however well the rest looks.
+// Fewer bytes than a trailer there are one cut short while it was written,
+// so only the old half counts; more bytes, or a trailer of the right size
+// without the tag, are damage and the backup is empty.
 std::optional<Backup> ReadBackup(File& file);
 
-// The backup's head and old header, from the archive's table as opened.
-void WriteBackupHead(File& file, uint32_t unpatched_length, const std::vector<uint8_t>& header);
-// The rest, from the table after patching.
-void WriteBackupTail(File& file, uint32_t patched_length, const std::vector<uint8_t>& header);
+// Writes a backup as the install needs it: the head and the old header
+// before the table is patched in memory, the rest after.
+class BackupWriter {
+ public:
+  explicit BackupWriter(File& file) : file_(file) {}
+
+  // The old length and header, from the archive's table as opened.
+  void WriteHead(uint32_t unpatched_length, const std::vector<uint8_t>& header);
+  // The new length, the new header and the trailer, in one write: whatever
+  // a power cut keeps of it, a trailer is never there without the new half
+  // whole before it.
+  void WriteTail(uint32_t patched_length, const std::vector<uint8_t>& header);
+
+ private:
+  void Put(const void* data, uint32_t n);
+  void PutNumber(uint32_t value);
+
+  File& file_;
+  Sha256 sum_;
+};

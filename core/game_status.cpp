@@ -64,19 +64,37 @@ ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target
   return ArchiveStatus::Original;
 }
 
+bool Optional(const std::string& path) {
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
+    if (path == target.path) return target.only_when_present;
+  return false;
+}
+
 }  // namespace
 
 std::vector<ArchiveReport> GameStatus(Platform& platform) {
   std::vector<ArchiveReport> reports;
-  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
-    reports.push_back({target.path, StatusOf(platform, target)});
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
+    bool installed_into = false;
+    for (const catalogue::InstallTarget& t : {catalogue::kGameData, catalogue::kSystemData, catalogue::kDlc6})
+      installed_into |= std::string_view(t.path) == target.path;
+    reports.push_back({target.path, StatusOf(platform, target), installed_into});
+  }
   return reports;
 }
 
-bool AllInOrder(const std::vector<ArchiveReport>& reports) {
-  for (const ArchiveReport& r : reports)
-    if (r.status != ArchiveStatus::Absent && r.status != ArchiveStatus::Original &&
-        r.status != ArchiveStatus::Translated)
-      return false;
-  return true;
+GameVerdict Verdict(const std::vector<ArchiveReport>& reports) {
+  bool all_original = true, all_translated = true, way_back = true;
+  for (const ArchiveReport& r : reports) {
+    const ArchiveStatus status = r.status;
+    if (status == ArchiveStatus::Absent && (Optional(r.path) || !r.installed_into)) continue;
+    if (status == ArchiveStatus::Original && !r.installed_into) continue;
+    all_original &= status == ArchiveStatus::Original;
+    all_translated &= status == ArchiveStatus::Translated;
+    way_back &= status == ArchiveStatus::Original || status == ArchiveStatus::Translated ||
+                status == ArchiveStatus::Interrupted;
+  }
+  if (all_original) return GameVerdict::Original;
+  if (all_translated) return GameVerdict::Translated;
+  return way_back ? GameVerdict::Unfinished : GameVerdict::NotInOrder;
 }

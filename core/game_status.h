@@ -28,6 +28,7 @@ enum class ArchiveStatus {
 struct ArchiveReport {
   std::string path;  // as the catalogue gives it
   ArchiveStatus status;
+  bool installed_into;  // one of the archives the install changes
 };
 
 // Every archive of the uninstall's list, in its order; the game folder is
@@ -35,6 +36,17 @@ struct ArchiveReport {
 // the install would report it.
 std::vector<ArchiveReport> GameStatus(Platform& platform);
 
-// True when every present archive is original, or translated beside a
-// backup that gives the original back.
-bool AllInOrder(const std::vector<ArchiveReport>& reports);
+// The game as a whole. An archive the install never changes counts only
+// when it is neither absent nor original, and so does an absent DLC.
+enum class GameVerdict {
+  Original,    // every archive as the game has it without the translation
+  Translated,  // every one the install changes translated, beside a backup that gives it back
+  // Some translated and others not, or a change cut short: a remove gives
+  // the whole game back.
+  Unfinished,
+  // An archive that a remove cannot lead back, or one the game needs that
+  // is not there or does not open.
+  NotInOrder,
+};
+
+GameVerdict Verdict(const std::vector<ArchiveReport>& reports);

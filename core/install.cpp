@@ -51,8 +51,14 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
     }
     Opened archive = platform.OpenSharedUpdate(t->path);
     if (!archive) return Refused(platform, t->path, Access::Write, archive.failure());
-    ways.push_back(JudgeBackupFile(platform, *archive, BackupPath(t->path)));
+    const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(t->path));
     archive->Close();
+    // Unread, it may still be the only way back: it is never replaced.
+    if (!way) {
+      ShowCannotOpenBackup(platform, BackupPath(t->path));
+      return InstallResult::Failed;
+    }
+    ways.push_back(*way);
   }
   const bool installed =
       std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
@@ -61,7 +67,9 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
     switch (PutArchiveBack(platform, targets[i]->path)) {
       case PutBack::Done:
       case PutBack::NoWayBack: break;
-      case PutBack::CannotOpenBackup: platform.Message(texts::kCannotOpenBackup); return InstallResult::Failed;
+      case PutBack::CannotOpenBackup:
+        ShowCannotOpenBackup(platform, BackupPath(targets[i]->path));
+        return InstallResult::Failed;
       case PutBack::CannotOpenArchive:
         return Refused(platform, targets[i]->path, Access::Write, FileErrorKind::Generic);
     }
@@ -86,6 +94,9 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
       case ArchivePatch::Ready::AsRecorded: break;
       case ArchivePatch::Ready::Unfinished:
         platform.Message(texts::kAlreadyInstalled);
+        return InstallResult::Failed;
+      case ArchivePatch::Ready::BackupUnreadable:
+        ShowCannotOpenBackup(platform, BackupPath(patch.path()));
         return InstallResult::Failed;
       case ArchivePatch::Ready::TranslatedWithoutBackup:
         platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + patch.name() +

@@ -3,10 +3,6 @@
 #include "le.h"
 #include "texts.h"
 
-// Far more records than any archive of the game has, and a table that the
-// 32-bit executable holds with room to spare; a count beyond is damage.
-static constexpr uint32_t kMostEntries = 1u << 18;
-
 static std::string Damaged(const std::string& short_name,
                            std::string_view why = texts::kNotAnArchiveSuffix) {
   return texts::kNotAnArchivePrefix.str() + short_name + std::string(why);

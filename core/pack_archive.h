@@ -16,6 +16,9 @@ inline constexpr uint32_t kNameSize = 264;
 inline constexpr uint32_t kRecordNum = 4;
 inline constexpr uint32_t kRecordName = 8;
 inline constexpr uint32_t kRecordSizeA = 272;
+// Far more records than any archive of the game has, and a table that the
+// 32-bit executable holds with room to spare; a count beyond is damage.
+inline constexpr uint32_t kMostEntries = 1u << 18;
 
 // A stored name: its bytes up to the terminating NUL, or all of the field
 // when it has none. Names compare as these bytes, case and all.

@@ -54,11 +54,16 @@ std::optional<Backup> ReadBackupFile(std::unique_ptr<File> file) {
 
 }  // namespace
 
-WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
+std::optional<WayBack> JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
   std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
-  if (!backup_file) return WayBack::None;
+  if (!backup_file) return std::nullopt;
   const std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
   return backup ? JudgeBackup(archive, *backup) : WayBack::None;
+}
+
+void ShowCannotOpenBackup(Platform& platform, const std::string& backup_path) {
+  platform.Message(texts::kCannotOpenBackupPrefix.str() + ShownPath(backup_path) +
+                   texts::kCannotOpenBackupSuffix.str());
 }
 
 namespace {
@@ -126,7 +131,7 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   switch (PutArchiveBack(platform, path)) {
     case PutBack::Done: return true;
     case PutBack::CannotOpenBackup:
-      if (report) platform.Message(texts::kCannotOpenBackup);
+      if (report) ShowCannotOpenBackup(platform, BackupPath(path));
       return false;
     case PutBack::CannotOpenArchive:
       if (report) platform.Message(texts::kCannotOpenGameFile);
@@ -145,7 +150,9 @@ bool AnyBackupLeadsBack(Platform& platform) {
     // Only a look, to offer the remove: one that fails offers nothing.
     try {
       Opened archive = platform.OpenSharedRead(path);
-      if (archive && JudgeBackupFile(platform, *archive, BackupPath(path)) != WayBack::None) return true;
+      if (!archive) continue;
+      const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(path));
+      if (way && *way != WayBack::None) return true;
     } catch (const FileError&) {
     }
   }
@@ -182,17 +189,17 @@ RemoveResult RemoveTranslation(Platform& platform) {
       continue;
     }
     if (WorthARetry(why)) {
-      return ShowCannotOpen(platform, backup_failed ? backup_path : path,
-                            backup_failed ? Access::Read : Access::Write, why)
-                 ? RemoveResult::NotPermitted
-                 : RemoveResult::NothingChanged;
+      if (backup_failed) ShowCannotOpenBackup(platform, backup_path);
+      else ShowCannotOpen(platform, path, Access::Write, why);
+      return why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
     }
-    if (report && !backup_failed && why == FileErrorKind::FileNotFound)
+    if (report && backup_failed)
+      ShowCannotOpenBackup(platform, backup_path);
+    else if (report && why == FileErrorKind::FileNotFound)
       platform.Message(texts::kGameFileMissingPrefix.str() + ShownPath(path) +
                        texts::kGameFileMissingSuffix.str());
     else if (report)
-      ShowCannotOpen(platform, backup_failed ? backup_path : path,
-                     backup_failed ? Access::Read : Access::Write, why);
+      ShowCannotOpen(platform, path, Access::Write, why);
     report = false;
     failed.insert(path);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "backup_file.h"
@@ -22,10 +23,13 @@ enum class WayBack {
 // two headers are held at once.
 WayBack JudgeBackup(File& archive, const Backup& backup);
 
-// The backup at backup_path judged against the open archive. None when the
-// backup cannot be opened: neither the install nor the remove can use it,
-// and creating a new one in its place then fails with the file named.
-WayBack JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path);
+// The backup at backup_path judged against the open archive; nothing when
+// it cannot be opened for reading. Unread, it may still be the only way
+// back, so neither the install nor the remove may replace or delete it.
+std::optional<WayBack> JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path);
+
+// Names the backup that cannot be opened for reading and says what to do.
+void ShowCannotOpenBackup(Platform& platform, const std::string& backup_path);
 
 enum class PutBack { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
 

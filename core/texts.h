@@ -63,7 +63,10 @@ inline constexpr cp1251::Text kAlreadyInstalled{
     u8"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."};
 inline constexpr cp1251::Text kUncompressedData{u8"Несжатые данные в архивах игры!"};
 
-inline constexpr cp1251::Text kCannotOpenBackup{u8"Не удалось открыть файл бэкапа!"};
+inline constexpr cp1251::Text kCannotOpenBackupPrefix{u8"Не удалось открыть для чтения файл бэкапа "};
+inline constexpr cp1251::Text kCannotOpenBackupSuffix{
+    u8".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+    u8"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."};
 inline constexpr cp1251::Text kCannotOpenGameFile{u8"Не удалось открыть файл игры!"};
 inline constexpr cp1251::Text kBackupMismatch{u8"Файл бэкапа не соответствует файлу игры!"};
 

@@ -263,6 +263,10 @@ std::string PosixPlatform::HostPath(const std::string& path_1251) {
   return SlashedUtf8(cp1251::ToUtf16(path_1251));
 }
 
+std::string PosixPlatform::HostPathOnDisk(const std::string& path_1251) {
+  return AsOnDisk(HostPath(path_1251));
+}
+
 bool PosixPlatform::FileExists(const std::string& path) { return AnyEntryMatches(HostPath(path)); }
 
 bool PosixPlatform::FileExists(const std::u16string& host_path) {
@@ -356,10 +360,17 @@ bool PosixPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
 }
 
 std::unique_ptr<FolderLock> PosixPlatform::LockGameFolder(const std::string& path) {
+  int refusal = 0;
+  return TryLockGameFolder(path, refusal);
+}
+
+std::unique_ptr<FolderLock> PosixPlatform::TryLockGameFolder(const std::string& path, int& refusal) {
+  refusal = 0;
   int fd = OpenRegular(AsOnDisk(HostPath(path)), O_RDWR);
   if (fd < 0) return std::make_unique<FolderLock>();
   struct stat st;
   if (::fstat(fd, &st) != 0) {
+    refusal = errno;
     ::close(fd);
     return nullptr;
   }
@@ -374,6 +385,7 @@ std::unique_ptr<FolderLock> PosixPlatform::LockGameFolder(const std::string& pat
   range.l_start = static_cast<off_t>(kFolderLockOffset);
   range.l_len = 1;
   if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+    if (errno != EAGAIN && errno != EACCES) refusal = errno;
     ::close(fd);
     return nullptr;
   }

@@ -28,10 +28,17 @@ class PosixPlatform : public Platform {
   void ShowFailure(std::string_view text_1251) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
   std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override;
+  // The same, and when it gives no lock, why: refusal is then 0 when
+  // another program holds it, or the host's error code when the file
+  // system would not lock (a network share without a lock service).
+  std::unique_ptr<FolderLock> TryLockGameFolder(const std::string& path, int& refusal);
   bool PrepareWindowing() override;
 
   // The host path of a Windows-1251 path: UTF-8, with slashes.
   static std::string HostPath(const std::string& path_1251);
+  // The same, each component spelt as its folder spells it, as every file
+  // operation here finds it.
+  static std::string HostPathOnDisk(const std::string& path_1251);
 
  private:
   using FileId = std::pair<dev_t, ino_t>;

@@ -190,6 +190,24 @@ bool IsLink(const std::wstring& path) {
   return CompareStringOrdinal(file.c_str(), -1, named.c_str(), -1, TRUE) != CSTR_EQUAL;
 }
 
+// A name made or removed is on the disk only once its folder is flushed,
+// on file systems that keep names that way: the backup an install relies
+// on must not vanish in a power cut, and the one a remove has used up must
+// not come back. Where a folder cannot be opened or flushed so, the change
+// stands as the file system keeps it.
+void FlushFolderOf(const std::wstring& full_path) {
+  size_t slash = full_path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return;
+  // A drive's root keeps its backslash: "C:" alone is the drive's current folder.
+  if (slash == 2 && full_path[1] == L':') ++slash;
+  HANDLE folder = CreateFileW(full_path.substr(0, slash).c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return;
+  FlushFileBuffers(folder);
+  CloseHandle(folder);
+}
+
 // The range lock and the handle it lives on, released together.
 class FileRangeLock : public FolderLock {
  public:
@@ -276,6 +294,7 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
     CloseHandle(handle);
     throw FileError(FileErrorKind::NotAFile, Utf16(full_path));
   }
+  FlushFolderOf(full_path);
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
 
@@ -283,9 +302,10 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
 // where it stands.
 void Win32Platform::DeleteFile(const std::string& path_1251) {
   std::wstring path = HostPath(path_1251);
-  if (IsLink(FullPathOf(path))) return;
+  const std::wstring full_path = FullPathOf(path);
+  if (IsLink(full_path)) return;
   ClearReadOnly(path);
-  DeleteFileW(path.c_str());
+  if (DeleteFileW(path.c_str())) FlushFolderOf(full_path);
 }
 
 // Windows keeps the current directory, with the backslash it closes with,

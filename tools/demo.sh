@@ -20,4 +20,8 @@ LANG=ru_RU.UTF-8 tests/wine/run-under-wine.sh "$exe" "$windows_folder" || status
 echo "Exit status: $status (0 installed, 1 failed, 2 already installed, 3 wrong path, 4 already running, 5 no rich-edit library)"
 echo
 python3 tools/pack_report.py "$demo/before" "$demo/game"
+echo
+echo "The sample game, left as the install made it: $demo/game"
+echo "  (dist/vlmskf-rus status $demo/game; dist/vlmskf-rus remove $demo/game)"
+echo "The same folder before the install: $demo/before"
 exit "$status"

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Draws the installer's pictures from scratch: res/background.bmp (main
 # window, and res/background_2x.bmp at twice the size), res/credits.bmp
-# (credits window) and res/app.ico (program icon).
+# (credits window, with the names in res/credits.txt) and res/app.ico
+# (program icon). With --credits, only res/credits.bmp, as `make dist` does
+# when res/credits.txt differs from res/credits.drawn, the copy of the
+# names the picture was last drawn with.
 # Needs ImageMagick's convert and the DejaVu fonts (tools/setup.sh installs
 # both). Everything is drawn from fixed shapes and a fixed star list, so a
 # rerun gives the same files.
 set -euo pipefail
+
+credits_only=false
+case "${1:-}" in
+  --credits) credits_only=true ;;
+  "") ;;
+  *) echo "usage: make_pictures.sh [--credits]" >&2; exit 2 ;;
+esac
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
 out=$repo/res
@@ -105,8 +115,10 @@ background() { # S OUT
     "$tmp/background.png"
   bmp24 "$tmp/background.png" "$out_file"
 }
-background 1 "$out/background.bmp"
-background 2 "$out/background_2x.bmp"
+if ! $credits_only; then
+  background 1 "$out/background.bmp"
+  background 2 "$out/background_2x.bmp"
+fi
 
 # --- Credits window, bitmap 131: 500 x 464 ---------------------------------
 # The window's thin border hides the picture's last column or two on the
@@ -139,9 +151,34 @@ convert "$tmp/credits_frame.png" \
   -annotate +10+3 'Русификатор · авторы' \
   "$tmp/credits_bar.png"
 
-# Heading, roles and placeholder names (the translator puts the real ones in).
-roles=('Перевод' 'Редактура' 'Шрифты' 'Тестирование' 'Установщик' 'Благодарности')
-names=('Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия' 'Имя Фамилия')
+# Heading, and the roles and names of res/credits.txt: "role: name" lines,
+# at most six, each within its half of the page.
+credits_list=$out/credits.txt
+roles=() names=()
+number=0
+while IFS= read -r line || [ -n "$line" ]; do
+  number=$((number + 1))
+  line=${line%$'\r'}
+  case "$line" in ''|'#'*) continue ;; esac
+  if [[ "$line" != *:* ]]; then
+    echo "make_pictures: $credits_list:$number: expected \"role: name\", as in \"Перевод: Имя Фамилия\"" >&2
+    exit 1
+  fi
+  role=${line%%:*} name=${line#*:}
+  name=${name#"${name%%[! ]*}"}
+  roles+=("$role") names+=("$name")
+done <"$credits_list"
+if [ ${#roles[@]} -lt 1 ] || [ ${#roles[@]} -gt 6 ]; then
+  echo "make_pictures: $credits_list: ${#roles[@]} lines of \"role: name\"; the picture holds 1 to 6" >&2
+  exit 1
+fi
+text_width() { convert -font "$1" -pointsize 16 label:"$2" -format %w info:; }
+for i in "${!roles[@]}"; do
+  if [ "$(text_width "$sans" "${roles[$i]}:")" -gt 216 ] || [ "$(text_width "$sans_bold" "${names[$i]}")" -gt 224 ]; then
+    echo "make_pictures: $credits_list: \"${roles[$i]}: ${names[$i]}\" is too wide for the picture: shorten the role or the name" >&2
+    exit 1
+  fi
+done
 mid=$((CW / 2))
 text=(-gravity North -fill "$frame" -font "$serif_bold" -pointsize 26 -annotate +0+64 'Авторы русификатора'
       -fill '#7a5a2a' -font "$serif_italic" -pointsize 14 -annotate +0+104 "$subtitle")
@@ -166,6 +203,11 @@ convert "$tmp/credits_bar.png" "${text[@]}" \
   -background "$frame" -gravity NorthWest -extent 500x464 \
   "$tmp/credits.png"
 bmp24 "$tmp/credits.png" "$out/credits.bmp"
+cp "$credits_list" "$out/credits.drawn"
+if $credits_only; then
+  echo "make_pictures: wrote res/credits.bmp with the names in res/credits.txt"
+  exit 0
+fi
 
 # --- Icon group 128: 256, 128, 48, 32, 16, all 32-bit RGBA -----------------
 # A gold "Р" on a night-blue rounded tile. 256 is the detailed drawing and

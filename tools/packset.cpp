@@ -1,52 +1,72 @@
-// packset LIST OUTPUT: packs the replacement set that a translation list
-// names into one file, ready to be embedded as a data resource.
+// packset LIST SET [LINES]: packs the replacement set that a translation
+// list names into one file, ready to be embedded as a data resource; and
+// into LINES the list's line of each replacement (32-bit little-endian
+// numbers), by which vlmskf-rus check-sets names the lines.
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "le.h"
 #include "set_packer.h"
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: packset LIST OUTPUT\n");
-    return 2;
-  }
-  fs::path output = argv[2];
+namespace {
+
+// The rename makes a half-written file impossible to see under its name.
+bool WriteWhole(const fs::path& output, const std::vector<uint8_t>& bytes) {
   fs::path temporary = output;
   temporary += ".tmp";
   std::error_code ignored;
-
-  PackedSet set = PackSetList(argv[1]);
-  if (!set.error.empty()) {
-    // A set left over from an earlier run must not be taken for this one.
-    fs::remove(output, ignored);
-    std::fprintf(stderr, "packset: %s\n", set.error.c_str());
-    return 1;
-  }
-
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(set.bytes.data()), std::streamsize(set.bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     out.close();
     if (!out) {
       fs::remove(temporary, ignored);
-      fs::remove(output, ignored);
       std::fprintf(stderr, "packset: cannot write %s\n", temporary.string().c_str());
-      return 1;
+      return false;
     }
   }
-  // The rename makes a half-written set impossible to see under its name.
   std::error_code ec;
   fs::rename(temporary, output, ec);
   if (ec) {
     fs::remove(temporary, ignored);
-    fs::remove(output, ignored);
     std::fprintf(stderr, "packset: cannot rename %s to %s: %s\n", temporary.string().c_str(),
                  output.string().c_str(), ec.message().c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: packset LIST SET [LINES]\n");
+    return 2;
+  }
+  const fs::path output = argv[2];
+  const fs::path lines_output = argc == 4 ? fs::path(argv[3]) : fs::path();
+  std::error_code ignored;
+  // What an earlier run left must not be taken for this one's.
+  auto remove_outputs = [&] {
+    fs::remove(output, ignored);
+    if (!lines_output.empty()) fs::remove(lines_output, ignored);
+  };
+
+  PackedSet set = PackSetList(argv[1]);
+  if (!set.error.empty()) {
+    remove_outputs();
+    std::fprintf(stderr, "packset: %s\n", set.error.c_str());
+    return 1;
+  }
+  std::vector<uint8_t> lines(set.lines.size() * 4);
+  for (size_t i = 0; i < set.lines.size(); ++i) StoreLE32(lines.data() + 4 * i, set.lines[i]);
+  if (!WriteWhole(output, set.bytes) || (!lines_output.empty() && !WriteWhole(lines_output, lines))) {
+    remove_outputs();
     return 1;
   }
   return 0;

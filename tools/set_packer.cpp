@@ -1,6 +1,8 @@
 #include "set_packer.h"
 
+#include <cstdio>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -15,6 +17,68 @@ namespace {
 // The set is an embedded resource addressed with 32-bit numbers.
 constexpr uint64_t kMaxSetSize = 0xFFFFFFFFu;
 
+constexpr std::string_view kFields = "expected TARGET<TAB>NAME<TAB>SOURCE";
+
+// One character of a line: its code point and where its bytes start.
+struct Character {
+  char32_t code;
+  size_t offset;
+  size_t length;
+};
+
+// The line's characters, or the offset of the first byte that is not UTF-8.
+struct Decoded {
+  std::vector<Character> characters;
+  std::optional<size_t> bad_byte;
+};
+
+// Strict: overlong forms, surrogates and cut sequences are not UTF-8.
+Decoded DecodeUtf8(std::string_view text) {
+  Decoded decoded;
+  size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
+                  : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t code = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+    bool valid = length != 0 && i + length <= text.size();
+    for (size_t k = 1; valid && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (!valid || code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      decoded.bad_byte = i;
+      return decoded;
+    }
+    decoded.characters.push_back({code, i, length});
+    i += length;
+  }
+  return decoded;
+}
+
+// The list's column of a byte: characters before it, plus one.
+size_t ColumnOf(const Decoded& line, size_t offset) {
+  size_t column = 1;
+  for (const Character& c : line.characters)
+    if (c.offset < offset) ++column;
+  return column;
+}
+
+std::optional<char> Cp1251Byte(char32_t code) {
+  if (code < 0x80) return static_cast<char>(code);
+  for (int i = 0; i < 128; ++i)
+    if (cp1251::kHighHalf[i] != 0 && cp1251::kHighHalf[i] == code) return static_cast<char>(0x80 + i);
+  return std::nullopt;
+}
+
+std::string CodePoint(char32_t code) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+  return text;
+}
+
 std::optional<uint32_t> ParseTarget(std::string_view text) {
   if (text.empty()) return std::nullopt;
   uint64_t value = 0;
@@ -26,52 +90,73 @@ std::optional<uint32_t> ParseTarget(std::string_view text) {
   return static_cast<uint32_t>(value);
 }
 
-// Empty when the name fits the archive's name field; otherwise the reason.
-std::string EncodeName(std::string_view utf8, std::string& name_1251) {
-  std::u16string wide = cp1251::Utf8ToUtf16(utf8);
-  name_1251 = cp1251::FromUtf16(wide);
-  // FromUtf16 turns what the code page lacks into '?', so only a faithful
-  // conversion comes back unchanged.
-  if (cp1251::ToUtf16(name_1251) != wide)
-    return "name has a character outside Windows-1251: \"" + std::string(utf8) + "\"";
-  if (name_1251.find('/') != std::string::npos)
-    return "names inside the archive use backslashes: \"" + std::string(utf8) + "\"";
-  if (name_1251.size() >= kNameSize)
-    return "name is " + std::to_string(name_1251.size()) + " bytes, at most " +
-           std::to_string(kNameSize - 1) + " fit: \"" + std::string(utf8) + "\"";
-  return {};
-}
-
 class Packer {
  public:
   explicit Packer(const std::filesystem::path& list) : list_(list), bytes_(4, 0) {}
 
-  // Empty on success, else the reason (without the line prefix).
-  std::string AddLine(std::string_view line) {
+  // Empty on success, else the reason (without the list's name and line).
+  std::string AddLine(std::string_view line, const Decoded& decoded, unsigned number) {
     size_t tab1 = line.find('\t');
     size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
     if (tab2 == std::string_view::npos || line.find('\t', tab2 + 1) != std::string_view::npos)
-      return "expected TARGET<TAB>NAME<TAB>SOURCE";
+      return std::string(kFields);
     std::string_view target_text = line.substr(0, tab1);
     std::string_view name = line.substr(tab1 + 1, tab2 - tab1 - 1);
     std::string_view source = line.substr(tab2 + 1);
-    if (name.empty() || source.empty()) return "expected TARGET<TAB>NAME<TAB>SOURCE";
+    if (name.empty() || source.empty()) return std::string(kFields);
+    // A note after the file name would otherwise be taken for part of it.
+    if (size_t hash = source.find('#'); hash != std::string_view::npos)
+      return "'#' at column " + std::to_string(ColumnOf(decoded, tab2 + 1 + hash)) +
+             " in SOURCE \"" + std::string(source) +
+             "\": a comment goes on a line of its own, starting with '#'";
 
     std::optional<uint32_t> target = ParseTarget(target_text);
     if (!target)
       return "target is not a decimal number up to 4294967295: \"" + std::string(target_text) +
              "\"";
     std::string name_1251;
-    if (std::string reason = EncodeName(name, name_1251); !reason.empty()) return reason;
-    return AddFile(*target, name_1251, source);
+    if (std::string reason = EncodeName(line, decoded, tab1 + 1, tab2, name_1251); !reason.empty())
+      return reason;
+
+    if (auto [first, added] = names_.emplace(name_1251, number); !added)
+      return "NAME \"" + std::string(name) + "\" is on line " + std::to_string(first->second) +
+             " as well: one line for each entry";
+    if (auto [first, added] = targets_.emplace(*target, number); !added)
+      return "TARGET " + std::to_string(*target) + " is on line " + std::to_string(first->second) +
+             " as well: one line for each entry";
+    if (std::string reason = AddFile(*target, name_1251, source); !reason.empty()) return reason;
+    lines_.push_back(number);
+    return {};
   }
 
-  std::vector<uint8_t> Finish() {
+  PackedSet Finish() {
     StoreLE32(bytes_.data(), count_);
-    return std::move(bytes_);
+    return {std::move(bytes_), std::move(lines_), {}};
   }
 
  private:
+  // The name in bytes [begin, end) of the line as Windows-1251, or why it
+  // cannot be one in the archive's name field.
+  static std::string EncodeName(std::string_view line, const Decoded& decoded, size_t begin,
+                                size_t end, std::string& name_1251) {
+    const std::string name(line.substr(begin, end - begin));
+    for (const Character& c : decoded.characters) {
+      if (c.offset < begin || c.offset >= end) continue;
+      std::optional<char> byte = Cp1251Byte(c.code);
+      if (!byte)
+        return "name has a character outside Windows-1251: \"" +
+               std::string(line.substr(c.offset, c.length)) + "\" (" + CodePoint(c.code) +
+               ") at column " + std::to_string(ColumnOf(decoded, c.offset)) + " in \"" + name + "\"";
+      name_1251 += *byte;
+    }
+    if (name_1251.find('/') != std::string::npos)
+      return "names inside the archive use backslashes: \"" + name + "\"";
+    if (name_1251.size() >= kNameSize)
+      return "name is " + std::to_string(name_1251.size()) + " bytes, at most " +
+             std::to_string(kNameSize - 1) + " fit: \"" + name + "\"";
+    return {};
+  }
+
   std::string AddFile(uint32_t target, const std::string& name_1251, std::string_view source) {
     std::filesystem::path path = list_.parent_path() / std::filesystem::path(source);
     std::string unreadable = "cannot read source file \"" + path.string() + "\"";
@@ -99,14 +184,32 @@ class Packer {
 
   std::filesystem::path list_;
   std::vector<uint8_t> bytes_;
+  std::vector<uint32_t> lines_;
   uint32_t count_ = 0;
+  // Each name and each number with the line that took it first.
+  std::map<std::string, unsigned> names_;
+  std::map<uint32_t, unsigned> targets_;
 };
+
+std::string NotUtf8(std::string_view line, const Decoded& decoded) {
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line[*decoded.bad_byte]));
+  return std::string("the list is not UTF-8 (byte ") + byte + " at column " +
+         std::to_string(ColumnOf(decoded, *decoded.bad_byte)) +
+         "; saved as Windows-1251 or UTF-16?): save it as UTF-8, in Notepad with \"Save as\" and "
+         "the encoding UTF-8";
+}
+
+bool IsBlankOrComment(std::string_view line) {
+  size_t first = line.find_first_not_of(" \t");
+  return first == std::string_view::npos || line[first] == '#';
+}
 
 }  // namespace
 
 PackedSet PackSetList(const std::filesystem::path& list) {
   std::ifstream in(list, std::ios::binary);
-  if (!in) return {{}, list.string() + ": cannot read the list"};
+  if (!in) return {{}, {}, list.string() + ": cannot read the list"};
 
   Packer packer(list);
   std::string line;
@@ -114,10 +217,14 @@ PackedSet PackSetList(const std::filesystem::path& list) {
     // Lists edited on Windows bring a byte-order mark and CR LF endings.
     if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line.erase(0, 3);
     if (line.ends_with('\r')) line.pop_back();
-    if (line.empty() || line.starts_with('#')) continue;
-    if (std::string reason = packer.AddLine(line); !reason.empty())
-      return {{}, list.string() + ":" + std::to_string(number) + ": " + reason};
+    const std::string where = list.string() + ":" + std::to_string(number) + ": ";
+    // Comments too: a list saved in another code page shows in them first.
+    const Decoded decoded = DecodeUtf8(line);
+    if (decoded.bad_byte) return {{}, {}, where + NotUtf8(line, decoded)};
+    if (IsBlankOrComment(line)) continue;
+    if (std::string reason = packer.AddLine(line, decoded, number); !reason.empty())
+      return {{}, {}, where + reason};
   }
-  if (in.bad()) return {{}, list.string() + ": cannot read the list"};
-  return {packer.Finish(), {}};
+  if (in.bad()) return {{}, {}, list.string() + ": cannot read the list"};
+  return packer.Finish();
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build and the tests need. Safe to run
-# again: when everything is there it only says so.
+# again, and as any user: when everything is there it only says so; only
+# installing what is missing needs root.
 set -euo pipefail
 
 packages=(
@@ -15,15 +16,6 @@ packages=(
   e2fsprogs
 )
 
-if [ "$(id -u)" != 0 ]; then
-  echo "setup: run as root (it installs Debian packages)" >&2
-  exit 1
-fi
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  dpkg --add-architecture i386
-fi
-
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -34,6 +26,19 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# wine32:i386 is only found once dpkg knows the architecture.
+add_i386=false
+dpkg --print-foreign-architectures | grep -qx i386 || add_i386=true
+
+if [ "$(id -u)" != 0 ]; then
+  echo "setup: missing packages: ${missing[*]}" >&2
+  echo "setup: installing them needs root: run sudo $0, or as root:" >&2
+  if $add_i386; then echo "setup:   dpkg --add-architecture i386" >&2; fi
+  echo "setup:   apt-get update && apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+
+if $add_i386; then dpkg --add-architecture i386; fi
 echo "setup: installing ${missing[*]}"
 apt-get update -q
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "backup_file.h"
+#include "cp1251.h"
 #include "le.h"
+#include "sha256.h"
 #include "test_env.h"
 
 using fixture::Bytes;
@@ -64,12 +66,18 @@ TEST_F(ApplyPatchSetTest, TheBackupRecordsBothStates) {
   Bytes patched = env.folder.Read(kPath);
   Bytes backup = env.folder.Read(kBackup);
   const uint32_t h = 20 + 6 * 288;
-  ASSERT_EQ(backup.size(), 12u + 2 * h);
+  ASSERT_EQ(backup.size(), 12u + 2 * h + 40);
   EXPECT_EQ(At(backup, 0), original.size());
   EXPECT_EQ(At(backup, 4), h);
   EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h), Bytes(original.begin(), original.begin() + h));
   EXPECT_EQ(At(backup, 8 + h), patched.size());
-  EXPECT_EQ(Bytes(backup.begin() + 12 + h, backup.end()), Bytes(patched.begin(), patched.begin() + h));
+  EXPECT_EQ(Bytes(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h), Bytes(patched.begin(), patched.begin() + h));
+  // The trailer: a tag, then the SHA-256 of every byte before the digest.
+  EXPECT_EQ(std::string(backup.begin() + 12 + 2 * h, backup.begin() + 20 + 2 * h), "JBAKS256");
+  Sha256 sum;
+  sum.Update(backup.data(), 20 + 2 * h);
+  const Sha256::Digest digest = sum.Finish();
+  EXPECT_EQ(Bytes(backup.begin() + 20 + 2 * h, backup.end()), Bytes(digest.begin(), digest.end()));
 }
 
 TEST_F(ApplyPatchSetTest, AnEmptySetStillWritesAFullBackup) {
@@ -77,9 +85,10 @@ TEST_F(ApplyPatchSetTest, AnEmptySetStillWritesAFullBackup) {
   EXPECT_EQ(env.folder.Read(kPath), original);
   Bytes backup = env.folder.Read(kBackup);
   const uint32_t h = 20 + 6 * 288;
-  ASSERT_EQ(backup.size(), 12u + 2 * h);
+  ASSERT_EQ(backup.size(), 12u + 2 * h + 40);
   EXPECT_EQ(At(backup, 0), At(backup, 8 + h));
-  EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h), Bytes(backup.begin() + 12 + h, backup.end()));
+  EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h),
+            Bytes(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h));
 }
 
 TEST_F(ApplyPatchSetTest, RepeatedAndUnknownReplacements) {
@@ -108,18 +117,21 @@ TEST_F(ApplyPatchSetTest, AnArchiveThatCannotBeUpdatedGetsNoBackup) {
   EXPECT_FALSE(env.folder.Exists(kBackup));
 }
 
-TEST_F(ApplyPatchSetTest, ABackupThatCannotBeCreatedStopsBeforeTheArchive) {
+// Whatever stands at the backup's name and does not open for reading may
+// be the only way back: it is never replaced, and the patch stops there.
+TEST_F(ApplyPatchSetTest, ABackupThatCannotBeReadStopsBeforeTheArchive) {
   env.folder.Write(std::string(kBackup) + "\\in-the-way", Bytes(1));
   ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
   env.sets()[129] = fixture::MakeSet({{1, "e\\1", Bytes(5)}});
   ASSERT_TRUE(set.Load(env.platform(), 129, archive));
-  try {
-    ApplyPatchSet(env.platform(), archive, set, kPath);
-    FAIL() << "no file error";
-  } catch (const FileError& e) {
-    EXPECT_NE(e.full_path().find(u"GAME00000.pac.jbak"), std::u16string::npos);
-  }
+  EXPECT_FALSE(ApplyPatchSet(env.platform(), archive, set, kPath));
+  EXPECT_EQ(env.platform().messages,
+            std::vector<std::string>{cp1251::FromUtf16(
+                u"Не удалось открыть для чтения файл бэкапа data\\GAME00000.pac.jbak.\r\n"
+                u"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+                u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.")});
   EXPECT_EQ(env.folder.Read(kPath), original);
+  EXPECT_TRUE(env.folder.Exists(std::string(kBackup) + "\\in-the-way"));
 }
 
 // Patching again over a backup that records the current state would lose
@@ -140,7 +152,7 @@ TEST_F(ApplyPatchSetTest, AnArchiveItsBackupMatchesIsLeftAlone) {
 TEST_F(ApplyPatchSetTest, AStaleBackupIsReplaced) {
   env.folder.Write(kBackup, Bytes(12, 0xEE));
   ASSERT_TRUE(Apply({{1, "e\\1", Bytes(5)}}));
-  EXPECT_EQ(env.folder.Read(kBackup).size(), 12u + 2 * (20 + 6 * 288));
+  EXPECT_EQ(env.folder.Read(kBackup).size(), 12u + 2 * (20 + 6 * 288) + 40);
 }
 
 }  // namespace

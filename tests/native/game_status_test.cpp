@@ -176,14 +176,55 @@ TEST(GameStatus, JudgesTheArchivesTheInstallLeavesAlone) {
   EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::BadBackup);
 }
 
-TEST(GameStatus, InOrderWhenEveryPresentArchiveIsOriginalOrTranslated) {
-  auto r = [](ArchiveStatus s) { return ArchiveReport{".\\a.pac", s}; };
+// The game data, system data and DLC 6 archives the install changes, and
+// the game data 1 and DLC 7 archives it leaves alone.
+TEST(GameStatus, TheVerdictIsOriginalOrTranslatedOnlyForTheWholeGame) {
   using S = ArchiveStatus;
-  EXPECT_TRUE(AllInOrder({r(S::Original), r(S::Absent), r(S::Translated)}));
-  EXPECT_TRUE(AllInOrder({r(S::Absent)}));
-  for (S bad : {S::Interrupted, S::BadBackup, S::Modified, S::Unreadable, S::MissingArchive,
-                S::UnreadableBackup})
-    EXPECT_FALSE(AllInOrder({r(S::Translated), r(bad), r(S::Original)})) << Name(bad);
+  using V = GameVerdict;
+  const auto game = [](S game, S system, S dlc6, S game1 = S::Original, S dlc7 = S::Absent) {
+    return std::vector<ArchiveReport>{{".\\data\\GAME00000.pac", game, true},
+                                      {".\\data\\GAME00001.pac", game1, false},
+                                      {".\\data\\SYSTEM00000.pac", system, true},
+                                      {".\\DLC\\VSKFDLC000000007\\DL0100000.pac", dlc7, false},
+                                      {".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac", dlc6, true}};
+  };
+  struct Row {
+    const char* what;
+    std::vector<ArchiveReport> reports;
+    V verdict;
+  };
+  const Row rows[] = {
+      {"fresh", game(S::Original, S::Original, S::Original), V::Original},
+      {"fresh without DLC 6 or game data 1", game(S::Original, S::Original, S::Absent, S::Absent), V::Original},
+      {"installed", game(S::Translated, S::Translated, S::Translated), V::Translated},
+      {"installed, the others untouched",
+       game(S::Translated, S::Translated, S::Absent, S::Original, S::Original), V::Translated},
+      {"installed, a backup beside game data 1 too",
+       game(S::Translated, S::Translated, S::Translated, S::Translated), V::Translated},
+      {"half installed", game(S::Translated, S::Original, S::Original), V::Unfinished},
+      {"a backup beside game data 1 only", game(S::Original, S::Original, S::Original, S::Translated),
+       V::Unfinished},
+      {"cut short", game(S::Translated, S::Interrupted, S::Absent), V::Unfinished},
+      {"game data missing", game(S::Absent, S::Original, S::Original), V::NotInOrder},
+      {"system data missing beside a translated game", game(S::Translated, S::Absent, S::Translated),
+       V::NotInOrder},
+      {"game data 1 modified", game(S::Original, S::Original, S::Original, S::Modified), V::NotInOrder},
+  };
+  for (const Row& row : rows) EXPECT_EQ(Verdict(row.reports), row.verdict) << row.what;
+  for (S bad : {S::BadBackup, S::Modified, S::Unreadable, S::MissingArchive, S::UnreadableBackup}) {
+    EXPECT_EQ(Verdict(game(S::Translated, bad, S::Translated)), V::NotInOrder) << Name(bad);
+    EXPECT_EQ(Verdict(game(S::Original, S::Original, bad)), V::NotInOrder) << Name(bad);
+  }
+}
+
+TEST(GameStatus, SaysWhichArchivesTheInstallChanges) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(true);
+  std::vector<std::string> changed;
+  for (const ArchiveReport& r : GameStatus(env.platform()))
+    if (r.installed_into) changed.push_back(r.path);
+  EXPECT_EQ(changed, (std::vector<std::string>{".\\data\\GAME00000.pac", ".\\data\\SYSTEM00000.pac",
+                                               ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac"}));
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
       {fixture::kDlc6, FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
       {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
-       u"Не удалось открыть для чтения файл data\\SYSTEM00000.pac.jbak: нет прав на чтение.\r\n"
-       u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."},
+       u"Не удалось открыть для чтения файл бэкапа data\\SYSTEM00000.pac.jbak.\r\n"
+       u"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает архив игры. "
+       u"Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.why)));

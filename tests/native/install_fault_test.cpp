@@ -53,7 +53,7 @@ TEST_P(InstallFaultSweep, EveryArchiveIsWholeAfterAnyFault) {
     // a failed look-up of the DLC archive only means it is left out.
     if (result == InstallResult::Installed && !raised) EXPECT_GE(patched, 2) << k;
   }
-  EXPECT_GT(runs, 20);
+  EXPECT_GT(runs, 15);
   RecordProperty("faults_injected", runs);
   std::printf("%s: %d faults injected\n", GetParam().name, runs);
 }

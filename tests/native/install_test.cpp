@@ -52,8 +52,8 @@ TEST_F(InstallTest, PatchesGameAndSystemData) {
   EXPECT_GT(new_system.size(), system.size());
   EXPECT_EQ(PointingPastOldEnd(new_game, game.size()), 193);
   EXPECT_EQ(PointingPastOldEnd(new_system, system.size()), 4);
-  EXPECT_EQ(env.folder.Read(kGameBackup).size(), 12u + 2 * (20 + 288 * 520));
-  EXPECT_EQ(env.folder.Read(kSystemBackup).size(), 12u + 2 * (20 + 288 * 400));
+  EXPECT_EQ(env.folder.Read(kGameBackup).size(), 12u + 2 * (20 + 288 * 520) + 40);
+  EXPECT_EQ(env.folder.Read(kSystemBackup).size(), 12u + 2 * (20 + 288 * 400) + 40);
   EXPECT_FALSE(env.folder.Exists(kDlcBackup));
   EXPECT_EQ(env.Snapshot().size(), 5u);
 }
@@ -64,7 +64,7 @@ TEST_F(InstallTest, PatchesTheDlcArchiveWhenItIsThere) {
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   Bytes new_dlc = env.folder.Read(fixture::kDlc6);
   EXPECT_EQ(PointingPastOldEnd(new_dlc, dlc.size()), 2);
-  EXPECT_EQ(env.folder.Read(kDlcBackup).size(), 12u + 2 * (20 + 288 * 12));
+  EXPECT_EQ(env.folder.Read(kDlcBackup).size(), 12u + 2 * (20 + 288 * 12) + 40);
   EXPECT_EQ(env.Snapshot().size(), 7u);
 }
 

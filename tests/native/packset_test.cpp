@@ -53,6 +53,7 @@ TEST_F(PackSetTest, PackedSetParsesBackToTheListedReplacements) {
       "0\t" + long_utf8 + "\tfiles/empty.bin\r\n"
       "4294967295\t" + cp1251::ToUtf8(kCyrillicName.view()) + "\tb.gstr");
   ASSERT_EQ(set.error, "");
+  EXPECT_EQ(set.lines, (std::vector<uint32_t>{3, 4, 5}));
 
   const std::vector<fixture::Replacement> expected = {
       {304, "event\\script\\0001\\main.cl3", BytesOf("first script")},
@@ -82,7 +83,7 @@ TEST_F(PackSetTest, SameListGivesSameBytes) {
 }
 
 TEST_F(PackSetTest, ListWithoutEntriesGivesEmptySet) {
-  for (std::string_view list : {"", "# intentionally empty\n", "\n\r\n# x\n"}) {
+  for (std::string_view list : {"", "# intentionally empty\n", "\n\r\n# x\n", "  \t# indented\n \t\n"}) {
     PackedSet set = Pack(list);
     EXPECT_EQ(set.error, "") << list;
     EXPECT_EQ(set.bytes, Bytes(4, 0)) << list;
@@ -120,7 +121,7 @@ TEST_F(PackSetTest, BadListIsRefusedWithItsLine) {
       {"\ta\tok\n", 1, "target is not a decimal number"},
       {"4294967296\ta\tok\n", 1, "target is not a decimal number"},
       {"1\t" + long_name + "\tok\n", 1, "name is 264 bytes, at most 263 fit"},
-      {"1\tevent\\āb\tok\n", 1, "character outside Windows-1251"},
+
       {"1\tevent/script\tok\n", 1, "names inside the archive use backslashes"},
       {"1\ta\tmissing\n", 1, "cannot read source file \"" + folder_.HostPath("missing") + "\""},
       {"1\ta\tfolder\n", 1, "cannot read source file"},
@@ -134,6 +135,49 @@ TEST_F(PackSetTest, BadListIsRefusedWithItsLine) {
     EXPECT_NE(set.error.find(c.reason), std::string::npos) << set.error;
     EXPECT_TRUE(set.bytes.empty());
   }
+}
+
+// What the translator reads, whole: the list's name and line, what is
+// wrong and what to do.
+TEST_F(PackSetTest, ListErrorsSayWhatToFix) {
+  folder_.Write("a", BytesOf("x"));
+  folder_.Write("b", BytesOf("y"));
+  struct Case {
+    std::string list;
+    std::string error;  // after "LIST:"
+  };
+  const Case cases[] = {
+      // Saved as Windows-1251: "# Перевод", then a name in Cyrillic.
+      {"# \xCF\xE5\xF0\xE5\xE2\xEE\xE4\n1\t\xF2\xE5\xEA\xF1\xF2\ta\n",
+       "1: the list is not UTF-8 (byte 0xCF at column 3; saved as Windows-1251 or UTF-16?): "
+       "save it as UTF-8, in Notepad with \"Save as\" and the encoding UTF-8"},
+      {"1\ta\ta\n2\tтекст\\\xE2\xEE\ta\n",
+       "2: the list is not UTF-8 (byte 0xE2 at column 9; saved as Windows-1251 or UTF-16?): "
+       "save it as UTF-8, in Notepad with \"Save as\" and the encoding UTF-8"},
+      {"1\tevent\\日本\\main.cl3\ta\n",
+       "1: name has a character outside Windows-1251: \"日\" (U+65E5) at column 9 in "
+       "\"event\\日本\\main.cl3\""},
+      {"# с комментарием\n1\tсобытие\\ā\ta\n",
+       "2: name has a character outside Windows-1251: \"ā\" (U+0101) at column 11 in \"событие\\ā\""},
+      {"1\tevent\\a\ta\n# second\n\n2\tevent\\a\tb\n",
+       "4: NAME \"event\\a\" is on line 1 as well: one line for each entry"},
+      {"1\tтекст\ta\n2\tтекст\tb\n", "2: NAME \"текст\" is on line 1 as well: one line for each entry"},
+      {"7\tevent\\a\ta\n7\tevent\\b\tb\n",
+       "2: TARGET 7 is on line 1 as well: one line for each entry"},
+      {"1\tevent\\a\ta # the first script\n",
+       "1: '#' at column 13 in SOURCE \"a # the first script\": a comment goes on a line of its own, "
+       "starting with '#'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    PackedSet set = Pack(c.list);
+    EXPECT_EQ(set.error, ListPath() + ":" + c.error);
+    EXPECT_TRUE(set.bytes.empty());
+  }
+  // Names differ by letter case in the archive, so they are two entries.
+  PackedSet cased = Pack("1\tevent\\a\ta\n2\tevent\\A\tb\n");
+  EXPECT_EQ(cased.error, "");
+  EXPECT_EQ(cased.lines, (std::vector<uint32_t>{1, 2}));
 }
 
 // The lists the product ships, with their entry numbers in the archives.

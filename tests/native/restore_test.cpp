@@ -32,6 +32,13 @@ Bytes Backup(uint32_t unpatched_length, uint32_t header_size, const Bytes& unpat
   return out;
 }
 
+std::string CannotOpenBackup(const std::string& shown_path) {
+  return cp1251::FromUtf16(u"Не удалось открыть для чтения файл бэкапа ") + shown_path +
+         cp1251::FromUtf16(
+             u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+             u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.");
+}
+
 bool IsFile(const fixture::GameFolder& folder, const std::string& path) {
   return std::filesystem::is_regular_file(folder.HostPath(path));
 }
@@ -51,6 +58,7 @@ const Bytes kSet = fixture::MakeSet({{1, "e\\1", Bytes(7, 0xA1)}, {3, "e\\3", By
 struct Scene {
   const fixture::GameFolder& folder;
   Bytes original, patched, backup;
+  Bytes bare;  // the backup without its trailer, as older installs wrote it
   uint32_t h = 20 + 5 * 288;
   Bytes expected;  // the archive after the restore; empty: as the case left it
 };
@@ -58,7 +66,7 @@ struct Scene {
 class RestoreArchiveTest : public ::testing::Test {
  protected:
   TestEnv env{{}};
-  Scene scene{env.folder, {}, {}, {}};
+  Scene scene{env.folder, {}, {}, {}, {}};
 
   void SetUp() override {
     scene.original = SmallArchive(4);
@@ -66,7 +74,8 @@ class RestoreArchiveTest : public ::testing::Test {
     ASSERT_TRUE(PatchOne(env.platform(), kPath, kSet));
     scene.patched = env.folder.Read(kPath);
     scene.backup = env.folder.Read(kBackup);
-    ASSERT_EQ(scene.backup.size(), 12u + 2 * scene.h);
+    ASSERT_EQ(scene.backup.size(), 12u + 2 * scene.h + 40);
+    scene.bare = Head(scene.backup, 12 + 2 * scene.h);
   }
 };
 
@@ -85,7 +94,7 @@ struct Ending {
 // Each case runs with the report flag set and clear: the flag changes the
 // messages and nothing else.
 TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
-  const std::string opened_backup = texts::kCannotOpenBackup.str();
+  const std::string opened_backup = CannotOpenBackup("data\\GAME00000.pac.jbak");
   const std::string opened_game = texts::kCannotOpenGameFile.str();
   const std::string mismatch = texts::kBackupMismatch.str();
   auto restored = [](Scene& s) { s.expected = s.original; };
@@ -104,9 +113,56 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
 
   const Ending endings[] = {
       {"a matching backup", restored, true, "", BackupAfter::Deleted},
-      {"further bytes after the patched header are ignored",
-       [&](Scene& s) { backup(s, with_length(s.backup, s.backup.size() + 9)); restored(s); },
+      // The trailer: the tag and the SHA-256 of all before the digest.
+      {"a backup without a trailer, as older installs wrote it",
+       [&](Scene& s) { backup(s, s.bare); restored(s); }, true, "", BackupAfter::Deleted},
+      // Without the trailer, the flipped bit (in the low byte of the offset
+      // of record 0, which the set leaves alone) would be written into the
+      // archive: the original would pass for a change cut short, the
+      // patched archive for one as recorded.
+      {"one bit of the old header flipped, beside the original put back",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         b[8 + 20 + 284] ^= 1;
+         backup(s, b);
+         archive(s, s.original);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"one bit of the old header flipped, beside the patched archive",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         b[8 + 20 + 284] ^= 1;
+         backup(s, b);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"a trailer whose tag differs",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         b[12 + 2 * s.h] ^= 0x20;
+         backup(s, b);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"a trailer whose digest differs in its last bit",
+       [&](Scene& s) {
+         Bytes b = s.backup;
+         b.back() ^= 1;
+         backup(s, b);
+       },
+       false, mismatch, BackupAfter::Deleted},
+      {"further bytes after the trailer",
+       [&](Scene& s) { backup(s, with_length(s.backup, s.backup.size() + 1)); }, false, mismatch,
+       BackupAfter::Deleted},
+      // Cut inside the trailer, the backup counts as far as its old half:
+      // the install flushes the backup whole before it touches the archive.
+      {"a backup one byte short of its trailer's end, beside the patched archive",
+       [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); }, false, mismatch,
+       BackupAfter::Deleted},
+      {"a backup one byte short of its trailer's end, beside the untouched archive",
+       [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); archive(s, s.original); restored(s); },
        true, "", BackupAfter::Deleted},
+      {"nine bytes after the patched header of a backup without a trailer, beside the patched archive",
+       [&](Scene& s) { backup(s, with_length(s.bare, s.bare.size() + 9)); }, false, mismatch,
+       BackupAfter::Deleted},
       {"no backup file", [](Scene& s) { s.folder.Remove(kBackup); }, false, opened_backup,
        BackupAfter::Absent},
       {"a folder in place of the backup",
@@ -123,7 +179,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        [&](Scene& s) { backup(s, Head(Backup(0, 0, {}, 0, {}), 8)); }, false, mismatch,
        BackupAfter::Deleted},
       {"a backup one byte short of 12 + 2 * header_size",
-       [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); }, false, mismatch,
+       [&](Scene& s) { backup(s, Head(s.bare, s.bare.size() - 1)); }, false, mismatch,
        BackupAfter::Deleted},
       {"the first three fields only, as a failed install leaves them",
        [&](Scene& s) { backup(s, Head(s.backup, 8 + s.h)); }, false, mismatch,
@@ -147,7 +203,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"an archive shorter than header_size",
        [&](Scene& s) {
          archive(s, Head(s.patched, 100));
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          StoreLE32(b.data() + 8 + s.h, 100);  // patched_length as the archive is
          backup(s, b);
        },
@@ -162,7 +218,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        BackupAfter::Deleted},
       {"an old header that is not a whole table",
        [&](Scene& s) {
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          StoreLE32(b.data() + 8 + 12, 4);  // its own count says 4 records, not 5
          backup(s, b);
        },
@@ -172,14 +228,14 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        false, mismatch, BackupAfter::Deleted},
       {"an old length larger than the new one",
        [&](Scene& s) {
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          StoreLE32(b.data(), uint32_t(s.patched.size()) + 100);
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
       {"a new header that differs from the old one in a name",
        [&](Scene& s) {
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          b[12 + s.h + 20 + 288 + 8] ^= 1;
          backup(s, b);
          Bytes a = s.patched;
@@ -194,7 +250,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        true, "", BackupAfter::Deleted},
       {"the old half whole and the rest not what an install writes, beside the untouched archive",
        [&](Scene& s) {
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          StoreLE32(b.data() + 8 + s.h, 0);  // a new length that was never written
          backup(s, b);
          archive(s, s.original);
@@ -203,7 +259,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        true, "", BackupAfter::Deleted},
       {"the old half whole and the rest not what an install writes, beside the patched archive",
        [&](Scene& s) {
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          StoreLE32(b.data() + 8 + s.h, 0);
          backup(s, b);
        },
@@ -235,7 +291,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"the old header, but a backup whose old length would cut into it",
        [&](Scene& s) {
          old_header_at(s, s.patched.size());
-         Bytes b = s.backup;
+         Bytes b = s.bare;
          StoreLE32(b.data(), s.h - 1);
          backup(s, b);
        },
@@ -504,10 +560,7 @@ TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
          env.folder.Remove(game + ".jbak");
          env.folder.Write(game + ".jbak\\x", {1});
        },
-       {cp1251::FromUtf16(u"Не удалось открыть для чтения файл data\\GAME00000.pac.jbak: на его месте "
-                          u"не обычный файл (папка, ссылка или устройство).\r\n"
-                          u"Уберите его оттуда и попробуйте ещё раз.")},
-       false},
+       {CannotOpenBackup("data\\GAME00000.pac.jbak")}, false},
       {"the game data archive is restored first", [] {}, {texts::kBackupMismatch.str()}, true},
   };
   for (const Failure& f : failures) {

@@ -29,7 +29,6 @@ using fixture::Bytes;
 
 const std::set<std::string> kRemoveTexts = {
     cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!"),
-    cp1251::FromUtf16(u"Не удалось открыть файл бэкапа!"),
     cp1251::FromUtf16(u"Не удалось открыть файл игры!"),
 };
 

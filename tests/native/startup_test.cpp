@@ -174,7 +174,7 @@ TEST(StartupResults, ResultsBecomeExitCodes) {
 
 TEST_F(StartupTest, AFileErrorIsShownAndEndsTheRun) {
   env.folder.AddGame(false);
-  env.folder.Write(".\\data\\GAME00000.pac.jbak\\in-the-way", {1});
+  env.platform().Arm(Fault::FailingDisk, 1);  // the first write is the game data's backup
   EXPECT_FALSE(app.InitInstance(Root()));
   EXPECT_EQ(app.exit_code(), ExitCode::Failed);
   ASSERT_EQ(env.platform().shown_file_errors.size(), 1u);

@@ -38,7 +38,10 @@ TEST(Texts, EveryMessageReadsAsItMust) {
       {texts::kAlreadyInstalled,
        u"Похоже, что русификатор уже установлен.\r\nВоспользуйтесь кнопкой 'удалить', чтобы удалить его."},
       {texts::kUncompressedData, u"Несжатые данные в архивах игры!"},
-      {texts::kCannotOpenBackup, u"Не удалось открыть файл бэкапа!"},
+      {texts::kCannotOpenBackupPrefix, u"Не удалось открыть для чтения файл бэкапа "},
+      {texts::kCannotOpenBackupSuffix,
+       u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+       u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."},
       {texts::kCannotOpenGameFile, u"Не удалось открыть файл игры!"},
       {texts::kBackupMismatch, u"Файл бэкапа не соответствует файлу игры!"},
       {texts::kInstallDone, u"Установка успешно завершена!"},

@@ -1,6 +1,9 @@
 #include "archive_check.h"
 
+#include <algorithm>
+
 #include "le.h"
+#include "sha256.h"
 
 const char* ToString(ArchiveState state) {
   switch (state) {
@@ -9,6 +12,19 @@ const char* ToString(ArchiveState state) {
     case ArchiveState::Broken: return "broken";
   }
   return "?";
+}
+
+bool BackupWhole(const fixture::Bytes& backup) {
+  if (backup.size() < 8) return false;
+  const uint64_t fields = 12 + 2 * uint64_t(LoadLE32(backup.data() + 4));
+  if (backup.size() == fields) return true;
+  if (backup.size() != fields + 40) return false;
+  const char tag[] = "JBAKS256";
+  if (!std::equal(tag, tag + 8, backup.begin() + fields)) return false;
+  Sha256 sum;
+  sum.Update(backup.data(), fields + 8);
+  const Sha256::Digest digest = sum.Finish();
+  return std::equal(digest.begin(), digest.end(), backup.begin() + fields + 8);
 }
 
 bool TableFitsFile(const fixture::Bytes& archive) {
@@ -34,11 +50,11 @@ ArchiveState Classify(const fixture::GameFolder& folder, const std::string& path
   fixture::Bytes backup = folder.Read(backup_path);
   if (backup.size() < 8) return ArchiveState::Broken;
   uint64_t h = LoadLE32(backup.data() + 4);
-  if (backup.size() != 12 + 2 * h || archive.size() < h) return ArchiveState::Broken;
+  if (!BackupWhole(backup) || archive.size() < h) return ArchiveState::Broken;
   uint32_t unpatched_length = LoadLE32(backup.data());
   uint32_t patched_length = LoadLE32(backup.data() + 8 + h);
   fixture::Bytes unpatched_header(backup.begin() + 8, backup.begin() + 8 + h);
-  fixture::Bytes patched_header(backup.begin() + 12 + h, backup.end());
+  fixture::Bytes patched_header(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h);
   if (archive.size() != patched_length ||
       fixture::Bytes(archive.begin(), archive.begin() + h) != patched_header ||
       !TableFitsFile(archive) || unpatched_length > archive.size() || unpatched_length < h)

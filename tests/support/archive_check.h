@@ -17,5 +17,10 @@ const char* ToString(ArchiveState state);
 ArchiveState Classify(const fixture::GameFolder& folder, const std::string& path,
                       const fixture::Bytes& original);
 
+// True when the backup holds its five fields whole and nothing after them
+// but, optionally, a trailer: the tag "JBAKS256" and the SHA-256 of every
+// byte before the digest.
+bool BackupWhole(const fixture::Bytes& backup);
+
 // True when every record of the archive points at data inside the file.
 bool TableFitsFile(const fixture::Bytes& archive);

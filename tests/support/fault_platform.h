@@ -28,8 +28,10 @@ enum class Fault {
   PowerCut,
 };
 
-// Wraps a real platform, counts every host operation (file operations
-// included) and injects one fault. Messages are recorded, not shown.
+// Wraps a real platform, counts every operation on files, the change of
+// folder and each look-up of embedded data, and injects one fault there.
+// The messages, the two locks and PrepareWindowing pass through uncounted;
+// messages are recorded, not shown.
 class FaultPlatform : public Platform {
  public:
   explicit FaultPlatform(Platform& inner) : inner_(inner) {}

@@ -106,9 +106,9 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
             backup.size() >= 8 + h && LoadLE32(backup.data()) == original.size() &&
             h == 20 + 288 * uint64_t(LoadLE32(original.data() + 12)) &&
             std::equal(original.begin(), original.begin() + h, backup.begin() + 8);
-        after.backup = backup.size() < 8 + h        ? ArchiveAfter::Backup::Short
-                       : backup.size() == 12 + 2 * h ? ArchiveAfter::Backup::Complete
-                                                     : ArchiveAfter::Backup::OldHalf;
+        after.backup = backup.size() < 8 + h ? ArchiveAfter::Backup::Short
+                       : BackupWhole(backup)   ? ArchiveAfter::Backup::Complete
+                                               : ArchiveAfter::Backup::OldHalf;
       }
       run.tables_fit = run.tables_fit && TableFitsFile(archive);
     }

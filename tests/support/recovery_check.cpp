@@ -28,7 +28,7 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
   const Bytes archive = folder.Read(path);
   const Bytes backup = folder.Read(path + ".jbak");
   const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
-  const bool complete = backup.size() >= 8 && backup.size() == 12 + 2 * h;
+  const bool complete = BackupWhole(backup);
   // An untouched archive is never broken, whatever lies beside it.
   const Recovery otherwise = archive == original ? Recovery::StaleBackup : Recovery::Broken;
   if (!complete) return otherwise;
@@ -36,7 +36,7 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
   const uint32_t unpatched_length = LoadLE32(backup.data());
   const uint32_t patched_length = LoadLE32(backup.data() + 8 + h);
   const Bytes unpatched_header(backup.begin() + 8, backup.begin() + 8 + h);
-  const Bytes patched_header(backup.begin() + 12 + h, backup.end());
+  const Bytes patched_header(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h);
   if (unpatched_length != original.size() || h > original.size() ||
       Bytes(original.begin(), original.begin() + h) != unpatched_header)
     return otherwise;

@@ -80,7 +80,7 @@ TEST_F(EndToEnd, TheFolderArgumentInstallsSilently) {
     for (const std::string& path : archives_) {
       EXPECT_GT(game_.Read(path).size(), originals_[path].size()) << path;
       const uint64_t header = 20 + 288 * uint64_t(LoadLE32(originals_[path].data() + 12));
-      EXPECT_EQ(game_.Read(path + ".jbak").size(), 12 + 2 * header) << path;
+      EXPECT_EQ(game_.Read(path + ".jbak").size(), 12 + 2 * header + 40) << path;
     }
   }
 }
@@ -230,13 +230,37 @@ TEST_F(EndToEnd, TheCaptionIsTheRunningFileName) {
   ExpectBoxes(outcome, {L"Неверный путь!"}, driver::Icon::Warning, L"Русификатор 2.2");
 }
 
+// A game folder so deep that the game data archive's name keeps within
+// the path limit of the installer and its backup's name does not: creating
+// the backup fails, before any archive is written.
 TEST_F(EndToEnd, AFileErrorIsShownWithItsPathAndUndone) {
+  // With a space now and then, so that the message box can wrap the path.
+  std::string name(237 - scratch_.path().size() - 1, 'g');
+  for (size_t i = 9; i + 1 < name.size(); i += 10) name[i] = ' ';
+  fixture::GameFolder deep(scratch_.narrow() + "\\" + name);
+  deep.AddGame(true);
+  const fixture::Bytes game = deep.Read(fixture::kGameData), system = deep.Read(fixture::kSystemData);
+  const std::wstring folder = scratch_.path() + L"\\" + std::wstring(name.begin(), name.end());
+  driver::Outcome outcome = Run(L"\"" + folder + L"\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+  ExpectBoxes(outcome, {L"Путь " + folder + L"\\data\\GAME00000.pac.jbak недопустим."}, driver::Icon::Stop);
+  EXPECT_EQ(deep.Read(fixture::kGameData), game);
+  EXPECT_EQ(deep.Read(fixture::kSystemData), system);
+  EXPECT_FALSE(deep.Exists(std::string(fixture::kSystemData) + ".jbak"));
+}
+
+// A folder at a backup's name is never taken for a backup nor replaced:
+// the install says so, naming it, and writes nothing.
+TEST_F(EndToEnd, AFolderAtABackupsNameStopsTheInstall) {
   const std::wstring backup = GameFolder() + L"\\data\\GAME00000.pac.jbak";
   ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
   driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
-  ExpectBoxes(outcome, {backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."}, driver::Icon::Stop);
+  ExpectBoxes(outcome, {L"Не удалось открыть для чтения файл бэкапа data\\GAME00000.pac.jbak.\r\n"
+                        L"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+                        L"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."});
   RemoveDirectoryW(backup.c_str());
   ExpectAll(ArchiveState::Original);
 }

@@ -411,18 +411,20 @@ TEST(MainWindow, ExitEscapeAndTheCloseBoxTouchNoFile) {
 
 TEST(MainWindow, AFileErrorInInstallLeavesTheWindowOpenAndUsable) {
   Place place;
-  place.AddGame("game");
-  const auto originals = Originals(place, "game");
-  // A folder where the backup must go: creating the backup fails.
-  const std::wstring backup = place.PathOf("game") + L"\\data\\GAME00000.pac.jbak";
-  ASSERT_TRUE(CreateDirectoryW(backup.c_str(), nullptr));
+  // So deep that the game data archive's name keeps within the installer's
+  // path limit and its backup's name does not: creating the backup fails.
+  // With a space now and then, so that the message box can wrap the path.
+  std::string game(237 - place.path().size() - 1, 'g');
+  for (size_t i = 9; i + 1 < game.size(); i += 10) game[i] = ' ';
+  place.AddGame(game);
+  const auto originals = Originals(place, game);
+  const std::wstring backup = place.PathOf(game) + L"\\data\\GAME00000.pac.jbak";
 
-  Session session(place, "game");
+  Session session(place, game);
   ASSERT_TRUE(session.window());
-  ExpectShown(session.window(), {true, true});
+  ExpectShown(session.window(), {true, false});
   ASSERT_TRUE(driver::Press(session.window(), kInstall));
-  ExpectBox(session.product(), backup + L" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.", session.window(),
-            driver::Icon::Stop);
+  ExpectBox(session.product(), L"Путь " + backup + L" недопустим.", session.window(), driver::Icon::Stop);
 
   // The next press is taken: no closing message came between.
   ASSERT_TRUE(driver::Press(session.window(), kBrowse));
@@ -432,12 +434,11 @@ TEST(MainWindow, AFileErrorInInstallLeavesTheWindowOpenAndUsable) {
   EXPECT_TRUE(driver::IsFileDialog(dialog));
   ASSERT_TRUE(driver::CancelFileDialog(dialog));
   EXPECT_TRUE(IsWindowVisible(session.window()));
-  ExpectShown(session.window(), {true, true});
+  ExpectShown(session.window(), {true, false});
 
   ASSERT_TRUE(driver::Press(session.window(), kExit));
   session.ExpectClosed();
-  ASSERT_TRUE(RemoveDirectoryW(backup.c_str()));
-  ExpectArchives(place, "game", originals, ArchiveState::Original);
+  ExpectArchives(place, game, originals, ArchiveState::Original);
 }
 
 TEST(MainWindow, ASecondInstanceIsTurnedAwayWhileTheWindowIsOpen) {

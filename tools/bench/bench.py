@@ -195,8 +195,8 @@ def expect(condition, what):
 def minimums(headers, appended):
     """The least the formats allow an install and a remove to read and write."""
     H = sum(headers.values())
-    return ({"read": H, "written": sum(appended[a] + headers[a] + 12 + 2 * headers[a] for a in headers)},
-            {"read": sum(12 + 3 * headers[a] for a in headers), "written": H})
+    return ({"read": H, "written": sum(appended[a] + headers[a] + 52 + 2 * headers[a] for a in headers)},
+            {"read": sum(52 + 3 * headers[a] for a in headers), "written": H})
 
 
 def summary(label, runs, results, headers, appended, **extra):
@@ -611,9 +611,9 @@ def report(cases, wanted_large, when):
         "the page cache it dirtied, which the kernel then writes to the disk (every run starts after a "
         "`sync`, so none finds pages left dirty by another). Peak RSS: `ru_maxrss` of the child, from `wait4`.",
         "- × min: against the least the formats allow. An install must read each table (H bytes) and write "
-        "the appended data and the new table to the archive and 12 + 2H bytes of backup: for the 20 MiB game read "
-        "ΣH = %s, written Σ(appended + H + 12 + 2H) = %s. A remove must read the backup and the table and write "
-        "the old table back: read Σ(12 + 3H) = %s, written ΣH = %s. The full copy, the delta and the bare "
+        "the appended data and the new table to the archive and 52 + 2H bytes of backup (its trailer included): "
+        "for the 20 MiB game read ΣH = %s, written Σ(appended + H + 52 + 2H) = %s. A remove must read the backup "
+        "and the table and write the old table back: read Σ(52 + 3H) = %s, written ΣH = %s. The full copy, the delta and the bare "
         "program are set against the install's minimum."
         % (small["minimum_install"]["read"], small["minimum_install"]["written"],
            small["minimum_remove"]["read"], small["minimum_remove"]["written"]),

@@ -1,9 +1,13 @@
 // The least an install can do, as the benchmark's yardstick: for each
-// archive the install patches, the same reads, writes and flushes in the
-// same order, and nothing else. It reads the table, writes the backup with
-// both headers and flushes it, appends the set's data in as few calls as
-// the system takes and flushes it, then writes the patched table and
-// flushes it. It takes the numbers stored in the set as they are, without
+// archive the install patches, the same reads, writes and file flushes in
+// the same order, and nothing else. It reads the table, writes the backup
+// with both headers and its trailer (the tag and the SHA-256 of all before
+// the digest) and flushes it, appends the set's data in as few calls as the
+// system takes and flushes it, then writes the patched table and flushes
+// it. It leaves out the one flush of the folder that the POSIX host makes
+// after creating each backup, so that the new name survives a power cut:
+// one flush fewer than our install for each archive. It takes the numbers
+// stored in the set as they are, without
 // looking at any name, and leaves a backup that our remove accepts.
 //
 //   limit_install GAME_FOLDER SETS_DIR
@@ -18,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "backup_file.h"
 #include "le.h"
 #include "mapped_sets.h"
+#include "sha256.h"
 
 namespace {
 
@@ -94,6 +100,9 @@ void Patch(const std::string& archive_path, ByteView set) {
   StoreLE32(lengths, static_cast<uint32_t>(file_length));
   StoreLE32(lengths + 4, header_size);
   backup.WriteAt({Piece(lengths, 8), Piece(header.data(), header_size)}, 0);
+  Sha256 sum;
+  sum.Update(lengths, 8);
+  sum.Update(header.data(), header_size);
 
   std::vector<iovec> data;
   uint32_t next = static_cast<uint32_t>(file_length - header_size);
@@ -113,7 +122,13 @@ void Patch(const std::string& archive_path, ByteView set) {
   }
   uint8_t patched_length[4];
   StoreLE32(patched_length, header_size + next);
-  backup.WriteAt({Piece(patched_length, 4), Piece(header.data(), header_size)}, 8 + header_size);
+  sum.Update(patched_length, 4);
+  sum.Update(header.data(), header_size);
+  sum.Update(kTrailerTag, sizeof kTrailerTag);
+  const Sha256::Digest digest = sum.Finish();
+  backup.WriteAt({Piece(patched_length, 4), Piece(header.data(), header_size),
+                  Piece(kTrailerTag, sizeof kTrailerTag), Piece(digest.data(), digest.size())},
+                 8 + header_size);
   backup.Flush();
 
   archive.WriteAt(data, file_length);

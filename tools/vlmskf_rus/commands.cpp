@@ -1,10 +1,16 @@
 #include "commands.h"
 
+#include <filesystem>
+#include <iostream>
+
+#include "archive_holders.h"
 #include "catalogue.h"
 #include "closing_message.h"
 #include "cp1251.h"
+#include "embedded_sets.h"
 #include "game_folder_lock.h"
 #include "game_status.h"
+#include "install.h"
 #include "report_failures.h"
 #include "restore.h"
 #include "set_check.h"
@@ -27,20 +33,71 @@ std::string Shown(const std::string& path_1251) {
   return text;
 }
 
-// The same test the unattended install makes before it enters the folder.
+std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
+
+// A failure of the tool's own, on standard error beside the platform's
+// messages; the quoted part is UTF-8 as given, whatever the code page holds.
+void Fail(std::string_view before_1251, std::string_view quoted, const std::string& after_utf8) {
+  std::cerr << U8(before_1251) << quoted << after_utf8 << std::endl;
+}
+
+// The test the unattended install makes, and then whether the folder
+// could be entered: a folder that cannot be is refused alike, and nothing
+// is done in the folder the tool was started in.
 bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
+  const std::string shown = cp1251::Utf16ToUtf8(folder);
   if (!platform.FileExists(folder + catalogue::kGameExecutableW)) {
-    platform.Message(texts::kWrongPath);
+    Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
     return false;
   }
-  platform.SetCurrentDirectory(folder);
+  if (!platform.SetCurrentDirectory(folder)) {
+    Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd));
+    return false;
+  }
   return true;
 }
 
-std::string_view StatusText(ArchiveStatus status) {
-  switch (status) {
+// What install and remove do before they change anything: enter the
+// folder, take its lock, which keeps out every other program of ours at
+// work in this game folder and no other (the install and the remove take
+// it again), and look for a program that has an archive open. 0, or the
+// exit status that ends the run; held is the one for an archive held.
+int Prepare(PosixPlatform& platform, const std::u16string& folder, std::unique_ptr<FolderLock>& lock,
+            int held) {
+  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+  int refusal = 0;
+  lock = platform.TryLockGameFolder(catalogue::kGameData.path, refusal);
+  if (!lock && refusal == 0) {
+    platform.Message(texts::kAlreadyRunning);
+    return Code(ExitCode::AlreadyRunning);
+  }
+  if (!lock) {
+    const std::string archive =
+        std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
+    Fail(tool_texts::kLockRefused, archive,
+         U8(tool_texts::kLockRefusedCode) + std::to_string(refusal) + U8(tool_texts::kLockRefusedEnd));
+    return kLockRefused;
+  }
+  const std::optional<ArchiveHolder> holder = FindArchiveHolder();
+  if (!holder) return 0;
+  Fail(tool_texts::kHeldFile, holder->archive,
+       U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
+           U8(tool_texts::kHeldEnd));
+  return held;
+}
+
+// The closing sentence: on out when the command did what was asked.
+void Close(std::string_view sentence_1251, bool success, std::ostream& out) {
+  if (sentence_1251.empty()) return;
+  if (success) out << U8(sentence_1251) << std::endl;
+  else std::cerr << U8(sentence_1251) << std::endl;
+}
+
+std::string_view StatusText(const ArchiveReport& report) {
+  switch (report.status) {
     case ArchiveStatus::Absent: return tool_texts::kAbsent;
-    case ArchiveStatus::Original: return tool_texts::kOriginal;
+    case ArchiveStatus::Original:
+      return report.installed_into ? tool_texts::kOriginal.view() : tool_texts::kLeftAlone.view();
     case ArchiveStatus::Translated: return tool_texts::kTranslated;
     case ArchiveStatus::Interrupted: return tool_texts::kInterrupted;
     case ArchiveStatus::BadBackup: return tool_texts::kBadBackup;
@@ -53,9 +110,54 @@ std::string_view StatusText(ArchiveStatus status) {
   return {};
 }
 
-std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
+std::string_view VerdictText(GameVerdict verdict) {
+  switch (verdict) {
+    case GameVerdict::Original: return tool_texts::kVerdictOriginal;
+    case GameVerdict::Translated: return tool_texts::kVerdictTranslated;
+    case GameVerdict::Unfinished: return tool_texts::kVerdictUnfinished;
+    case GameVerdict::NotInOrder: return tool_texts::kVerdictNotInOrder;
+  }
+  return {};
+}
 
-// Replacements are counted from 1, as a translator counts the lines of a list.
+// The names scripts match on; they do not change with the wording.
+const char* StatusName(ArchiveStatus status) {
+  switch (status) {
+    case ArchiveStatus::Absent: return "absent";
+    case ArchiveStatus::Original: return "original";
+    case ArchiveStatus::Translated: return "translated";
+    case ArchiveStatus::Interrupted: return "interrupted";
+    case ArchiveStatus::BadBackup: return "bad-backup";
+    case ArchiveStatus::Modified: return "modified";
+    case ArchiveStatus::Unreadable: return "unreadable";
+    case ArchiveStatus::MissingArchive: return "missing-archive";
+    case ArchiveStatus::UnreadableBackup: return "unreadable-backup";
+    case ArchiveStatus::TranslatedWithoutBackup: return "translated-without-backup";
+  }
+  return "";
+}
+
+const char* VerdictName(GameVerdict verdict) {
+  switch (verdict) {
+    case GameVerdict::Original: return "original";
+    case GameVerdict::Translated: return "translated";
+    case GameVerdict::Unfinished: return "unfinished";
+    case GameVerdict::NotInOrder: return "not-in-order";
+  }
+  return "";
+}
+
+// The catalogue's paths need no escaping.
+void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, GameVerdict verdict) {
+  out << "{\"archives\": [";
+  for (size_t i = 0; i < reports.size(); ++i)
+    out << (i ? ",\n" : "\n") << "  {\"path\": \"" << Shown(reports[i].path) << "\", \"state\": \""
+        << StatusName(reports[i].status)
+        << "\", \"installed_into\": " << (reports[i].installed_into ? "true" : "false") << "}";
+  out << "\n], \"verdict\": \"" << VerdictName(verdict) << "\"}\n";
+}
+
+// Replacements are named by their list and line, as the build names them.
 void Report(std::ostream& out, const SetCheck& check) {
   out << U8(tool_texts::kSet) << check.set_number << ", " << Shown(check.archive_path) << ": ";
   if (check.archive == SetCheck::Archive::Absent) {
@@ -76,56 +178,63 @@ void Report(std::ostream& out, const SetCheck& check) {
       << check.appended << "\n";
   if (check.too_large) out << "  " << U8(tool_texts::kTooLarge) << "\n";
   for (const SetCheck::Skipped& s : check.skipped)
-    out << U8(tool_texts::kSkipped) << "#" << s.index + 1 << " " << U8(s.name) << "\n";
+    out << U8(tool_texts::kSkipped) << ListLine(check.set_number, s.index) << " " << U8(s.name) << "\n";
   for (const SetCheck::ByName& b : check.by_name)
-    out << U8(tool_texts::kByName) << "#" << b.index + 1 << " " << U8(b.name) << " ("
+    out << U8(tool_texts::kByName) << ListLine(check.set_number, b.index) << " " << U8(b.name) << " ("
         << U8(tool_texts::kStoredTarget) << b.stored_target << U8(tool_texts::kAppliedTo)
         << b.applied_to << ")\n";
 }
 
 }  // namespace
 
-int Install(Platform& platform, const std::u16string& folder) {
-  // Quoted, the folder comes out of the unattended install's quote rule
-  // exactly as given, whatever its first and last characters.
-  CVlmSkf_rusApp app(platform, [] {});
-  app.InitInstance(u"\"" + folder + u"\"");
-  return Code(app.exit_code());
+int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
+  std::unique_ptr<FolderLock> lock;
+  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
+  InstallResult result = InstallResult::Failed;
+  // A file error has said it all, as in the window.
+  if (!RunReported(platform, [&] { result = InstallTranslation(platform); }))
+    return Code(ExitCode::Failed);
+  Close(ClosingMessage(result), result == InstallResult::Installed, out);
+  switch (result) {
+    case InstallResult::Installed: return Code(ExitCode::Installed);
+    case InstallResult::AlreadyInstalled: return Code(ExitCode::AlreadyInstalled);
+    case InstallResult::Failed:
+    case InstallResult::NotPermitted: break;
+  }
+  return Code(ExitCode::Failed);
 }
 
-int Remove(Platform& platform, const std::u16string& folder) {
-  if (!platform.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
-    platform.Message(texts::kAlreadyRunning);
-    return Code(ExitCode::AlreadyRunning);
-  }
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  // Taken here as well as by the remove, which takes it again, so that
-  // another program at work in the folder ends the run as already running.
-  const GameFolderLock lock(platform);
-  if (!lock.taken()) return Code(ExitCode::AlreadyRunning);
+int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
+  std::unique_ptr<FolderLock> lock;
+  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::RemoveFailed))) return refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
     return Code(ExitCode::RemoveFailed);
-  // The window's Remove button reports its outcome in these words.
-  platform.Message(ClosingMessage(result));
+  // Nothing installed is a success too: the game is as it was.
   const bool done = result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
+  Close(ClosingMessage(result), done, out);
   return done ? 0 : Code(ExitCode::RemoveFailed);
 }
 
-int Status(Platform& platform, const std::u16string& folder, std::ostream& out) {
+int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& out, bool json) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  bool in_order = false;
+  GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
-        for (const ArchiveReport& r : reports)
-          out << Shown(r.path) << ": " << U8(StatusText(r.status)) << "\n";
-        in_order = AllInOrder(reports);
+        verdict = Verdict(reports);
+        if (json) {
+          ReportJson(out, reports, verdict);
+          return;
+        }
+        for (const ArchiveReport& r : reports) out << Shown(r.path) << ": " << U8(StatusText(r)) << "\n";
+        out << U8(VerdictText(verdict)) << "\n";
       }))
     return Code(ExitCode::Failed);
-  return in_order ? 0 : Code(ExitCode::Failed);
+  const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;
+  return whole ? 0 : Code(ExitCode::Failed);
 }
 
-int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
+int CheckSets(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   bool applied = false;
   if (!RunReported(platform, [&] {

@@ -3,18 +3,24 @@
 #include <ostream>
 #include <string>
 
-#include "platform.h"
+#include "posix_platform.h"
 
 // The tool's commands; each returns the process's exit status. folder is
-// the game folder as given; reports go to out, messages through platform.
+// the game folder as given. Reports and the sentence that says a command
+// succeeded go to out; what went wrong goes to standard error, where the
+// platform's messages go.
 namespace commands {
 
 // 64, as sysexits has it: the command line itself was wrong.
 inline constexpr int kUsageError = 64;
+// The file system of the game folder would not lock the game data archive,
+// without which two copies of ours could change one game at once.
+inline constexpr int kLockRefused = 7;
 
-int Install(Platform& platform, const std::u16string& folder);
-int Remove(Platform& platform, const std::u16string& folder);
-int Status(Platform& platform, const std::u16string& folder, std::ostream& out);
-int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out);
+int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
+int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
+// json: the same facts as one JSON object, for launchers and scripts.
+int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& out, bool json);
+int CheckSets(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
 
 }  // namespace commands

@@ -2,6 +2,7 @@
 // a game folder argument, judged by its exit status, its two output
 // streams and the files it leaves.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +42,14 @@ std::string Slurp(const std::string& path) {
 
 int Code(ExitCode code) { return static_cast<int>(code); }
 
+// What the tool says of a backup that does not open for reading, the line
+// break included.
+std::string CannotOpenBackup(const std::string& shown_path) {
+  return "Не удалось открыть для чтения файл бэкапа " + shown_path +
+         ".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+         "архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.\n";
+}
+
 // A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
 // space), from which the tool is started.
 class ToolTest : public ::testing::Test {
@@ -51,32 +60,58 @@ class ToolTest : public ::testing::Test {
       originals_[path] = game_.Read(path);
   }
 
-  Outcome Run(const std::vector<std::string>& args) {
-    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
+  // How a run is started besides its arguments.
+  struct Launch {
+    std::vector<std::string> prefix;     // a program that runs the tool, with its arguments
+    std::vector<std::string> variables;  // set in the environment over the test's own
+    std::string cwd;                     // the scratch folder unless given
+    int out = -1;                        // standard output, else a file that Run reads
+  };
+
+  pid_t Spawn(const std::vector<std::string>& args, const Launch& launch, const std::string& out,
+              const std::string& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, scratch_.root().c_str());
-    std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
+    if (launch.out >= 0) posix_spawn_file_actions_adddup2(&actions, launch.out, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string cwd = launch.cwd.empty() ? scratch_.root() : launch.cwd;
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<char*> argv;
+    for (const std::string& a : launch.prefix) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(VLMSKF_RUS));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The single-instance lock lives in XDG_RUNTIME_DIR: each test has its
-    // own, so that tests running side by side do not turn each other away.
-    std::vector<std::string> variables{"XDG_RUNTIME_DIR=" + scratch_.root()};
-    for (char** v = environ; *v; ++v)
-      if (std::string_view(*v).substr(0, 16) != "XDG_RUNTIME_DIR=") variables.push_back(*v);
+    std::vector<std::string> variables = launch.variables;
+    for (char** v = environ; *v; ++v) {
+      const std::string_view variable = *v;
+      bool overridden = false;
+      for (const std::string& mine : launch.variables)
+        overridden |= variable.substr(0, variable.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
+      if (!overridden) variables.emplace_back(variable);
+    }
     std::vector<char*> envp;
     for (std::string& v : variables) envp.push_back(v.data());
     envp.push_back(nullptr);
-    pid_t pid;
-    Outcome outcome;
-    if (posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv.data(), envp.data()) == 0) {
-      int status;
-      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    }
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = Slurp(out);
+    return pid;
+  }
+
+  static int Wait(pid_t pid) {
+    int status;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+  }
+
+  Outcome Run(const std::vector<std::string>& args) { return Run(args, Launch()); }
+
+  Outcome Run(const std::vector<std::string>& args, const Launch& launch) {
+    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
+    Outcome outcome;
+    outcome.status = Wait(Spawn(args, launch, out, err));
+    if (launch.out < 0) outcome.out = Slurp(out);
     outcome.err = Slurp(err);
     std::filesystem::remove(out);
     std::filesystem::remove(err);
@@ -103,7 +138,7 @@ class ToolTest : public ::testing::Test {
   std::map<std::string, Bytes> originals_;
 };
 
-TEST_F(ToolTest, InstallsSilentlyIntoTheFolderGiven) {
+TEST_F(ToolTest, InstallsIntoTheFolderGivenAndSaysSo) {
   const std::vector<std::string> folders = {Folder(), "моя игра", "./моя игра/", "../" +
       std::filesystem::path(scratch_.root()).filename().string() + "/моя игра"};
   for (const std::string& folder : folders) {
@@ -115,7 +150,7 @@ TEST_F(ToolTest, InstallsSilentlyIntoTheFolderGiven) {
     Outcome outcome = Run({"install", folder});
     EXPECT_EQ(outcome.status, Code(ExitCode::Installed));
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.out, "Установка успешно завершена!\n");
     ExpectAll(ArchiveState::Patched);
   }
 }
@@ -130,11 +165,54 @@ TEST_F(ToolTest, AWrongFolderIsRefusedByEveryCommand) {
       SCOPED_TRACE(std::string(command) + " " + folder);
       Outcome outcome = Run({command, folder});
       EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
-      EXPECT_EQ(outcome.err, "Неверный путь!\n");
+      EXPECT_EQ(outcome.err, "Неверный путь: в папке «" + folder +
+                                 "» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n");
       EXPECT_EQ(outcome.out, "");
     }
   }
   EXPECT_EQ(Snapshot(), before);
+}
+
+// A folder that holds the game but cannot be entered (read, but not
+// searched) is refused like a wrong path; the tool does not fall back on
+// the folder it was started in. Run as a user for whom permissions count.
+TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
+  fixture::GameFolder other(scratch_.root() + "/другая игра");
+  other.AddGame(true);
+  const auto owner = [](const std::string& root) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+      ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+  };
+  owner(game_.root());
+  owner(other.root());
+  ASSERT_EQ(::chmod(scratch_.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(other.root().c_str(), 0644), 0);
+  Launch nobody;
+  nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  nobody.cwd = game_.root();
+  const auto here = Snapshot();
+  for (const char* command : {"install", "remove", "status", "check-sets"}) {
+    Outcome outcome = Run({command, "../другая игра"}, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath)) << command;
+    EXPECT_EQ(outcome.err, "Неверный путь: в папку «../другая игра» не удаётся войти (нет права на вход "
+                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n")
+        << command;
+    EXPECT_EQ(outcome.out, "") << command;
+  }
+  EXPECT_EQ(Snapshot(), here);
+  ASSERT_EQ(::chmod(other.root().c_str(), 0755), 0);
+  for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6})
+    EXPECT_EQ(other.Read(path), originals_.at(path)) << path;
+
+  // Once the player may enter it, that folder and no other is translated.
+  Outcome installed = Run({"install", "../другая игра"}, nobody);
+  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.err, "");
+  EXPECT_EQ(Snapshot(), here);
+  EXPECT_GT(other.Read(fixture::kGameData).size(), originals_.at(fixture::kGameData).size());
+  EXPECT_EQ(Run({"remove", "../другая игра"}, nobody).status, 0);
+  EXPECT_EQ(other.Read(fixture::kGameData), originals_.at(fixture::kGameData));
 }
 
 TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
@@ -153,35 +231,210 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   std::filesystem::create_directory(blocked);
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
-  EXPECT_EQ(outcome.err, blocked + " — не обычный файл (папка, канал, сокет или устройство). "
-                                   "Уберите его оттуда и повторите.\n");
+  EXPECT_EQ(outcome.err, CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n");
   std::filesystem::remove(blocked);
   ExpectAll(ArchiveState::Original);
 }
 
-TEST_F(ToolTest, ASecondInstanceIsTurnedAway) {
-  // The tool takes the executable's lock, in the same runtime folder.
-  const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-  const std::string previous = runtime_dir ? runtime_dir : "";
-  setenv("XDG_RUNTIME_DIR", scratch_.root().c_str(), 1);
-  PosixPlatform first;
-  const bool locked = first.AcquireSingleInstanceLock(kSingleInstanceMutex);
-  runtime_dir ? setenv("XDG_RUNTIME_DIR", previous.c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
-  ASSERT_TRUE(locked);
-  for (const char* command : {"install", "remove"}) {
-    Outcome outcome = Run({command, Folder()});
-    EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyRunning)) << command;
-    EXPECT_EQ(outcome.err, "Уже запущено!\n") << command;
+// A copy of the tool at work in one game folder keeps out the others from
+// that folder alone.
+TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
+  fixture::GameFolder other(scratch_.root() + "/другая игра");
+  other.AddGame(true);
+  // The first copy holds on to everything it took until it has said that
+  // it installed, which it cannot say into a full pipe.
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+  ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+  const std::string filler(4096, 'x');
+  while (::write(pipe_ends[1], filler.data(), filler.size()) > 0) {
   }
+  while (::write(pipe_ends[1], filler.data(), 1) > 0) {
+  }
+  ::fcntl(pipe_ends[1], F_SETFL, 0);
+  Launch held;
+  held.out = pipe_ends[1];
+  const std::string first_err = scratch_.root() + "/.first-err";
+  const pid_t first = Spawn({"install", Folder()}, held, "", first_err);
+  ASSERT_GT(first, 0);
+  ::close(pipe_ends[1]);
+  // It is at work once it has changed the game.
+  for (int i = 0; i < 2000 && Classify(game_, fixture::kDlc6, originals_.at(fixture::kDlc6)) !=
+                                  ArchiveState::Patched; ++i)
+    ::usleep(5000);
+
+  Outcome elsewhere = Run({"install", other.root()});
+  EXPECT_EQ(elsewhere.status, Code(ExitCode::Installed));
+  EXPECT_EQ(elsewhere.out, "Установка успешно завершена!\n");
+  EXPECT_EQ(elsewhere.err, "");
+  for (const char* command : {"install", "remove"}) {
+    Outcome here = Run({command, Folder()});
+    EXPECT_EQ(here.status, Code(ExitCode::AlreadyRunning)) << command;
+    EXPECT_EQ(here.err, "Уже запущено!\n") << command;
+    EXPECT_EQ(here.out, "") << command;
+  }
+
+  std::string said;
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(Wait(first), Code(ExitCode::Installed));
+  EXPECT_EQ(said.substr(said.find_first_not_of('x')), "Установка успешно завершена!\n");
+  EXPECT_EQ(Slurp(first_err), "");
+  ExpectAll(ArchiveState::Patched);
+  EXPECT_EQ(Run({"remove", Folder()}).status, 0);
+  EXPECT_EQ(Run({"remove", other.root()}).status, 0);
   ExpectAll(ArchiveState::Original);
+}
+
+// The tool keeps no lock file: a runtime folder it may not write into does
+// not turn it away.
+TEST_F(ToolTest, AnUnwritableRuntimeFolderIsNoHindrance) {
+  const std::string not_a_folder = scratch_.root() + "/not-a-folder";
+  game_.Write("..\\not-a-folder", {1});
+  Launch launch;
+  launch.variables = {"XDG_RUNTIME_DIR=" + not_a_folder, "TMPDIR=" + not_a_folder};
+  Outcome installed = Run({"install", Folder()}, launch);
+  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.err, "");
+  ExpectAll(ArchiveState::Patched);
+  Outcome removed = Run({"remove", Folder()}, launch);
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "");
+  ExpectAll(ArchiveState::Original);
+}
+
+// A file system that will not lock is not another copy at work: the
+// player is told so, and nothing changes.
+TEST_F(ToolTest, AFolderLockTheFileSystemRefusesIsToldApart) {
+  Launch refused;
+  refused.prefix = {REFUSE_LOCKS};
+  const auto before = Snapshot();
+  for (const char* command : {"install", "remove"}) {
+    Outcome outcome = Run({command, Folder()}, refused);
+    EXPECT_EQ(outcome.status, 7) << command;
+    EXPECT_EQ(outcome.err, "Не удалось заблокировать файл «" + game_.HostPath(fixture::kGameData) +
+                               "» от других копий русификатора: файловая система папки игры отказала "
+                               "(код ошибки 37). Ничего не изменено. Перенесите игру на локальный диск "
+                               "и повторите.\n") << command;
+    EXPECT_EQ(outcome.out, "") << command;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Run({"status", Folder()}, refused).status, 0);
+  // Where locks work, the same folder installs and removes.
+  ASSERT_EQ(Run({"install", Folder()}).status, 0);
+  ExpectAll(ArchiveState::Patched);
+  Outcome removed = Run({"remove", Folder()}, refused);
+  EXPECT_EQ(removed.status, 7);
+  ExpectAll(ArchiveState::Patched);
+  ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+  ExpectAll(ArchiveState::Original);
+}
+
+// A program that has an archive open, as the game under Proton has: the
+// tool names it and the file, changes nothing, and goes ahead once the
+// program has ended.
+TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
+  // A shell that opens the archive and becomes sleep, which keeps it open
+  // for the seconds given or until the holder goes. program is sleep under
+  // the name it ends up with.
+  struct Holder {
+    pid_t pid = -1;
+    explicit Holder(const std::string& archive, const std::string& program = "sleep",
+                    const std::string& seconds = "600") {
+      const std::string script = "exec 3<\"$1\"; exec " + program + " " + seconds;
+      const char* argv[] = {"/bin/sh", "-c", script.c_str(), "sh", archive.c_str(), nullptr};
+      posix_spawn_file_actions_t actions;
+      posix_spawn_file_actions_init(&actions);
+      for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+      EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+      posix_spawn_file_actions_destroy(&actions);
+      const std::string expected = program.substr(program.rfind('/') + 1);
+      const auto name = [this] {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
+        std::string line;
+        std::getline(in, line);
+        return line;
+      };
+      for (int i = 0; i < 2000 && name() != expected; ++i) ::usleep(1000);
+      EXPECT_EQ(name(), expected);
+    }
+    ~Holder() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  };
+  const auto said = [&](pid_t pid, const char* path) {
+    return "Файл «" + game_.HostPath(path) + "» открыт программой «sleep» (процесс " + std::to_string(pid) +
+           "), а пока он открыт, менять его нельзя. Ничего не изменено. "
+           "Закройте игру и её лаунчер (или эту программу) и повторите.\n";
+  };
+
+  const auto fresh = Snapshot();
+  auto holder = std::make_unique<Holder>(game_.HostPath(fixture::kSystemData));
+  Outcome busy = Run({"install", Folder()});
+  EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+  EXPECT_EQ(busy.err, said(holder->pid, fixture::kSystemData));
+  EXPECT_EQ(busy.out, "");
+  EXPECT_EQ(Snapshot(), fresh);
+  holder.reset();
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+
+  const auto installed = Snapshot();
+  holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
+  Outcome busy_remove = Run({"remove", Folder()});
+  EXPECT_EQ(busy_remove.status, Code(ExitCode::RemoveFailed));
+  EXPECT_EQ(busy_remove.err, said(holder->pid, fixture::kDlc6));
+  EXPECT_EQ(Snapshot(), installed);
+  EXPECT_EQ(Run({"status", Folder()}).status, 0);
+  holder.reset();
+  Outcome removed = Run({"remove", Folder()});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
+  ExpectAll(ArchiveState::Original);
+
+  // Wine's server holds what its programs hold, so the program is named
+  // before it; the server alone is named once its hold has lasted a second.
+  const std::string server = scratch_.root() + "/wineserver64";
+  std::filesystem::create_symlink("/bin/sleep", server);
+  auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
+  holder = std::make_unique<Holder>(game_.HostPath(fixture::kGameData));
+  EXPECT_EQ(Run({"install", Folder()}).err, said(holder->pid, fixture::kGameData));
+  holder.reset();
+  const std::string by_server = Run({"install", Folder()}).err;
+  EXPECT_EQ(by_server.substr(0, by_server.find(" (")),
+            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «wineserver64»");
+  wine.reset();
+  ExpectAll(ArchiveState::Original);
+  // A server that lets go within the moment, as one whose program our
+  // lock turned away, lets the install go ahead.
+  wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server, "0.3");
+  Outcome after_server = Run({"install", Folder()});
+  EXPECT_EQ(after_server.status, Code(ExitCode::Installed)) << after_server.err;
+  ExpectAll(ArchiveState::Patched);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Installed));
   Outcome outcome = Run({"remove", "моя игра"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.err, "Удаление успешно произведено!\n");
+  EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
+  EXPECT_EQ(outcome.err, "");
   ExpectAll(ArchiveState::Original);
+}
+
+// Nothing to remove is no failure: the game is as the player wants it.
+TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
+  const auto before = Snapshot();
+  Outcome outcome = Run({"remove", Folder()});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.out, "Русификатор не установлен: удалять нечего.\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(Run({"status", Folder()}).status, 0);
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ExpectAll(ArchiveState::Patched);
 }
 
 // A backup that does not match an archive that holds no translation (the
@@ -191,15 +444,16 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   struct Case {
     std::function<void()> make;
     std::string err;
+    std::string out;
     int status;
   };
   const Case cases[] = {
       {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
-       "Файл бэкапа не соответствует файлу игры!\nУдаление успешно произведено!\n", 0},
+       "Файл бэкапа не соответствует файлу игры!\n", "Удаление успешно произведено!\n", 0},
       {[&] { game_.Remove(fixture::kSystemData); },
        "Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
        "Вас спасет только проверка кэша!\n",
-       Code(ExitCode::RemoveFailed)},
+       "", Code(ExitCode::RemoveFailed)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -209,64 +463,82 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
     Outcome outcome = Run({"remove", Folder()});
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, c.out);
     // The others are restored all the same.
     EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
   }
 }
 
-TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
+TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
+  // Two archives the install never changes, beside the three it does.
+  game_.Write(".\\data\\GAME00001.pac", fixture::MakeArchive(fixture::Dlc6Entries(), 3));
+  game_.Write(".\\DLC\\VSKFDLC000000007\\DL0100000.pac", fixture::MakeArchive(fixture::Dlc6Entries(), 4));
   Outcome fresh = Run({"status", Folder()});
   EXPECT_EQ(fresh.status, 0);
   EXPECT_EQ(fresh.out,
             "data/GAME00000.pac: оригинал\n"
-            "data/GAME00001.pac: нет\n"
+            "data/GAME00001.pac: оригинал; русификатор его не меняет\n"
             "data/SYSTEM00000.pac: оригинал\n"
-            "DLC/VSKFDLC000000007/DL0100000.pac: нет\n"
+            "DLC/VSKFDLC000000007/DL0100000.pac: оригинал; русификатор его не меняет\n"
             "DLC/VSKFDLC000000008/DL0200000.pac: нет\n"
             "DLC/VSKFDLC000000009/DL0300000.pac: нет\n"
-            "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n");
+            "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n"
+            "Итог: русификатор не установлен, игра в исходном виде.\n");
   EXPECT_EQ(fresh.err, "");
 
+  const std::string translated = "Итог: русификатор установлен; remove вернёт игру в исходный вид.";
+  const std::string unfinished =
+      "Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид.";
+  const std::string not_in_order =
+      "Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
+      "проверьте целостность файлов игры в её лаунчере.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
     std::string line;
+    std::string verdict;
     int status;
   };
   const Case cases[] = {
-      {[] {}, "русифицирован; бэкап возвращает оригинал", 0},
+      {[] {}, "русифицирован; бэкап возвращает оригинал", translated, 0},
+      // Half a translation: the system data archive put back alone.
+      {[&] {
+         game_.Write(fixture::kSystemData, originals_.at(fixture::kSystemData));
+         game_.Remove(std::string(fixture::kSystemData) + ".jbak");
+       },
+       "русифицирован; бэкап возвращает оригинал", unfinished, 1},
       {[&] {
          Bytes cut = originals_.at(fixture::kGameData);
          cut.push_back(0);
          game_.Write(fixture::kGameData, cut);
        },
-       "установка прервана; бэкап возвращает оригинал (выполните remove)", 1},
+       "установка прервана; бэкап возвращает оригинал (выполните remove)", unfinished, 1},
       {[&] { game_.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9)); },
-       "бэкап не соответствует архиву", 1},
+       "бэкап не соответствует архиву", not_in_order, 1},
       {[&] { game_.Remove(kBackup); },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       1},
+       not_in_order, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", 1},
+       "не открывается", not_in_order, 1},
       {[&] { game_.Remove(fixture::kGameData); },
-       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", 1},
+       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
       {[&] {
          game_.Remove(kBackup);
          game_.Write(std::string(kBackup) + "\\in-the-way", {1});
        },
-       "бэкап не открывается: remove не пройдёт", 1},
+       "бэкап не открывается: remove не пройдёт", not_in_order, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
        },
-       "нет", 0},
+       "нет", not_in_order, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.line);
+    SCOPED_TRACE(c.line + " / " + c.verdict);
     for (const auto& [path, bytes] : originals_) {
       game_.Remove(path);
       game_.Write(path, bytes);
@@ -278,8 +550,43 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchive) {
     Outcome outcome = Run({"status", Folder()});
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), "data/GAME00000.pac: " + c.line);
+    EXPECT_EQ(outcome.out.substr(outcome.out.rfind('\n', outcome.out.size() - 2) + 1), c.verdict + "\n");
     EXPECT_EQ(Snapshot(), before);
+    // JSON tells the same, with the same exit status.
+    EXPECT_EQ(Run({"status", "--json", Folder()}).status, c.status);
   }
+}
+
+TEST_F(ToolTest, StatusAsJson) {
+  game_.Write(".\\data\\GAME00001.pac", fixture::MakeArchive(fixture::Dlc6Entries(), 3));
+  const auto json = [](const std::string& mine, const std::string& verdict) {
+    return "{\"archives\": [\n"
+           "  {\"path\": \"data/GAME00000.pac\", \"state\": \"" + mine + "\", \"installed_into\": true},\n"
+           "  {\"path\": \"data/GAME00001.pac\", \"state\": \"original\", \"installed_into\": false},\n"
+           "  {\"path\": \"data/SYSTEM00000.pac\", \"state\": \"" + mine + "\", \"installed_into\": true},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000007/DL0100000.pac\", \"state\": \"absent\", \"installed_into\": false},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000008/DL0200000.pac\", \"state\": \"absent\", \"installed_into\": false},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000009/DL0300000.pac\", \"state\": \"absent\", \"installed_into\": false},\n"
+           "  {\"path\": \"DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac\", \"state\": \"" + mine +
+           "\", \"installed_into\": true}\n"
+           "], \"verdict\": \"" + verdict + "\"}\n";
+  };
+  Outcome fresh = Run({"status", "--json", Folder()});
+  EXPECT_EQ(fresh.status, 0);
+  EXPECT_EQ(fresh.out, json("original", "original"));
+  EXPECT_EQ(fresh.err, "");
+
+  ASSERT_EQ(Run({"install", Folder()}).status, 0);
+  Outcome installed = Run({"status", Folder(), "--json"});
+  EXPECT_EQ(installed.status, 0);
+  EXPECT_EQ(installed.out, json("translated", "translated"));
+
+  std::filesystem::remove(game_.HostPath(".\\data\\SYSTEM00000.pac.jbak"));
+  Outcome broken = Run({"status", "--json", Folder()});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_NE(broken.out.find("{\"path\": \"data/SYSTEM00000.pac\", \"state\": \"translated-without-backup\", "),
+            std::string::npos) << broken.out;
+  EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
 }
 
 TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {
@@ -300,11 +607,11 @@ TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {
   Outcome misfits = Run({"check-sets", Folder()});
   EXPECT_EQ(misfits.status, Code(ExitCode::Failed));
   const std::string game = misfits.out.substr(0, misfits.out.find("Набор 130"));
-  EXPECT_NE(game.find("\n  пропущена, в архиве нет такого имени: #1 event\\script\\0001\\main.cl3\n"),
+  EXPECT_NE(game.find("\n  пропущена, в архиве нет такого имени: set129.list:11 event\\script\\0001\\main.cl3\n"),
             std::string::npos) << game;
-  EXPECT_NE(game.find("\n  по имени: #2 event\\script\\0002\\main.cl3 (записана цель 305, ляжет в запись 310)\n"),
+  EXPECT_NE(game.find("\n  по имени: set129.list:12 event\\script\\0002\\main.cl3 (записана цель 305, ляжет в запись 310)\n"),
             std::string::npos) << game;
-  EXPECT_NE(game.find("\n  по имени: #7 event\\script\\0007\\main.cl3 (записана цель 310, ляжет в запись 305)\n"),
+  EXPECT_NE(game.find("\n  по имени: set129.list:17 event\\script\\0007\\main.cl3 (записана цель 310, ляжет в запись 305)\n"),
             std::string::npos) << game;
   EXPECT_NE(misfits.out.find("\nНабор 135, DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: архива нет, "
                              "набор не применяется\n"),
@@ -316,15 +623,52 @@ TEST_F(ToolTest, HelpAndUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.find("vlmskf-rus — русификатор"), 0u);
-  for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА"})
+  for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА",
+                              "\n  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n",
+                              "\n  vlmskf-rus --version         версия\n",
+                              "Об успехе install и remove говорят одной строкой в стандартный\n"
+                              "вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
+                              "в стандартный поток ошибок. Прежде чем что-то менять, install и remove ищут\n"
+                              "другую программу, у которой открыт архив игры (игру под Proton, её лаунчер),\n"
+                              "и, если находят, называют её и ничего не меняют.\n"})
     EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  EXPECT_EQ(help.out.substr(help.out.find("Код завершения:")),
+      "Код завершения:\n"
+      "  0   готово (для remove — и когда удалять было нечего); для status — игра\n"
+      "      в исходном виде или русифицирована целиком, и remove вернёт каждый архив;\n"
+      "      для check-sets — все замены будут применены\n"
+      "  1   установка не удалась; для status — игра не в одном из этих двух видов;\n"
+      "      для check-sets — какие-то замены не будут применены\n"
+      "  2   русификатор уже установлен\n"
+      "  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
+      "  4   уже запущено: с этой же папкой игры работает другая копия русификатора\n"
+      "      (в том числе программа под Wine); с другими папками можно работать\n"
+      "  6   удаление не удалось\n"
+      "  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
+      "      папка без службы блокировок): ничего не изменено\n"
+      "  64  неверная команда\n");
 
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"install"}, {"uninstall", Folder()}, {"install", Folder(), "extra"}};
-  for (const auto& args : wrong) {
+  Outcome version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vlmskf-rus 2.2\n");
+  EXPECT_EQ(version.err, "");
+
+  const std::pair<std::vector<std::string>, std::string> wrong[] = {
+      {{}, "не указана команда."},
+      {{"install"}, "не указана папка игры."},
+      {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
+      {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
+      {{"install", "--json", Folder()}, "неизвестный параметр «--json»."},
+      {{"status", "--verbose", Folder()}, "неизвестный параметр «--verbose»."},
+      {{"--versions"}, "неизвестная команда «--versions»."},
+  };
+  for (const auto& [args, what] : wrong) {
+    SCOPED_TRACE(what);
     Outcome outcome = Run(args);
     EXPECT_EQ(outcome.status, 64);
-    EXPECT_EQ(outcome.err.find("Использование: vlmskf-rus"), 0u);
+    EXPECT_EQ(outcome.err, "vlmskf-rus: " + what +
+                               "\nИспользование: vlmskf-rus install|remove|status|check-sets ПАПКА\n"
+                               "Подробнее: vlmskf-rus --help\n");
     EXPECT_EQ(outcome.out, "");
   }
   ExpectAll(ArchiveState::Original);
@@ -374,9 +718,9 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
   };
   const Row rows[] = {
       {"a pipe for the system data archive", [&] { fifo(system_data); },
-       "Не удалось открыть файл SYSTEM00000\n", 1},
+       "Не удалось открыть файл SYSTEM00000\nРусификатор не установлен!\n", 1},
       {"a pipe at the game data backup", [&] { fifo(game_backup); },
-       game_backup + " — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите.\n", 1},
+       CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n", 1},
       {"a link at the game data backup to a file outside the folder",
        [&] { std::filesystem::create_symlink(outside, game_backup); },
        game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
@@ -390,13 +734,13 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
          std::filesystem::remove(game_data);
          std::filesystem::create_directory(game_data);
        },
-       "Не удалось открыть файл GAME00000\n", 1},
+       "Не удалось открыть файл GAME00000\nРусификатор не установлен!\n", 1},
       // Its table, 20 + 288 * 14913081 bytes, fits the file, but not in 32 bits.
       {"a game data archive of 4.3 GB", [&] { sparse(4'300'000'000ull, 14'913'081); },
        "Файл GAME00000 занимает 4 ГБ или больше, а архивы игры меньше: он повреждён. "
-       "Проверьте целостность файлов игры.\n", 1},
+       "Проверьте целостность файлов игры.\nРусификатор не установлен!\n", 1},
       {"a table of 4000000 records in a 1.2 GB archive", [&] { sparse(1'200'000'000ull, 4'000'000); },
-       "Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры.\n", 1},
+       "Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры.\nРусификатор не установлен!\n", 1},
       {"another program at work in the folder",
        [&] {
          held = other_program.LockGameFolder(cp1251::FromUtf16(cp1251::Utf8ToUtf16(game_data)));
@@ -450,10 +794,7 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ASSERT_EQ(::mkfifo(system_backup.c_str(), 0644), 0);
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err,
-            "Не удалось открыть для чтения файл data\\SYSTEM00000.pac.jbak: на его месте не обычный файл "
-            "(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
-            "Вас спасет только проверка кэша!\n");
+  EXPECT_EQ(pipe.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak") + "Вас спасет только проверка кэша!\n");
   EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
 
   std::filesystem::remove(system_backup);
@@ -479,15 +820,54 @@ TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
 
   Outcome removed = Run({"remove", Folder()});
   EXPECT_EQ(removed.status, 0);
-  EXPECT_EQ(removed.err, "Удаление успешно произведено!\n");
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
   EXPECT_EQ(fixture::ReadHostFile(lower), originals_.at(fixture::kDlc6));
   EXPECT_EQ(game_.Read(".\\Data\\GAME00000.pac"), originals_.at(fixture::kGameData));
   EXPECT_EQ(game_.Read(".\\Data\\SYSTEM00000.pac"), originals_.at(fixture::kSystemData));
   EXPECT_FALSE(std::filesystem::exists(dlc_backup));
 }
 
-// Two copies of the tool whose single-instance locks live apart still
-// meet at the game folder.
+// As an ordinary user, with the DLC 6 backup writable but not readable
+// (mode 200): the remove names it and keeps it, the install stops on it
+// and writes nothing, and once it reads again the remove takes it back.
+TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
+    ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(Run({"install", Folder()}, Launch{nobody}).status, Code(ExitCode::Installed));
+  const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
+  const Bytes backup = fixture::ReadHostFile(dlc_backup);
+  ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
+  const std::string said = CannotOpenBackup("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak");
+
+  // Nothing is changed while one backup cannot be read.
+  const auto translated = Snapshot();
+  Outcome removed = Run({"remove", Folder()}, Launch{nobody});
+  EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+  EXPECT_EQ(removed.err, said +
+                             "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                             "Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.\n");
+  EXPECT_EQ(Snapshot(), translated);
+  Outcome status = Run({"status", Folder()}, Launch{nobody});
+  EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается"),
+            std::string::npos)
+      << status.out;
+
+  const auto before = Snapshot();
+  Outcome installed = Run({"install", Folder()}, Launch{nobody});
+  EXPECT_EQ(installed.status, Code(ExitCode::Failed));
+  EXPECT_EQ(installed.err, said + "Русификатор не установлен!\n");
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(fixture::ReadHostFile(dlc_backup), backup);
+
+  ASSERT_EQ(::chmod(dlc_backup.c_str(), 0644), 0);
+  EXPECT_EQ(Run({"remove", Folder()}, Launch{nobody}).status, 0);
+  ExpectAll(ArchiveState::Original);
+}
+
+// Two copies of the tool started at once on one game folder meet at it.
 TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE(round);
@@ -495,19 +875,9 @@ TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
     game_.AddGame(true);
     std::vector<pid_t> pids;
     for (int i = 0; i < 2; ++i) {
-      const std::string runtime = scratch_.root() + "/runtime" + std::to_string(i);
-      std::filesystem::create_directories(runtime);
-      const std::string variable = "XDG_RUNTIME_DIR=" + runtime;
-      char* argv[] = {const_cast<char*>(VLMSKF_RUS), const_cast<char*>("install"),
-                      const_cast<char*>(game_.root().c_str()), nullptr};
-      char* envp[] = {const_cast<char*>(variable.c_str()), nullptr};
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-      pid_t pid;
-      ASSERT_EQ(posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv, envp), 0);
-      posix_spawn_file_actions_destroy(&actions);
-      pids.push_back(pid);
+      const std::string out = scratch_.root() + "/.out" + std::to_string(i);
+      pids.push_back(Spawn({"install", game_.root()}, Launch(), out, out));
+      ASSERT_GT(pids.back(), 0);
     }
     std::vector<int> codes;
     for (pid_t pid : pids) {

@@ -12,29 +12,76 @@ inline constexpr cp1251::Text kHelp{
     u8"Использование:\n"
     u8"  vlmskf-rus install ПАПКА     установить русификатор\n"
     u8"  vlmskf-rus remove ПАПКА      удалить его: вернуть архивы из бэкапов (.jbak)\n"
-    u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив игры\n"
+    u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив и вся игра\n"
+    u8"  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n"
     u8"  vlmskf-rus check-sets ПАПКА  проверить встроенные наборы замен по архивам игры\n"
+    u8"  vlmskf-rus entries ПАПКА [АРХИВ]\n"
+    u8"                               записи архива (без АРХИВА — всех архивов игры):\n"
+    u8"                               номер, имя, размер, сжата ли, строками списка замен\n"
+    u8"  vlmskf-rus extract ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
+    u8"                               записать в ФАЙЛ байты записи ИМЯ, как их хранит архив\n"
     u8"  vlmskf-rus --help            эта справка\n"
+    u8"  vlmskf-rus --version         версия\n"
     u8"\n"
     u8"ПАПКА — папка игры, в которой лежит VelmoriaSkyforge.exe; путь может быть\n"
-    u8"относительным. Установка при успехе ничего не выводит; сообщения об ошибках\n"
-    u8"идут в стандартный поток ошибок, отчёты status и check-sets — в стандартный вывод.\n"
+    u8"относительным. Об успехе install и remove говорят одной строкой в стандартный\n"
+    u8"вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
+    u8"в стандартный поток ошибок. Прежде чем что-то менять, install и remove ищут\n"
+    u8"другую программу, у которой открыт архив игры (игру под Proton, её лаунчер),\n"
+    u8"и, если находят, называют её и ничего не меняют.\n"
     u8"\n"
     u8"Код завершения:\n"
-    u8"  0   готово; для status — все архивы в порядке; для check-sets — все замены\n"
-    u8"      будут применены\n"
-    u8"  1   установка не удалась; для status — не все архивы в порядке; для check-sets —\n"
-    u8"      какие-то замены не будут применены\n"
+    u8"  0   готово (для remove — и когда удалять было нечего); для status — игра\n"
+    u8"      в исходном виде или русифицирована целиком, и remove вернёт каждый архив;\n"
+    u8"      для check-sets — все замены будут применены\n"
+    u8"  1   установка не удалась; для status — игра не в одном из этих двух видов;\n"
+    u8"      для check-sets — какие-то замены не будут применены\n"
     u8"  2   русификатор уже установлен\n"
-    u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe\n"
-    u8"  4   уже запущено: русификатор работает в другом процессе или с этой же папкой\n"
-    u8"      игры работает другая его копия (в том числе программа под Wine)\n"
+    u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
+    u8"  4   уже запущено: с этой же папкой игры работает другая копия русификатора\n"
+    u8"      (в том числе программа под Wine); с другими папками можно работать\n"
     u8"  6   удаление не удалось\n"
+    u8"  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
+    u8"      папка без службы блокировок): ничего не изменено\n"
     u8"  64  неверная команда\n"};
+
+inline constexpr cp1251::Text kVersion{u8"vlmskf-rus 2.2\n"};
 
 inline constexpr cp1251::Text kUsage{
     u8"Использование: vlmskf-rus install|remove|status|check-sets ПАПКА\n"
     u8"Подробнее: vlmskf-rus --help\n"};
+// What was wrong with the command line; a quoted part stands between a
+// text and kQuoteEnd.
+inline constexpr cp1251::Text kNoCommand{u8"не указана команда."};
+inline constexpr cp1251::Text kUnknownCommand{u8"неизвестная команда «"};
+inline constexpr cp1251::Text kUnknownOption{u8"неизвестный параметр «"};
+inline constexpr cp1251::Text kNoFolder{u8"не указана папка игры."};
+inline constexpr cp1251::Text kExtraArgument{u8"лишний аргумент «"};
+inline constexpr cp1251::Text kQuoteEnd{u8"»."};
+
+// The executable says only "Неверный путь!"; here the folder is named.
+inline constexpr cp1251::Text kNoGameExecutable{u8"Неверный путь: в папке «"};
+inline constexpr cp1251::Text kNoGameExecutableEnd{
+    u8"» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит."};
+inline constexpr cp1251::Text kCannotEnter{u8"Неверный путь: в папку «"};
+inline constexpr cp1251::Text kCannotEnterEnd{
+    u8"» не удаётся войти (нет права на вход в неё или в папку над ней). "
+    u8"Проверьте права на эти папки или укажите другую."};
+
+// The folder lock refused by the file system, not held by another.
+inline constexpr cp1251::Text kLockRefused{u8"Не удалось заблокировать файл «"};
+inline constexpr cp1251::Text kLockRefusedCode{
+    u8"» от других копий русификатора: файловая система папки игры отказала (код ошибки "};
+inline constexpr cp1251::Text kLockRefusedEnd{
+    u8"). Ничего не изменено. Перенесите игру на локальный диск и повторите."};
+
+// Another program has an archive open: file, program, process number.
+inline constexpr cp1251::Text kHeldFile{u8"Файл «"};
+inline constexpr cp1251::Text kHeldBy{u8"» открыт программой «"};
+inline constexpr cp1251::Text kHeldPid{u8"» (процесс "};
+inline constexpr cp1251::Text kHeldEnd{
+    u8"), а пока он открыт, менять его нельзя. Ничего не изменено. "
+    u8"Закройте игру и её лаунчер (или эту программу) и повторите."};
 
 // status, one per ArchiveStatus.
 inline constexpr cp1251::Text kAbsent{u8"нет"};
@@ -51,6 +98,17 @@ inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открыв�
 inline constexpr cp1251::Text kTranslatedWithoutBackup{
     u8"русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
     u8"нужна проверка файлов игры"};
+// An original archive that the install never changes.
+inline constexpr cp1251::Text kLeftAlone{u8"оригинал; русификатор его не меняет"};
+// The last line, one per GameVerdict.
+inline constexpr cp1251::Text kVerdictOriginal{u8"Итог: русификатор не установлен, игра в исходном виде."};
+inline constexpr cp1251::Text kVerdictTranslated{
+    u8"Итог: русификатор установлен; remove вернёт игру в исходный вид."};
+inline constexpr cp1251::Text kVerdictUnfinished{
+    u8"Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид."};
+inline constexpr cp1251::Text kVerdictNotInOrder{
+    u8"Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
+    u8"проверьте целостность файлов игры в её лаунчере."};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "archive_check.h"
+#include "backup_file.h"
+#include "cp1251.h"
+#include "game_status.h"
+#include "generated_game.h"
+#include "install.h"
+#include "le.h"
+#include "memory_platform.h"
+#include "patch_one.h"
+#include "recording_platform.h"
+#include "restore.h"
+#include "test_env.h"
+
+// Backups that the program did not leave as they are: written by an older
+// install without a trailer, damaged by a disk or a player, claiming a
+// table no archive has, or not readable. None of them may change an archive
+// into something that is neither the game's original nor our translation.
+namespace {
+
+using fixture::Bytes;
+
+constexpr char kGame[] = ".\\data\\GAME00000.pac";
+
+const std::string kMismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+
+std::string CannotOpenBackup(const std::string& shown_path) {
+  return cp1251::FromUtf16(u"Не удалось открыть для чтения файл бэкапа ") + shown_path +
+         cp1251::FromUtf16(
+             u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+             u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.");
+}
+
+ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
+  for (const ArchiveReport& r : GameStatus(platform))
+    if (r.path == path) return r.status;
+  return ArchiveStatus::Absent;
+}
+
+// --- The older format -------------------------------------------------------
+
+// The three files as an install wrote them before backups had a trailer:
+// the archive before, the archive after, and its backup.
+TEST(OlderBackups, ABackupWithoutATrailerStillLeadsBack) {
+  const std::string dir = std::string(FIXTURES_DIR) + "/backup_without_trailer/";
+  const Bytes original = fixture::ReadHostFile(dir + "GAME00000.pac.original");
+  const Bytes patched = fixture::ReadHostFile(dir + "GAME00000.pac");
+  const Bytes backup = fixture::ReadHostFile(dir + "GAME00000.pac.jbak");
+  ASSERT_EQ(backup.size(), 12u + 2 * (20 + 5 * 288));
+
+  TestEnv env{{}};
+  env.folder.Write(kGame, patched);
+  env.folder.Write(std::string(kGame) + ".jbak", backup);
+  EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::Translated);
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(env.folder.Read(kGame), original);
+  EXPECT_FALSE(env.folder.Exists(std::string(kGame) + ".jbak"));
+
+  // Beside the original, it proves it original and goes without a word.
+  env.folder.Write(std::string(kGame) + ".jbak", backup);
+  EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::Original);
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(env.folder.Read(kGame), original);
+  EXPECT_FALSE(env.folder.Exists(std::string(kGame) + ".jbak"));
+}
+
+// --- A table larger than any archive's ---------------------------------------
+
+// A backup whose head claims `count` records and whose length holds both
+// headers, though hardly a byte of it is written.
+void PutSparseBackup(MemoryPlatform& platform, const std::string& path, uint32_t count) {
+  const uint32_t h = 20 + 288 * count;
+  Bytes head(8 + 20);
+  StoreLE32(head.data(), h);  // an old length the table fits in
+  StoreLE32(head.data() + 4, h);
+  StoreLE32(head.data() + 8 + 12, count);
+  platform.Put(path, head);
+  platform.OpenSharedUpdate(path)->SetLength(12 + 2 * uint64_t(h));
+}
+
+// An archive holds at most 2^18 records; a backup claiming more is refused
+// before anything is allocated by its header_size.
+TEST(HugeBackupTables, MoreRecordsThanAnArchiveMayHoldAreRefusedUnread) {
+  for (uint32_t count : {1u << 22, (1u << 18) + 1}) {
+    SCOPED_TRACE(count);
+    MemoryPlatform platform;
+    PutSparseBackup(platform, "a.jbak", count);
+    EXPECT_FALSE(ReadBackup(*platform.OpenSharedRead("a.jbak")).has_value());
+  }
+  MemoryPlatform platform;
+  PutSparseBackup(platform, "a.jbak", 1u << 18);
+  EXPECT_TRUE(ReadBackup(*platform.OpenSharedRead("a.jbak")).has_value());
+}
+
+// As a player meets it: an 8 KiB sparse backup claiming 2^22 records leads
+// nowhere, says so with the mismatch message (not that memory ran out), and
+// the next install and remove work as ever.
+TEST(HugeBackupTables, ASparseBackupClaiming4MRecordsLeadsNowhere) {
+  TestEnv env{{}};
+  std::vector<fixture::Entry> entries;
+  for (int i = 0; i < 3; ++i) entries.push_back({"e\\" + std::to_string(i), Bytes(9, uint8_t(i))});
+  const Bytes original = fixture::MakeArchive(entries, 7);
+  const Bytes set = fixture::MakeSet({{1, "e\\1", Bytes(4, 0xA1)}});
+  env.folder.Write(kGame, original);
+  ASSERT_TRUE(PatchOne(env.platform(), kGame, set));
+  const Bytes patched = env.folder.Read(kGame);
+
+  const uint32_t count = 1u << 22, h = 20 + 288 * count;
+  Bytes head(8192);
+  StoreLE32(head.data(), uint32_t(patched.size()));
+  StoreLE32(head.data() + 4, h);
+  std::copy(patched.begin(), patched.begin() + 20, head.begin() + 8);
+  StoreLE32(head.data() + 8 + 12, count);
+  const std::string backup = std::string(kGame) + ".jbak";
+  env.folder.Write(backup, head);
+  std::filesystem::resize_file(env.folder.HostPath(backup), 12 + 2 * uint64_t(h));
+
+  EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::BadBackup);
+  // The archive holds none of the shipped translation: once its backup is
+  // discarded, there is nothing left to remove.
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{kMismatch});
+  EXPECT_EQ(env.folder.Read(kGame), patched);
+  EXPECT_FALSE(env.folder.Exists(backup));
+
+  env.folder.Write(kGame, original);
+  ASSERT_TRUE(PatchOne(env.platform(), kGame, set));
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(env.folder.Read(kGame), original);
+}
+
+// --- A backup that cannot be read -------------------------------------------
+
+// The host as it is, but one file does not open for reading, as a file of
+// mode 200 does not for an ordinary user.
+class UnreadableFile : public RecordingPlatform {
+ public:
+  UnreadableFile(Platform& inner, std::string path) : RecordingPlatform(inner), path_(std::move(path)) {}
+  Opened OpenSharedRead(const std::string& path) override {
+    if (path == path_) return FileErrorKind::AccessDenied;
+    return RecordingPlatform::OpenSharedRead(path);
+  }
+
+ private:
+  std::string path_;
+};
+
+// It is never replaced or deleted: the remove says it cannot open it and
+// changes nothing, the install stops on it before it writes anything, and
+// once it can be read again the remove takes every way back.
+TEST(UnreadableBackups, AreNeverReplacedAndTheRemoveTakesThemOnceReadable) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(true);
+  const std::map<std::string, Bytes> originals = {{fixture::kGameData, env.folder.Read(fixture::kGameData)},
+                                                  {fixture::kSystemData, env.folder.Read(fixture::kSystemData)},
+                                                  {fixture::kDlc6, env.folder.Read(fixture::kDlc6)}};
+  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  const std::string dlc_backup = std::string(fixture::kDlc6) + ".jbak";
+  const Bytes translated_dlc = env.folder.Read(fixture::kDlc6);
+  const Bytes backup = env.folder.Read(dlc_backup);
+  UnreadableFile unreadable(env.platform(), dlc_backup);
+  const std::string said = CannotOpenBackup("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak");
+
+  const auto installed = env.Snapshot();
+  EXPECT_EQ(RemoveTranslation(unreadable), RemoveResult::NotPermitted);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{said});
+  EXPECT_EQ(env.Snapshot(), installed);
+  EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc);
+  EXPECT_EQ(env.folder.Read(dlc_backup), backup);
+
+  EXPECT_EQ(StatusOf(unreadable, fixture::kDlc6), ArchiveStatus::UnreadableBackup);
+  env.platform().messages.clear();
+  const auto before = env.Snapshot();
+  unreadable.log.clear();
+  EXPECT_EQ(InstallTranslation(unreadable), InstallResult::Failed);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{said});
+  EXPECT_EQ(env.Snapshot(), before);
+  EXPECT_TRUE(unreadable.Only("write").empty());
+
+  env.platform().messages.clear();
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  for (const auto& [path, bytes] : originals) {
+    EXPECT_EQ(env.folder.Read(path), bytes) << path;
+    EXPECT_FALSE(env.folder.Exists(path + ".jbak")) << path;
+  }
+}
+
+// --- The damaged-backup fuzz --------------------------------------------------
+
+int FromEnvironment(const char* name, int otherwise) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : otherwise;
+}
+
+// The parts of a backup, in their order.
+enum Part { kHead, kOldHeader, kNewLength, kNewHeader, kTag, kDigest, kParts };
+const char* const kPartNames[] = {"head", "old header", "new length", "new header", "trailer tag", "digest"};
+
+enum Kind { kBitFlip, kZeroed, kCut, kLengthField, kKinds };
+const char* const kKindNames[] = {"bit flip", "zeroed range", "cut", "changed length field"};
+
+struct Damage {
+  std::string path;
+  Part part;
+  Kind kind;
+  bool original_back;  // the original archive put back, as the launcher's file check does
+  std::string what;
+};
+
+// Where each part of a backup of header size h begins; the last is its end.
+std::vector<uint64_t> PartStarts(uint64_t h) {
+  return {0, 8, 8 + h, 12 + h, 12 + 2 * h, 20 + 2 * h, 52 + 2 * h};
+}
+
+// Damages the backup in the part given; a changed length field is one of
+// the lengths that part holds.
+std::string Spoil(Bytes& backup, Part part, Kind kind, std::mt19937& draw) {
+  auto upto = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n)(draw); };
+  const uint64_t h = LoadLE32(backup.data() + 4);
+  const std::vector<uint64_t> starts = PartStarts(h);
+  const uint64_t begin = starts[part], end = starts[part + 1];
+  const uint64_t at = begin + upto(end - begin - 1);
+  switch (kind) {
+    case kBitFlip: {
+      const int bit = int(upto(7));
+      backup[at] ^= uint8_t(1 << bit);
+      return "bit " + std::to_string(bit) + " of byte " + std::to_string(at) + " flipped";
+    }
+    case kZeroed: {
+      const uint64_t n = 1 + upto(std::min<uint64_t>(end - at, 600) - 1);
+      std::fill(backup.begin() + at, backup.begin() + at + n, 0);
+      return std::to_string(n) + " bytes from " + std::to_string(at) + " zeroed";
+    }
+    case kCut:
+      backup.resize(at);
+      return "cut to " + std::to_string(at) + " bytes";
+    case kLengthField: {
+      const uint64_t field = part == kHead ? 4 * upto(1) : 8 + h;
+      const uint32_t old_value = LoadLE32(backup.data() + field);
+      const uint32_t other = LoadLE32(backup.data() + (field == 0 ? 8 + h : 0));
+      const uint32_t values[] = {old_value + 1, old_value - 1, old_value + 288, old_value - 288, other,
+                                 uint32_t(draw())};
+      const uint32_t value = values[upto(5)];
+      StoreLE32(backup.data() + field, value);
+      return "length field at " + std::to_string(field) + " changed from " + std::to_string(old_value) + " to " +
+             std::to_string(value);
+    }
+    default: return "";
+  }
+}
+
+// One case: a game installed, one backup damaged, then status and remove.
+// Returns what went wrong, empty when every promise held.
+std::string RunCase(const fixture::GeneratedGame& game, const std::map<std::string, Bytes>& installed,
+                    Damage& damage, std::mt19937& draw) {
+  TestEnv env{game.sets};
+  for (const auto& [path, bytes] : installed) env.folder.Write(path, bytes);
+  const auto originals = game.Originals();
+  Bytes backup = env.folder.Read(damage.path + ".jbak");
+  damage.what = Spoil(backup, damage.part, damage.kind, draw);
+  env.folder.Write(damage.path + ".jbak", backup);
+  if (damage.original_back) env.folder.Write(damage.path, originals.at(damage.path));
+
+  std::map<std::string, Bytes> before;
+  for (const auto& [path, original] : originals) before[path] = env.folder.Read(path);
+  const auto status_before = env.Snapshot();
+  const std::vector<ArchiveReport> reports = GameStatus(env.platform());
+  if (env.Snapshot() != status_before) return "the status changed the folder";
+  const bool result = RemoveSucceeded(RemoveTranslation(env.platform()));
+  const std::vector<std::string>& messages = env.platform().messages;
+
+  std::set<std::string> ours;
+  for (const fixture::GeneratedArchive& a : game.archives)
+    if (a.set_number) ours.insert(a.path);
+  bool all_original = true, any_bad = false;
+  for (const ArchiveReport& r : reports) {
+    if (!originals.count(r.path)) continue;
+    const Bytes& original = originals.at(r.path);
+    const Bytes after = env.folder.Read(r.path);
+    const std::string where = r.path + ": ";
+    if (after != original && after != before.at(r.path)) return where + "ends in a third state";
+    if (after != original && after != installed.at(r.path)) return where + "is neither original nor translated";
+    if (env.folder.Exists(r.path + ".jbak")) return where + "keeps a backup after the remove";
+    all_original = all_original && after == original;
+    switch (r.status) {
+      case ArchiveStatus::Original:
+        if (before.at(r.path) != original) return where + "the status calls a changed archive original";
+        break;
+      case ArchiveStatus::Translated:
+      case ArchiveStatus::Interrupted:
+        if (after != original) return where + "the status promised a way back the remove did not take";
+        break;
+      // A backup that leads nowhere beside an archive without the
+      // translation costs nothing; beside one with it, the remove fails.
+      case ArchiveStatus::BadBackup:
+        if (after != before.at(r.path)) return where + "the status said the backup leads nowhere, yet it was used";
+        // Beside an archive the install never patches, nothing tells.
+        if (!ours.count(r.path)) {
+          any_bad = true;
+          if (result) return where + "the remove succeeded past a backup the status called bad";
+        }
+        break;
+      case ArchiveStatus::TranslatedWithoutBackup:
+        any_bad = true;
+        if (after != before.at(r.path)) return where + "the status said nothing leads back, yet it was changed";
+        if (result) return where + "the remove succeeded past a translation the status said stays";
+        break;
+      default: return where + "an unexpected status " + std::to_string(int(r.status));
+    }
+  }
+  if (result && !all_original) return "the remove said success";
+  if (!result && !any_bad) return "the remove failed, though the status said every archive had a way back";
+  if (result ? !messages.empty() && messages != std::vector<std::string>{kMismatch}
+             : messages != std::vector<std::string>{kMismatch})
+    return "the remove's messages do not say why";
+  return "";
+}
+
+// Installs into generated games, damages one backup in every part and every
+// way, sometimes puts the original archive back, then runs status and
+// remove. Every archive must end as its original, or untouched with the
+// message that says why, and the status must foretell what the remove does.
+// VLM_DAMAGE_CASES and VLM_DAMAGE_FIRST make longer or other runs.
+TEST(DamagedBackups, NeverLeadAnArchiveAstrayAndStatusForetellsTheRemove) {
+  const int cases = FromEnvironment("VLM_DAMAGE_CASES", 480);
+  const int first = FromEnvironment("VLM_DAMAGE_FIRST", 1);
+  // Every part takes every kind of damage but the changed length field,
+  // which only the head and the new length hold.
+  std::vector<std::pair<Part, Kind>> ways;
+  for (int p = 0; p < kParts; ++p)
+    for (Kind k : {kBitFlip, kZeroed, kCut}) ways.push_back({Part(p), k});
+  ways.push_back({kHead, kLengthField});
+  ways.push_back({kNewLength, kLengthField});
+  std::map<std::pair<Part, Kind>, int> met;
+  std::mt19937 draw(uint32_t(first) * 7919u);
+  std::vector<fixture::GeneratedGame> games;
+  std::vector<std::map<std::string, Bytes>> installed;
+  for (uint32_t seed = uint32_t(first); games.size() < 8; ++seed) {
+    fixture::GeneratedGame game = fixture::GenerateGame(seed, true);
+    TestEnv env{game.sets};
+    game.WriteTo(env.folder);
+    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed) << "game " << seed;
+    for (const fixture::GeneratedArchive& a : game.archives)
+      if (!a.set_number) ASSERT_TRUE(PatchOne(env.platform(), a.path, a.set));
+    installed.push_back({});
+    for (const auto& [path, bytes] : env.Snapshot()) {
+      std::string name = ".\\" + path;
+      std::replace(name.begin(), name.end(), '/', '\\');
+      installed.back()[name] = bytes;
+    }
+    games.push_back(std::move(game));
+  }
+
+  for (int i = 0; i < cases; ++i) {
+    const size_t g = size_t(i) % games.size();
+    const fixture::GeneratedGame& game = games[g];
+    const auto [part, kind] = ways[size_t(i) % ways.size()];
+    Damage damage{game.archives[draw() % game.archives.size()].path, part, kind, draw() % 2 == 0, ""};
+    const std::string broken = RunCase(game, installed[g], damage, draw);
+    ASSERT_EQ(broken, "") << "case " << i << ", game " << game.seed << ", " << damage.path << ": "
+                          << kPartNames[damage.part] << ", " << kKindNames[damage.kind] << ", " << damage.what
+                          << (damage.original_back ? ", the original put back" : "")
+                          << "; to repeat: VLM_DAMAGE_FIRST=" << first << " VLM_DAMAGE_CASES=" << i + 1;
+    ++met[{part, kind}];
+  }
+  for (const auto& way : ways)
+    EXPECT_GT(met[way], 0) << kPartNames[way.first] << ", " << kKindNames[way.second];
+  std::printf("%d damaged backups\n", cases);
+  RecordProperty("faults_injected", cases);
+}
+
+}  // namespace

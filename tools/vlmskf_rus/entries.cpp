@@ -1,0 +1,183 @@
+#include "entries.h"
+
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "catalogue.h"
+#include "commands.h"
+#include "cp1251.h"
+#include "entries_texts.h"
+#include "pack_archive.h"
+#include "report_failures.h"
+#include "startup.h"
+#include "texts.h"
+
+namespace commands {
+
+namespace {
+
+int Code(ExitCode code) { return static_cast<int>(code); }
+
+std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
+
+// An archive's path as the catalogue writes it, and as a Linux user does.
+std::string Shown(const std::string& path_1251) {
+  std::string text = U8(path_1251);
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  if (text.rfind("./", 0) == 0) text.erase(0, 2);
+  return text;
+}
+
+// A path or a name as typed: UTF-8, with either slash.
+std::string Typed(const std::string& utf8) {
+  std::string text = cp1251::FromUtf16(cp1251::Utf8ToUtf16(utf8));
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+std::string ArchivePath(const std::string& typed) {
+  std::string path = Typed(typed);
+  return path.rfind(".\\", 0) == 0 ? path : ".\\" + path;
+}
+
+// The same test the other commands make before they enter the folder.
+bool EnterGameFolder(Platform& platform, const std::string& folder) {
+  const std::u16string host = cp1251::Utf8ToUtf16(folder);
+  if (!platform.FileExists(host + catalogue::kGameExecutableW)) {
+    platform.Message(texts::kWrongPath);
+    return false;
+  }
+  platform.SetCurrentDirectory(host);
+  return true;
+}
+
+// The archive is named in messages by its path, which a translator typed.
+bool OpenArchive(Platform& platform, const std::string& path, PackArchive& archive) {
+  return archive.Open(platform, path, Shown(path));
+}
+
+void List(std::ostream& out, const PackArchive& archive) {
+  out << "# " << U8(archive.name) << U8(entries_texts::kEntryCount) << archive.entry_count << "\n"
+      << U8(entries_texts::kLegend);
+  for (uint32_t i = 0; i < archive.entry_count; ++i) {
+    const PackEntry e = archive.entry(i);
+    const std::string name = U8(e.name());
+    std::string source = "files/" + name;
+    for (char& c : source)
+      if (c == '\\') c = '/';
+    out << "# " << i << U8(entries_texts::kBytes) << e.size_b()
+        << U8(e.compressed() != 0 ? entries_texts::kCompressed.view() : entries_texts::kStored.view())
+        << "\n"
+        << i << "\t" << name << "\t" << source << "\n";
+  }
+}
+
+}  // namespace
+
+int Entries(Platform& platform, const std::vector<std::string>& args, std::ostream& out) {
+  if (args.size() != 1 && args.size() != 2) {
+    platform.Message(entries_texts::kEntriesUsage);
+    return kUsageError;
+  }
+  if (!EnterGameFolder(platform, args[0])) return Code(ExitCode::WrongPath);
+  std::vector<std::string> paths;
+  if (args.size() == 2) {
+    paths.push_back(ArchivePath(args[1]));
+  } else {
+    for (const catalogue::RemoveTarget& t : catalogue::kRemoveOrder)
+      if (platform.FileExists(t.path)) paths.push_back(t.path);
+  }
+  bool listed = true;
+  if (!RunReported(platform, [&] {
+        for (size_t i = 0; i < paths.size(); ++i) {
+          PackArchive archive;
+          if (!OpenArchive(platform, paths[i], archive)) {
+            listed = false;
+            continue;
+          }
+          if (i > 0) out << "\n";
+          List(out, archive);
+        }
+      }))
+    return Code(ExitCode::Failed);
+  return listed ? 0 : Code(ExitCode::Failed);
+}
+
+int Extract(Platform& platform, const std::vector<std::string>& args) {
+  if (args.size() != 4) {
+    platform.Message(entries_texts::kExtractUsage);
+    return kUsageError;
+  }
+  // OUT is where the command was started, not in the game folder.
+  std::error_code ec;
+  const std::filesystem::path output = std::filesystem::absolute(args[3], ec);
+  if (!EnterGameFolder(platform, args[0])) return Code(ExitCode::WrongPath);
+  const std::string path = ArchivePath(args[1]);
+  const std::string name = Typed(args[2]);
+  const std::string shown_output = output.string();
+
+  bool written = false;
+  if (!RunReported(platform, [&] {
+        PackArchive archive;
+        if (!OpenArchive(platform, path, archive)) return;
+        const uint32_t number = archive.FindByName(name);
+        if (number == PackArchive::kNotFound) {
+          platform.Message(entries_texts::kNoSuchEntryPrefix.str() + archive.name +
+                           std::string(entries_texts::kNoSuchEntryMiddle) + name +
+                           std::string(entries_texts::kNoSuchEntrySuffix));
+          return;
+        }
+        const PackEntry e = archive.entry(number);
+        const uint64_t begin = uint64_t(archive.header_size) + e.offset();
+        if (begin + e.size_b() > archive.file_length) {
+          platform.Message(entries_texts::kPastTheEndPrefix.str() + name +
+                           std::string(entries_texts::kPastTheEndMiddle) + archive.name +
+                           std::string(entries_texts::kPastTheEndSuffix));
+          return;
+        }
+        std::unique_ptr<File> file = platform.OpenSharedRead(path);
+        if (!file) {
+          platform.Message(texts::kCannotOpenFile.str() + archive.name);
+          return;
+        }
+        const std::string output_1251 = cp1251::FromUtf16(cp1251::Utf8ToUtf16(shown_output));
+        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        file->Seek(begin);
+        std::vector<char> buffer(1 << 20);
+        uint32_t left = e.size_b();
+        while (out && left > 0) {
+          const uint32_t n = file->Read(buffer.data(), std::min<uint32_t>(left, buffer.size()));
+          if (n == 0) break;  // the archive was cut meanwhile
+          out.write(buffer.data(), n);
+          left -= n;
+        }
+        out.close();
+        if (left > 0 && out) {
+          std::error_code ignored;
+          std::filesystem::remove(output, ignored);
+          platform.Message(entries_texts::kPastTheEndPrefix.str() + name +
+                           std::string(entries_texts::kPastTheEndMiddle) + archive.name +
+                           std::string(entries_texts::kPastTheEndSuffix));
+          return;
+        }
+        if (!out || ec) {
+          std::error_code ignored;
+          std::filesystem::remove(output, ignored);
+          platform.Message(entries_texts::kCannotWritePrefix.str() + output_1251 +
+                           std::string(entries_texts::kCannotWriteSuffix));
+          return;
+        }
+        if (e.compressed() != 0)
+          platform.Message(entries_texts::kCompressedPrefix.str() + name +
+                           std::string(entries_texts::kCompressedMiddle) + output_1251 +
+                           std::string(entries_texts::kCompressedSuffix));
+        written = true;
+      }))
+    return Code(ExitCode::Failed);
+  return written ? 0 : Code(ExitCode::Failed);
+}
+
+}  // namespace commands
