@@ -1,6 +1,7 @@
 #include "startup.h"
 
 #include "catalogue.h"
+#include "enter_folder.h"
 #include "game_folder_lock.h"
 #include "install.h"
 #include "report_failures.h"
@@ -43,7 +44,12 @@ void CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
     exit_code_ = ExitCode::WrongPath;
     return;
   }
-  platform_.SetCurrentDirectory(folder);
+  // Refused like a wrong path: the folder the program was started in may
+  // hold a game too, and must not be installed into in its place.
+  if (!EnterFolder(platform_, folder)) {
+    exit_code_ = ExitCode::WrongPath;
+    return;
+  }
   // Taken here as well as by the install, which takes it again, so that
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);

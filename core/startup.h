@@ -10,7 +10,7 @@ enum class ExitCode : int {
   Installed = 0,         // also: the window was shown and closed
   Failed = 1,            // the install failed or a file error stopped it
   AlreadyInstalled = 2,
-  WrongPath = 3,         // no game executable in the folder given
+  WrongPath = 3,         // no game executable in the folder given, or it cannot be entered
   AlreadyRunning = 4,
   NoWindowing = 5,       // the rich-edit library could not be loaded
   RemoveFailed = 6,      // vlmskf-rus remove: a restore failed or a file error stopped it

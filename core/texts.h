@@ -7,6 +7,11 @@ namespace texts {
 
 inline constexpr cp1251::Text kAlreadyRunning{u8"Уже запущено!"};
 inline constexpr cp1251::Text kWrongPath{u8"Неверный путь!"};
+inline constexpr cp1251::Text kCannotEnterFolderPrefix{u8"Не удалось открыть папку "};
+inline constexpr cp1251::Text kCannotEnterFolderSuffix{
+    u8": к ней нет доступа или путь к ней слишком длинный.\r\n"
+    u8"Проверьте права доступа к папке или перенесите игру в папку с более коротким путём "
+    u8"и повторите."};
 
 inline constexpr cp1251::Text kCannotOpenFile{u8"Не удалось открыть файл "};
 inline constexpr cp1251::Text kBadRecordNumber{u8"it->num != i"};
@@ -77,6 +82,15 @@ inline constexpr cp1251::Text kRemoveNothingChanged{
 inline constexpr cp1251::Text kRemoveNotPermitted{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."};
+
+// The window, where the game folder may not be written.
+inline constexpr cp1251::Text kOfferAdministrator{
+    u8"У русификатора нет прав на запись в файлы игры в этой папке (так бывает, когда игра "
+    u8"установлена в Program Files).\r\n"
+    u8"Запустить русификатор снова от имени администратора? Windows попросит подтверждения."};
+inline constexpr cp1251::Text kInstallNotPermitted{
+    u8"Русификатор не установлен: игра осталась как была.\r\n"
+    u8"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз."};
 
 inline constexpr cp1251::Text kOutOfMemory{
     u8"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."};

@@ -308,8 +308,20 @@ void Win32Platform::DeleteFile(const std::string& path_1251) {
   if (DeleteFileW(path.c_str())) FlushFolderOf(full_path);
 }
 
+// Windows keeps the current directory, with the backslash it closes with,
+// within MAX_PATH; Wine enters longer ones, where every path of the game
+// folder would then be past the limit the host holds its files to.
+// A drive's letter and colon alone ("D:", the folder of a file picked in
+// its root) name the folder current on that drive; the game executable
+// looked for as "D:" + "\VelmoriaSkyforge.exe" is in its root, which is
+// therefore the one entered.
 bool Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
-  return SetCurrentDirectoryW(Wide(host_folder).c_str()) != 0;
+  std::wstring folder = Wide(host_folder);
+  if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+  std::wstring full_path = FullPathOf(folder);
+  if (full_path.empty() || full_path.back() != L'\\') full_path += L'\\';
+  if (full_path.size() >= MAX_PATH) return false;
+  return SetCurrentDirectoryW(folder.c_str()) != 0;
 }
 
 std::optional<ByteView> Win32Platform::EmbeddedData(int number) {
@@ -337,6 +349,17 @@ void Win32Platform::ShowFileError(const FileError& error) {
 void Win32Platform::ShowFailure(std::string_view text_1251) {
   std::wstring text = Wide(cp1251::ToUtf16(text_1251));
   MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+}
+
+bool Win32Platform::Ask(std::string_view text_1251) {
+  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
+  return MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION) ==
+         IDYES;
+}
+
+void Win32Platform::ReleaseSingleInstanceLock() {
+  if (instance_lock_) CloseHandle(instance_lock_);
+  instance_lock_ = nullptr;
 }
 
 bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {

@@ -36,6 +36,13 @@ class Win32Platform : public Platform {
   // Messages are owned by the main window while it exists; null before.
   void SetMessageOwner(HWND owner) { message_owner_ = owner; }
 
+  // A modal question with Yes and No, the question icon and the caption
+  // of every message; true for Yes.
+  bool Ask(std::string_view text_1251);
+  // For a run of this program that this one starts and waits for, which
+  // would otherwise be turned away as already running.
+  void ReleaseSingleInstanceLock();
+
  private:
   // Volume serial number and file index: a file whatever its name.
   using FileId = std::tuple<DWORD, DWORD, DWORD>;

@@ -12,6 +12,8 @@ packages=(
   # The window tests read the labels back from the screen; the fallback
   # face has no Cyrillic, as the shell font of East Asian systems may not.
   tesseract-ocr tesseract-ocr-rus fonts-droid-fallback
+  # The window tests make a file immutable (chattr) that root may not write.
+  e2fsprogs
 )
 
 missing=()

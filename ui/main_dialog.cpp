@@ -8,13 +8,16 @@
 #include "cp1251.h"
 #include "credits_dialog.h"
 #include "dpi.h"
+#include "enter_folder.h"
 #include "fonts.h"
 #include "game_folder_lock.h"
 #include "install.h"
 #include "open_file_dialog.h"
+#include "own_program.h"
 #include "resource.h"
 #include "restore.h"
 #include "smooth_scaling.h"
+#include "startup.h"
 #include "texts.h"
 
 namespace {
@@ -45,9 +48,26 @@ constexpr Placed kControls[] = {
     {IDC_AUTHORS, {176, 164, 251, 187}},
 };
 
+// The game folder, once the window has one: the current directory.
+std::u16string CurrentFolder() {
+  std::wstring folder(32768, L'\0');
+  folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data()));
+  return std::u16string(folder.begin(), folder.end());
+}
+
+// What the unattended install that a run as administrator made has done,
+// by its exit status.
+InstallResult InstallResultOf(DWORD exit_status) {
+  switch (static_cast<ExitCode>(exit_status)) {
+    case ExitCode::Installed: return InstallResult::Installed;
+    case ExitCode::AlreadyInstalled: return InstallResult::AlreadyInstalled;
+    default: return InstallResult::Failed;
+  }
+}
+
 }  // namespace
 
-CVlmSkf_rusDlg::CVlmSkf_rusDlg(Platform& platform)
+CVlmSkf_rusDlg::CVlmSkf_rusDlg(Win32Platform& platform)
     : ui::Dialog(IDD_VLMSKF_RUS_DIALOG),
       platform_(platform),
       m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
@@ -185,8 +205,14 @@ void CVlmSkf_rusDlg::OnDpiChanged(WPARAM dpis, LPARAM suggested) {
 }
 
 void CVlmSkf_rusDlg::DetectGameFolder() {
-  if (!platform_.FileExists(std::string(".") + catalogue::kGameExecutable)) return;
-  EnableForGameFolder();
+  if (platform_.FileExists(std::string(".") + catalogue::kGameExecutable)) {
+    EnableForGameFolder();
+    return;
+  }
+  // Started from elsewhere (a launcher, a shortcut with another working
+  // folder, a terminal): the game the program stands in, as if picked.
+  const std::u16string own = ui::OwnFolder();
+  if (platform_.FileExists(own + catalogue::kGameExecutableW)) UseGameFolder(own);
 }
 
 void CVlmSkf_rusDlg::OnBrowse() {
@@ -196,9 +222,12 @@ void CVlmSkf_rusDlg::OnBrowse() {
   const std::optional<std::u16string> file = ui::ChooseExistingFile(hwnd(), request);
   if (!file) return;
   // Whatever file it is, its folder is taken for the game folder.
-  const std::u16string folder = file->substr(0, file->rfind(u'\\'));
+  UseGameFolder(file->substr(0, file->rfind(u'\\')));
+}
+
+void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
+  if (!EnterFolder(platform_, folder)) return;
   m_path.SetText(folder);
-  platform_.SetCurrentDirectory(folder);
   EnableForGameFolder();
 }
 
@@ -214,19 +243,63 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 // another attempt.
 // Another program at work in the game folder has been named by the lock:
 // the window stays open, so the player can press again once it is done.
+// The lock goes before a run as administrator, which takes it itself.
 void CVlmSkf_rusDlg::OnInstall() {
-  const GameFolderLock lock(platform_);
-  if (!lock.taken()) return;
-  const std::string_view closing = ClosingMessage(InstallTranslation(platform_));
-  if (!closing.empty()) platform_.Message(closing);
+  InstallResult result;
+  {
+    const GameFolderLock lock(platform_);
+    if (!lock.taken()) return;
+    result = InstallTranslation(platform_);
+  }
+  if (result == InstallResult::NotPermitted) {
+    InstallAsAdministrator();
+  } else {
+    const std::string_view closing = ClosingMessage(result);
+    if (!closing.empty()) platform_.Message(closing);
+  }
   OnCancel();
 }
 
+// The argument form of the program only installs, so the run as
+// administrator is the window again, started in the game folder, where
+// it finds the game; the player presses Remove there, and that window says
+// how it went.
 void CVlmSkf_rusDlg::OnRemove() {
-  const GameFolderLock lock(platform_);
-  if (!lock.taken()) return;
-  platform_.Message(ClosingMessage(RemoveTranslation(platform_)));
+  RemoveResult result;
+  {
+    const GameFolderLock lock(platform_);
+    if (!lock.taken()) return;
+    result = RemoveTranslation(platform_);
+  }
+  if (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u""))
+    platform_.Message(ClosingMessage(result));
   OnCancel();
+}
+
+std::optional<DWORD> CVlmSkf_rusDlg::RunAgainAsAdministrator(const std::u16string& command_tail) {
+  if (!platform_.Ask(texts::kOfferAdministrator)) return std::nullopt;
+  platform_.ReleaseSingleInstanceLock();
+  const ui::StartedProgram elevated = ui::StartAsAdministrator(hwnd(), command_tail, CurrentFolder());
+  if (!elevated.started()) return std::nullopt;
+  // Hidden while it runs, so that no window stands unanswering, nor two
+  // alike.
+  ShowWindow(SW_HIDE);
+  return elevated.WaitForExit();
+}
+
+// The elevated install, given the game folder, shows no window: its own
+// messages say what went wrong, and this one says how it ended.
+void CVlmSkf_rusDlg::InstallAsAdministrator() {
+  std::u16string quoted_folder = u"\"";
+  quoted_folder += CurrentFolder();
+  quoted_folder += u'"';
+  const std::optional<DWORD> exit_status = RunAgainAsAdministrator(quoted_folder);
+  if (!exit_status) {
+    platform_.Message(texts::kInstallNotPermitted);
+    return;
+  }
+  const std::string_view closing = ClosingMessage(InstallResultOf(*exit_status));
+  if (!closing.empty()) platform_.Message(closing);
 }
 
 void CVlmSkf_rusDlg::OnAuthors() {

@@ -2,16 +2,19 @@
 
 #include "win32_api.h"
 
+#include <optional>
+#include <string>
+
 #include "controls.h"
 #include "dialog.h"
 #include "gdi.h"
-#include "platform.h"
+#include "win32_platform.h"
 
 // The installer's main window: the game folder, Install, Remove and Exit
 // over one picture.
 class CVlmSkf_rusDlg : public ui::Dialog {
  public:
-  explicit CVlmSkf_rusDlg(Platform& platform);
+  explicit CVlmSkf_rusDlg(Win32Platform& platform);
   ~CVlmSkf_rusDlg() override;
 
  protected:
@@ -44,7 +47,16 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   // The tab order, the default button and the first focus.
   void SetUpKeyboard();
 
-  Platform& platform_;
+  // Shows the folder and makes it current, or, when it cannot be entered,
+  // says so and leaves the window as it was.
+  void UseGameFolder(const std::u16string& folder);
+  // Where the game folder may not be written: the program started again
+  // with the administrator's rights, once the player agrees: its exit
+  // status once it has ended, nothing when it did not start.
+  std::optional<DWORD> RunAgainAsAdministrator(const std::u16string& command_tail);
+  void InstallAsAdministrator();
+
+  Win32Platform& platform_;
   HICON m_hIcon;
   ui::RichEdit m_path;
   ui::Button m_install;

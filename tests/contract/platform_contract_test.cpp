@@ -181,6 +181,21 @@ TEST_F(PlatformContract, ADeleteNeverRemovesWhatALinkPointsAt) {
 }
 
 // As Windows and Wine find them: every component, Latin and Cyrillic.
+// Whatever cannot be entered leaves the current directory where it was,
+// so that nothing is then taken for the folder that was asked for.
+TEST_F(PlatformContract, AFolderThatCannotBeEnteredLeavesTheCurrentOne) {
+  Put("inside.pac", "x");
+  Put("file.pac", "y");
+  for (const char16_t* folder : {u"absent", u"file.pac", u"file.pac\\below"}) {
+    SCOPED_TRACE(cp1251::Utf16ToUtf8(folder));
+    EXPECT_FALSE(platform_->SetCurrentDirectory(folder));
+    EXPECT_TRUE(platform_->FileExists(std::string(".\\inside.pac")));
+  }
+  folder_.Write(".\\game\\deeper.pac", {1});
+  EXPECT_TRUE(platform_->SetCurrentDirectory(u"game"));
+  EXPECT_TRUE(platform_->FileExists(std::string(".\\deeper.pac")));
+}
+
 TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
   Put("Data\\Game00000.PAC", "abc");
   for (const std::string& name : {std::string(".\\data\\GAME00000.pac"), std::string("DATA\\game00000.pac")}) {

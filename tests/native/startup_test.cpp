@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <new>
 #include <stdexcept>
 
@@ -53,6 +60,93 @@ TEST_F(StartupTest, AFolderWithoutTheGameIsAWrongPath) {
   EXPECT_EQ(app.exit_code(), ExitCode::WrongPath);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{texts::kWrongPath.str()});
   EXPECT_EQ(env.Snapshot(), before);
+}
+
+// Every file below the folder, with its bytes.
+std::map<std::string, fixture::Bytes> FilesIn(const fixture::GameFolder& folder) {
+  std::map<std::string, fixture::Bytes> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.root()))
+    if (entry.is_regular_file()) files[entry.path().string()] = fixture::ReadHostFile(entry.path().string());
+  return files;
+}
+
+std::string Cp1251(const std::string& utf8) { return cp1251::FromUtf16(cp1251::Utf8ToUtf16(utf8)); }
+
+std::string CannotEnter(const std::string& folder_utf8) {
+  return Cp1251("Не удалось открыть папку " + folder_utf8 +
+                ": к ней нет доступа или путь к ней слишком длинный.\r\n"
+                "Проверьте права доступа к папке или перенесите игру в папку с более коротким "
+                "путём и повторите.");
+}
+
+// Started in one game folder with another as its argument, which the host
+// will not enter: the folder it was started in must not be taken instead.
+TEST_F(StartupTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
+  struct Unenterable : RecordingPlatform {
+    using RecordingPlatform::RecordingPlatform;
+    bool SetCurrentDirectory(const std::u16string&) override { return false; }
+    // Leaves the lock to the next run, which stands for the next start.
+    bool AcquireSingleInstanceLock(const std::string&) override { return true; }
+  };
+  env.folder.AddGame(false);
+  fixture::GameFolder other;
+  other.AddGame(false);
+  const auto here = FilesIn(env.folder), there = FilesIn(other);
+
+  Unenterable unenterable(env.platform());
+  CVlmSkf_rusApp refused{unenterable, [] { FAIL() << "window shown"; }};
+  EXPECT_FALSE(refused.InitInstance(u"\"" + cp1251::Utf8ToUtf16(other.root()) + u"\""));
+  EXPECT_EQ(refused.exit_code(), ExitCode::WrongPath);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{CannotEnter(other.root())});
+  EXPECT_EQ(FilesIn(env.folder), here);
+  EXPECT_EQ(FilesIn(other), there);
+
+  // Where the folder can be entered, the next start installs there alone.
+  EXPECT_FALSE(app.InitInstance(cp1251::Utf8ToUtf16(other.root())));
+  EXPECT_EQ(app.exit_code(), ExitCode::Installed);
+  EXPECT_TRUE(other.Exists(".\\data\\GAME00000.pac.jbak"));
+  EXPECT_EQ(FilesIn(env.folder), here);
+}
+
+// The same for real: a folder that this user may list but not enter.
+// Run as root, the run drops to an unprivileged user first.
+TEST(StartupAsAnotherUser, AFolderTheUserMayNotEnterIsRefusedAndNothingChanges) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  constexpr uid_t kNobody = 65534;
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(false);
+  fixture::GameFolder other, runtime_dir;
+  other.AddGame(false);
+  // The start folder is the user's own, so that an install there would go
+  // through; the other one may be listed, not entered.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(env.folder.root()))
+    ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(env.folder.root().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chown(runtime_dir.root().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(chmod(other.root().c_str(), 0444), 0);
+  const auto here = FilesIn(env.folder), there = FilesIn(other);
+
+  auto run_as_nobody = [&] {
+    setenv("XDG_RUNTIME_DIR", runtime_dir.root().c_str(), 1);
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
+    CVlmSkf_rusApp app{env.platform(), [] {}};
+    app.InitInstance(cp1251::Utf8ToUtf16(other.root()));
+    for (const std::string& message : env.platform().messages)
+      std::fprintf(stderr, "%s\n", cp1251::ToUtf8(message).c_str());
+    _exit(static_cast<int>(app.exit_code()));
+  };
+  EXPECT_EXIT(run_as_nobody(), testing::ExitedWithCode(static_cast<int>(ExitCode::WrongPath)),
+              "^" + cp1251::ToUtf8(CannotEnter(other.root())) + "\n$");
+  ASSERT_EQ(chmod(other.root().c_str(), 0755), 0);
+  EXPECT_EQ(FilesIn(env.folder), here);
+  EXPECT_EQ(FilesIn(other), there);
+
+  // Once the folder may be entered, the same start installs there alone.
+  CVlmSkf_rusApp again{env.platform(), [] {}};
+  EXPECT_FALSE(again.InitInstance(cp1251::Utf8ToUtf16(other.root())));
+  EXPECT_EQ(again.exit_code(), ExitCode::Installed);
+  EXPECT_TRUE(other.Exists(".\\data\\GAME00000.pac.jbak"));
+  EXPECT_EQ(FilesIn(env.folder), here);
 }
 
 // Each case is its own run: the lock is held until the platform goes.

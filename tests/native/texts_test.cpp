@@ -20,6 +20,10 @@ TEST(Texts, EveryMessageReadsAsItMust) {
   const Row rows[] = {
       {texts::kAlreadyRunning, u"Уже запущено!"},
       {texts::kWrongPath, u"Неверный путь!"},
+      {texts::kCannotEnterFolderPrefix, u"Не удалось открыть папку "},
+      {texts::kCannotEnterFolderSuffix,
+       u": к ней нет доступа или путь к ней слишком длинный.\r\n"
+       u"Проверьте права доступа к папке или перенесите игру в папку с более коротким путём и повторите."},
       {texts::kCannotOpenFile, u"Не удалось открыть файл "},
       {texts::kBadRecordNumber, u"it->num != i"},
       {texts::kNotAnArchivePrefix, u"Файл "},
@@ -44,6 +48,13 @@ TEST(Texts, EveryMessageReadsAsItMust) {
       {texts::kInstallFailed, u"Русификатор не установлен!"},
       {texts::kRemoveDone, u"Удаление успешно произведено!"},
       {texts::kRemoveFailed, u"Вас спасет только проверка кэша!"},
+      {texts::kOfferAdministrator,
+       u"У русификатора нет прав на запись в файлы игры в этой папке (так бывает, когда игра "
+       u"установлена в Program Files).\r\n"
+       u"Запустить русификатор снова от имени администратора? Windows попросит подтверждения."},
+      {texts::kInstallNotPermitted,
+       u"Русификатор не установлен: игра осталась как была.\r\n"
+       u"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз."},
       {texts::kOutOfMemory,
        u"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите."},
       {texts::kUnexpectedFailure,

@@ -9,7 +9,7 @@
 // would, so that a test can see what it said and how it ended.
 namespace driver {
 
-enum class Icon { None, Warning, Stop, Other };
+enum class Icon { None, Warning, Stop, Question, Other };
 
 struct SeenBox {
   std::wstring caption;

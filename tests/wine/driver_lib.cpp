@@ -92,7 +92,8 @@ Icon IconOf(HWND box, ULONGLONG deadline) {
     std::vector<uint32_t> shown = Pixels(width, height, [&](HDC memory, HDC screen, uint32_t*) {
       BitBlt(memory, 0, 0, width, height, screen, at.left, at.top, SRCCOPY);
     });
-    for (auto [id, kind] : {std::pair{IDI_EXCLAMATION, Icon::Warning}, {IDI_HAND, Icon::Stop}}) {
+    for (auto [id, kind] : {std::pair{IDI_EXCLAMATION, Icon::Warning}, {IDI_HAND, Icon::Stop},
+                            {IDI_QUESTION, Icon::Question}}) {
       std::vector<uint32_t> drawn = Pixels(width, height, [&](HDC memory, HDC, uint32_t* bits) {
         std::fill(bits, bits + width * height, shown[0]);
         DrawIconEx(memory, 0, 0, LoadIconW(nullptr, id), width, height, 0, nullptr, DI_NORMAL);

@@ -14,6 +14,7 @@
 #include "le.h"
 #include "scratch.h"
 #include "startup.h"
+#include "window_driver.h"
 
 namespace {
 
@@ -125,6 +126,88 @@ TEST_F(EndToEnd, AWrongPathIsRefusedAndNothingChanges) {
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
   ExpectBoxes(outcome, {L"Неверный путь!"});
   ExpectAll(ArchiveState::Original);
+}
+
+// Started in one game folder with another past the path limit: neither is
+// touched, and the start folder is not taken for the one asked for.
+TEST_F(EndToEnd, AGamePathPastTheLimitIsRefusedAndNothingChanges) {
+  const std::wstring far_folder = MakeFolderOfLength(scratch_.path(), MAX_PATH + 20);
+  fixture::GameFolder far_game(std::filesystem::path(far_folder).string());
+  far_game.AddGame(true);
+  std::map<std::string, fixture::Bytes> far_originals;
+  for (const std::string& path : archives_) far_originals[path] = far_game.Read(path);
+
+  driver::Outcome outcome = driver::Run(WindowsPathOf(PRODUCT_EXE), L"\"" + far_folder + L"\"", GameFolder());
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
+  ExpectBoxes(outcome, {L"Неверный путь!"});
+  ExpectAll(ArchiveState::Original);
+  for (const std::string& path : archives_) {
+    EXPECT_EQ(far_game.Read(path), far_originals[path]) << path;
+    EXPECT_FALSE(far_game.Exists(path + ".jbak")) << path;
+  }
+}
+
+std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+// A drive letter of the Wine session that leads to a folder, for the life
+// of the object: a link among the prefix's devices, as Wine's own
+// configuration makes one. No letter when none could be had.
+class MappedDrive {
+ public:
+  explicit MappedDrive(const std::wstring& folder) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    const std::string target = UnixPathOf(folder);
+    if (!prefix || target.empty()) return;
+    for (char letter = 'y'; letter > 'm'; --letter) {
+      const std::wstring drive = {wchar_t(letter), L':'};
+      if (GetDriveTypeW((drive + L"\\").c_str()) != DRIVE_NO_ROOT_DIR) continue;
+      link_ = std::string(prefix) + "/dosdevices/" + letter + ":";
+      if (StartUnixProgram(L"/bin/ln -s \"" + Wide(target) + L"\" \"" + Wide(link_) + L"\"") &&
+          driver::WaitUntil([&] { return Reachable(drive); }, 5000))
+        drive_ = drive;
+      return;
+    }
+  }
+  ~MappedDrive() {
+    if (link_.empty() || !StartUnixProgram(L"/bin/rm -f \"" + Wide(link_) + L"\"")) return;
+    driver::WaitUntil([&] { return drive_.empty() || !Reachable(drive_); }, 5000);
+  }
+  MappedDrive(const MappedDrive&) = delete;
+  MappedDrive& operator=(const MappedDrive&) = delete;
+
+  // "Y:", say.
+  const std::wstring& drive() const { return drive_; }
+
+ private:
+  static bool Reachable(const std::wstring& drive) {
+    return GetFileAttributesW((drive + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::string link_;
+  std::wstring drive_;
+};
+
+// A drive's letter and colon alone name the folder current on that drive,
+// but the game executable was looked for in its root: started in a game
+// folder on the same drive, the run installs into the root's game and
+// leaves the start folder's alone.
+TEST_F(EndToEnd, ADriveAloneMeansItsRootNotTheFolderCurrentOnIt) {
+  const fixture::GameFolder root_game(scratch_.narrow());
+  root_game.AddGame(true);
+  std::map<std::string, fixture::Bytes> root_originals;
+  for (const std::string& path : archives_) root_originals[path] = root_game.Read(path);
+  const MappedDrive mapped(scratch_.path());
+  if (mapped.drive().empty()) GTEST_SKIP() << "no drive letter could be mapped";
+
+  driver::Outcome outcome =
+      driver::Run(WindowsPathOf(PRODUCT_EXE), mapped.drive(), mapped.drive() + L"\\game folder");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Installed));
+  ExpectBoxes(outcome, {});
+  ExpectAll(ArchiveState::Original);
+  for (const std::string& path : archives_)
+    EXPECT_EQ(Classify(root_game, path, root_originals[path]), ArchiveState::Patched) << path;
 }
 
 TEST_F(EndToEnd, ASecondInstanceIsTurnedAway) {

@@ -13,6 +13,8 @@
 #include "startup.h"
 #include "window_test_support.h"
 
+#include <tlhelp32.h>
+
 namespace {
 
 constexpr int kInstall = 1, kExit = 2, kRemove = 3, kBrowse = 4, kAuthors = 5, kPath = 1000;
@@ -107,8 +109,8 @@ void ExpectShown(HWND window, Shown shown, const std::wstring& path = L"") {
 // main window at hand.
 class Session {
  public:
-  Session(const Place& place, const std::string& start_in)
-      : product_(ProductExe(), L"", place.PathOf(start_in)), window_(StartedMainWindow(product_)) {}
+  Session(const Place& place, const std::string& start_in, const std::wstring& exe = ProductExe())
+      : product_(exe, L"", place.PathOf(start_in)), window_(StartedMainWindow(product_)) {}
 
   const driver::Program& product() const { return product_; }
   HWND window() const { return window_; }
@@ -716,6 +718,230 @@ TEST(MainWindow, RemoveIsThereWhenAnyBackupLeadsBack) {
     }
     ASSERT_TRUE(driver::Press(session.window(), kRemove));
     ExpectBox(session.product(), L"Удаление успешно произведено!", session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, "game", originals, ArchiveState::Original);
+  }
+}
+
+// Started from another folder (a launcher, a shortcut with another working
+// folder, a terminal), the window takes the game folder that the program
+// stands in, as if it had been picked. The start folder comes first.
+TEST(MainWindow, StartedElsewhereItTakesTheGameItStandsIn) {
+  struct Case {
+    const char* name;
+    std::function<void(const Place&)> prepare;
+    const char* start_in;
+    Shown shown;
+    bool path_shown;
+    int button;
+    std::wstring closing;
+    ArchiveState game_after;
+  };
+  const Case cases[] = {
+      {"a game without backups", [](const Place&) {}, "", {true, false}, true, kInstall, kInstallDone,
+       ArchiveState::Patched},
+      {"a game after an install", [](const Place& place) { place.InstallUnattended("game"); }, "",
+       {true, true}, true, kRemove, kRemoveDone, ArchiveState::Original},
+      {"a start folder with a game of its own", [](const Place& place) { place.AddGame("other"); },
+       "other", {true, false}, false, kInstall, kInstallDone, ArchiveState::Original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    c.prepare(place);
+    const bool other_game = std::string(c.start_in) == "other";
+    const auto other_originals = other_game ? Originals(place, "other") : originals;
+    const std::wstring own_exe = place.PathOf("game") + L"\\VlmSkf_rus_dialogs_v2.2.exe";
+    ASSERT_TRUE(CopyFileW(ProductExe().c_str(), own_exe.c_str(), TRUE));
+
+    Session session(place, c.start_in, own_exe);
+    ASSERT_TRUE(session.window());
+    ExpectShown(session.window(), c.shown, c.path_shown ? place.PathOf("game") : L"");
+    ASSERT_TRUE(driver::Press(session.window(), c.button));
+    ExpectBox(session.product(), c.closing, session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, "game", originals, c.game_after);
+    if (other_game) ExpectArchives(place, "other", other_originals, ArchiveState::Patched);
+  }
+}
+
+const std::wstring kNoWriteAccess =
+    L"Не удалось открыть для записи файл data\\GAME00000.pac: нет прав на запись (папка игры "
+    L"защищена от записи, или файл только для чтения).\r\n"
+    L"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры).";
+const std::wstring kOfferAdministrator =
+    L"У русификатора нет прав на запись в файлы игры в этой папке (так бывает, когда игра "
+    L"установлена в Program Files).\r\n"
+    L"Запустить русификатор снова от имени администратора? Windows попросит подтверждения.";
+
+// Answers the question that is up now.
+void AnswerQuestion(const driver::Program& product, HWND owner, int answer) {
+  HWND box = product.WaitForBox();
+  ASSERT_TRUE(box) << "no question";
+  const driver::SeenBox seen = driver::ReadBox(box);
+  EXPECT_EQ(seen.text, kOfferAdministrator);
+  EXPECT_EQ(seen.caption, kMessageCaption);
+  EXPECT_EQ(seen.icon, driver::Icon::Question);
+  EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
+  EXPECT_TRUE(driver::AnswerBox(box, answer));
+}
+
+struct Search {
+  DWORD first;
+  const std::function<bool(HWND)>* match;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOfAnotherRun(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<Search*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == search->first || owner == GetCurrentProcessId() || !IsWindowVisible(window) ||
+      !(*search->match)(window))
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+// A window of the run that the product started as administrator, which
+// under Wine is a plain run of the same program.
+HWND WaitForAnotherRun(const driver::Program& first, const std::function<bool(HWND)>& match) {
+  Search search{first.process_id(), &match};
+  driver::WaitUntil([&] {
+    EnumWindows(FindOfAnotherRun, reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
+  });
+  return search.found;
+}
+
+// Ends, when it goes, whatever run the product started that is still
+// there, so that a failed case leaves no window waiting for an answer.
+class RunsStartedBy {
+ public:
+  explicit RunsStartedBy(const driver::Program& product) : parent_(product.process_id()) {}
+  ~RunsStartedBy() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+      if (entry.th32ParentProcessID != parent_) continue;
+      if (HANDLE run = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+        TerminateProcess(run, 255);
+        WaitForSingleObject(run, INFINITE);
+        CloseHandle(run);
+      }
+    }
+    CloseHandle(snapshot);
+  }
+  RunsStartedBy(const RunsStartedBy&) = delete;
+  RunsStartedBy& operator=(const RunsStartedBy&) = delete;
+
+ private:
+  DWORD parent_;
+};
+
+// The game data archive may not be written: Install names it and offers to
+// start the program again as administrator, which runs the unattended
+// install on the game folder once this instance has let go of its lock.
+// Under Wine that run has no more rights, so whether it gets through is the
+// test's to decide: the archive is made writable before it starts or not.
+TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
+  struct Case {
+    const char* name;
+    std::function<void(const Place&)> prepare;
+    int answer;
+    bool writable_for_the_new_run;
+    std::vector<std::wstring> boxes_of_the_new_run;
+    std::wstring closing;  // none when empty
+    ArchiveState after;
+  };
+  const Case cases[] = {
+      {"declined", [](const Place&) {}, IDNO, false, {},
+       L"Русификатор не установлен: игра осталась как была.\r\n"
+       L"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз.",
+       ArchiveState::Original},
+      {"the new run installs", [](const Place&) {}, IDYES, true, {}, kInstallDone,
+       ArchiveState::Patched},
+      {"the new run may not write either", [](const Place&) {}, IDYES, false, {kNoWriteAccess},
+       kInstallFailed, ArchiveState::Original},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    c.prepare(place);
+    const FileTree before = place.Files();
+    WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
+    if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
+
+    Session session(place, "game");
+    const RunsStartedBy runs(session.product());
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), kInstall));
+    ExpectBox(session.product(), kNoWriteAccess, session.window());
+    EXPECT_EQ(place.Files(), before);
+    if (c.writable_for_the_new_run) archive.Lift();
+    AnswerQuestion(session.product(), session.window(), c.answer);
+    for (const std::wstring& text : c.boxes_of_the_new_run) {
+      HWND box = WaitForAnotherRun(session.product(), driver::IsMessageBox);
+      ASSERT_TRUE(box) << "the new run said nothing";
+      EXPECT_FALSE(IsWindowVisible(session.window()));
+      EXPECT_EQ(driver::ReadBox(box).text, text);
+      EXPECT_TRUE(driver::AnswerBox(box));
+    }
+    if (!c.closing.empty()) ExpectBox(session.product(), c.closing, session.window());
+    session.ExpectClosed();
+    archive.Lift();
+    ExpectArchives(place, "game", originals, c.after);
+    if (c.after == ArchiveState::Original) EXPECT_EQ(place.Files(), before);
+  }
+}
+
+// The same for Remove. The program's argument only installs, so the run as
+// administrator is the window again, in the game folder, where the player
+// presses Remove once more.
+TEST(MainWindow, ARemoveThatMayNotWriteOffersToRunAsAdministrator) {
+  for (int answer : {IDNO, IDYES}) {
+    SCOPED_TRACE(answer == IDYES ? "agreed" : "declined");
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    place.InstallUnattended("game");
+    const FileTree before = place.Files();
+    WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
+    if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
+
+    Session session(place, "game");
+    const RunsStartedBy runs(session.product());
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), kRemove));
+    ExpectBox(session.product(), kNoWriteAccess, session.window());
+    if (answer == IDNO) {
+      AnswerQuestion(session.product(), session.window(), IDNO);
+      ExpectBox(session.product(),
+                L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                L"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.",
+                session.window());
+      session.ExpectClosed();
+      archive.Lift();
+      EXPECT_EQ(place.Files(), before);
+      continue;
+    }
+    archive.Lift();
+    AnswerQuestion(session.product(), session.window(), IDYES);
+    HWND again = WaitForAnotherRun(session.product(), driver::IsMainWindow);
+    ASSERT_TRUE(again) << "no window of the new run";
+    EXPECT_FALSE(IsWindowVisible(session.window()));
+    ExpectShown(again, {true, true});
+    ASSERT_TRUE(driver::Press(again, kRemove));
+    HWND box = WaitForAnotherRun(session.product(), driver::IsMessageBox);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(driver::ReadBox(box).text, kRemoveDone);
+    EXPECT_TRUE(driver::AnswerBox(box));
+    // The new window has said how it went; this run ends without a word.
     session.ExpectClosed();
     ExpectArchives(place, "game", originals, ArchiveState::Original);
   }

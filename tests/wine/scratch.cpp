@@ -56,6 +56,43 @@ fixture::Bytes ReadBytes(const std::wstring& path) {
   return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length) {
+  std::wstring path = parent + L"\\";
+  if (length <= path.size()) throw std::runtime_error("the parent is already that long");
+  while (length - path.size() > 100) {
+    path += std::wstring(99, L'd');
+    CreateDirectoryW(path.c_str(), nullptr);
+    path += L'\\';
+  }
+  path += std::wstring(length - path.size(), L'e');
+  if (!CreateDirectoryW(path.c_str(), nullptr)) throw std::runtime_error("cannot make a long folder");
+  return path;
+}
+
+std::string UnixPathOf(const std::wstring& windows_path) {
+  using UnixName = char* (*)(const wchar_t*);
+  const auto unix_name = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) return {};
+  char* name = unix_name(windows_path.c_str());
+  if (!name) return {};
+  const std::string path = name;
+  HeapFree(GetProcessHeap(), 0, name);
+  return path;
+}
+
+bool StartUnixProgram(std::wstring command_line) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
 std::wstring SmallDisk() {
   const char* disk = std::getenv("VLM_SMALL_DISK");
   return disk && *disk ? WindowsPathOf(disk) : L"";

@@ -28,6 +28,19 @@ std::wstring WindowsPathOf(const std::string& unix_path);
 
 fixture::Bytes ReadBytes(const std::wstring& path);
 
+// A new folder below parent whose full path is `length` characters long
+// (past MAX_PATH too: Wine makes such folders), with the folders on the
+// way to it.
+std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length);
+
+// The Unix path Wine gives a Windows one; empty when it cannot say.
+std::string UnixPathOf(const std::wstring& windows_path);
+
+// Starts a Unix program (a full path, then its arguments) from this
+// Windows one, as Wine allows. Wine's handle does not tell when it has
+// ended, so the caller waits for its effect.
+bool StartUnixProgram(std::wstring command_line);
+
 // A folder on a disk of a few MiB that the Wine session mounted for the
 // full-disk tests, or empty when it could not.
 std::wstring SmallDisk();

@@ -220,6 +220,27 @@ TEST_F(Win32PlatformTest, SetCurrentDirectoryMovesRelativePaths) {
   EXPECT_TRUE(platform_.FileExists(std::string(".\\inside.pac")));
 }
 
+// As Windows has it: the current directory and the backslash that closes
+// it are less than MAX_PATH long. A folder past that is refused, and the
+// current directory stays where it was.
+TEST_F(Win32PlatformTest, SetCurrentDirectoryRefusesAFolderPastTheLimit) {
+  auto current = [] {
+    wchar_t path[1024];
+    return std::wstring(path, GetCurrentDirectoryW(1024, path));
+  };
+  const std::wstring longest = MakeFolderOfLength(scratch_.path(), MAX_PATH - 2);
+  EXPECT_TRUE(platform_.SetCurrentDirectory(std::u16string(longest.begin(), longest.end())));
+  EXPECT_EQ(current(), longest);
+
+  ASSERT_TRUE(SetCurrentDirectoryW(scratch_.path().c_str()));
+  for (size_t length : {MAX_PATH - 1, MAX_PATH + 40}) {
+    SCOPED_TRACE(length);
+    const std::wstring too_long = MakeFolderOfLength(scratch_.path(), length);
+    EXPECT_FALSE(platform_.SetCurrentDirectory(std::u16string(too_long.begin(), too_long.end())));
+    EXPECT_EQ(current(), scratch_.path());
+  }
+}
+
 TEST_F(Win32PlatformTest, EmbeddedDataIsAbsentWhenTheImageHasNone) {
   EXPECT_FALSE(platform_.EmbeddedData(129));
 }

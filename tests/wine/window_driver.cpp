@@ -237,8 +237,8 @@ SeenBox ReadBox(HWND box) {
   return {WindowText(box), WindowText(GetDlgItem(box, kBoxTextId)), BoxIcon(box, kIconPatience)};
 }
 
-bool AnswerBox(HWND box) {
-  Post(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
+bool AnswerBox(HWND box, int button) {
+  Post(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
   return WaitUntil([&] { return !IsWindow(box); });
 }
 

@@ -87,8 +87,9 @@ bool InMoveLoop(HWND window);
 bool Drag(HWND window, POINT from, POINT by);
 
 SeenBox ReadBox(HWND box);
-// Presses OK and waits for the box to go.
-bool AnswerBox(HWND box);
+// Presses the button (OK, or Yes or No of a question) and waits for the
+// box to go.
+bool AnswerBox(HWND box, int button = IDOK);
 
 // The edit control that takes the file name, in either dialog.
 HWND FileNameBox(HWND file_dialog);

@@ -55,6 +55,34 @@ void ExpectBox(const driver::Program& product, const std::wstring& text, HWND ow
   EXPECT_TRUE(driver::AnswerBox(box));
 }
 
+namespace {
+
+bool Writable(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+// Runs chattr on the file and waits for the attribute to show.
+bool Chattr(const std::wstring& path, bool immutable) {
+  const std::string unix_path = UnixPathOf(path);
+  if (unix_path.empty()) return false;
+  if (!StartUnixProgram(std::wstring(L"/usr/bin/chattr ") + (immutable ? L"+i" : L"-i") + L" \"" +
+                        std::wstring(unix_path.begin(), unix_path.end()) + L"\""))
+    return false;
+  return driver::WaitUntil([&] { return Writable(path) != immutable; }, 5000);
+}
+
+}  // namespace
+
+WriteProtected::WriteProtected(std::wstring path) : path_(std::move(path)), set_(Chattr(path_, true)) {}
+
+void WriteProtected::Lift() {
+  if (set_) set_ = !Chattr(path_, false);
+}
+
 std::vector<uint32_t> PicturePixels(int number, const RECT& area) {
   HMODULE image = LoadLibraryExW(ProductExe().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   HBITMAP picture = static_cast<HBITMAP>(

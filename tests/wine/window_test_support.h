@@ -44,6 +44,26 @@ HWND StartedMainWindow(const driver::Program& product);
 void ExpectBox(const driver::Program& product, const std::wstring& text, HWND owner,
                driver::Icon icon = driver::Icon::Warning);
 
+// A file that nobody may write for the life of the object, root included:
+// Linux's immutable attribute, set through chattr, which Wine reports to
+// a Windows program as access denied. set() is false where the host does
+// not allow it.
+class WriteProtected {
+ public:
+  explicit WriteProtected(std::wstring path);
+  ~WriteProtected() { Lift(); }
+  WriteProtected(const WriteProtected&) = delete;
+  WriteProtected& operator=(const WriteProtected&) = delete;
+
+  bool set() const { return set_; }
+  // Writable again from now on.
+  void Lift();
+
+ private:
+  std::wstring path_;
+  bool set_;
+};
+
 // A rectangle of bitmap `number` of the product's image, as 0x00RRGGBB
 // pixels, row by row.
 std::vector<uint32_t> PicturePixels(int number, const RECT& area);
