@@ -21,6 +21,10 @@ MAX_RUNS = 150
 ARCHIVES = ["data/GAME00000.pac", "data/SYSTEM00000.pac",
             "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac"]
 BUSY = "Уже запущено!"
+# The tool also stands back where a program of the user's has an archive
+# open; at the very moment they meet, that may be the executable itself
+# under Wine, which the folder lock turned away. Both then change nothing.
+HELD = "открыт программой"
 INSTALLED = "Похоже, что русификатор уже установлен."
 
 
@@ -46,6 +50,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         env = dict(os.environ, XDG_RUNTIME_DIR=scratch)
         run = 0
+        stood_back = 0
         while run < MAX_RUNS and min(met.values()) < MEETINGS:
             run += 1
             delay = max(0.0, aim + jitter.uniform(-0.08, 0.08))
@@ -71,6 +76,14 @@ def main():
                 loser = theirs_out if theirs == 4 else ours.stderr
                 if BUSY not in loser:
                     failures.append(outcome + ": the loser did not say it is already running")
+            elif theirs == 4 and ours.returncode == 1 and HELD in ours.stderr:
+                stood_back += 1
+                if BUSY not in theirs_out:
+                    failures.append(outcome + ": the executable did not say it is already running")
+                for a in ARCHIVES:
+                    if read(os.path.join(game, a)) != originals[a]:
+                        failures.append(outcome + ": both stood back, yet %s changed" % a)
+                continue
             elif codes == [0, 2]:
                 loser = theirs_out if theirs == 2 else ours.stderr
                 if INSTALLED not in loser:
@@ -91,6 +104,9 @@ def main():
                 if os.path.exists(os.path.join(game, a + ".jbak")):
                     failures.append(outcome + ": a backup of %s was left" % a)
 
+    # Standing back is safe, but it must stay the exception.
+    if stood_back > run // 10:
+        failures.append("both programs stood back in %d of %d runs" % (stood_back, run))
     if min(met.values()) < MEETINGS:
         failures.append("in %d runs the programs did not turn each other away %d times each" %
                         (run, MEETINGS))
