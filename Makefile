@@ -48,9 +48,9 @@ check-reproducible: dist
 	tools/check_reproducible.sh $(JOBS)
 
 test: win32 dist fuzz-build check-reproducible
-	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
-	ctest --test-dir $(FUZZ) -L fuzz --output-on-failure -j 3
-	ctest --test-dir $(WIN) --output-on-failure
+	ctest --test-dir $(NATIVE) --timeout 600 --output-on-failure -j $(JOBS)
+	ctest --test-dir $(FUZZ) -L fuzz --timeout 900 --output-on-failure -j 3
+	ctest --test-dir $(WIN) --timeout 600 --output-on-failure
 
 fuzz-build:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVLM_FUZZ=ON
