@@ -1,3 +1,4 @@
+#include "game_status.h"
 #include "install.h"
 
 #include <sys/stat.h>
@@ -217,6 +218,34 @@ TEST_F(InstallTest, AnArchiveThatWouldOutgrowTheOffsetsIsRefused) {
     EXPECT_FALSE(env.folder.Exists(kGameBackup));
     EXPECT_FALSE(env.folder.Exists(kSystemBackup));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An archive one byte short of what the install left is not the
+// translation as its backup recorded it: the status says the change was
+// cut short, and a second install puts it back and installs anew instead of
+// answering "already installed" over a table that points past the end.
+TEST(InstallAgain, AnArchiveCutByOneByteIsNotTakenForInstalled) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(false);
+  const auto original = env.Snapshot();
+  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  const auto installed = env.Snapshot();
+  fixture::Bytes cut = env.folder.Read(fixture::kGameData);
+  cut.pop_back();
+  env.folder.Write(fixture::kGameData, cut);
+
+  for (const ArchiveReport& r : GameStatus(env.platform()))
+    if (r.path == fixture::kGameData) EXPECT_EQ(int(r.status), int(ArchiveStatus::Interrupted));
+  env.platform().messages.clear();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(env.Snapshot(), installed);
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(env.Snapshot(), original);
 }
 
 }  // namespace
