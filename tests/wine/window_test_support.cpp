@@ -220,12 +220,11 @@ bool ProbeInside(const driver::Program& product, LabelProbe& probe) {
                                   GetCurrentProcessId(), 0, SMTO_ABORTIFHUNG, driver::kPatience,
                                   &result))
       ADD_FAILURE() << "the product did not take the probe's message: " << GetLastError();
+    else if (!shared.get()->answered)
+      ADD_FAILURE() << "the probe did not answer from inside the product";
   }
   FreeLibrary(library);
-  if (!shared.get()->answered) {
-    ADD_FAILURE() << "the probe did not answer from inside the product";
-    return false;
-  }
+  if (!shared.get()->answered) return false;
   probe = *shared.get();
   return true;
 }
