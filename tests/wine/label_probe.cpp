@@ -1,4 +1,4 @@
-// label_probe.dll, loaded into the product by the window tests: for each
+// label_probe.dll, hooked into the product by the window tests: for each
 // control of the dialog, the font it has been given and which characters of
 // a text that font lacks (see label_probe.h).
 #include "label_probe.h"
@@ -22,15 +22,12 @@ HFONT RichEditFont(HWND control, HDC dc) {
   return CreateFontIndirectW(&description);
 }
 
-}  // namespace
-
-extern "C" __declspec(dllexport) DWORD WINAPI ProbeLabels(void* parameter) {
-  auto& probe = *static_cast<LabelProbe*>(parameter);
+// Runs in the dialog's thread, which owns the controls and their fonts.
+void ProbeLabels(LabelProbe& probe) {
   HDC dc = CreateCompatibleDC(nullptr);
   for (int i = 0; i < probe.count; ++i) {
     LabelFont& label = probe.labels[i];
     HWND control = GetDlgItem(probe.dialog, label.id);
-    // Sent to the window's own thread, which owns the font.
     auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
     HFONT made = font ? nullptr : RichEditFont(control, dc);
     if (made) font = made;
@@ -51,5 +48,29 @@ extern "C" __declspec(dllexport) DWORD WINAPI ProbeLabels(void* parameter) {
     if (made) DeleteObject(made);
   }
   DeleteDC(dc);
-  return 0;
+  probe.answered = TRUE;
+}
+
+// Probes into the mapping of the test with process id `test`.
+void Answer(DWORD test) {
+  wchar_t name[64];
+  ProbeMappingName(test, name);
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, name);
+  if (!mapping) return;
+  if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(LabelProbe))) {
+    ProbeLabels(*static_cast<LabelProbe*>(view));
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
+}
+
+}  // namespace
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK ProbeHook(int code, WPARAM wparam,
+                                                           LPARAM lparam) {
+  static const UINT message = RegisterWindowMessageW(kProbeMessage);
+  const auto& call = *reinterpret_cast<const CWPSTRUCT*>(lparam);
+  if (code == HC_ACTION && call.message == message)
+    Answer(DWORD(call.wParam));
+  return CallNextHookEx(nullptr, code, wparam, lparam);
 }

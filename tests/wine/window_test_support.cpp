@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 std::wstring ProductExe() { return WindowsPathOf(PRODUCT_EXE); }
 
@@ -173,73 +172,89 @@ void LabelPictures::Keep(const std::string& name, HWND window, const RECT& area,
 
 namespace {
 
-// Runs `start` with `parameter` as a thread of `process` and waits for it;
-// the thread's exit code, or nothing.
-std::optional<DWORD> RunThreadIn(HANDLE process, LPTHREAD_START_ROUTINE start, void* parameter) {
-  HANDLE thread = CreateRemoteThread(process, nullptr, 0, start, parameter, 0, nullptr);
-  if (!thread) return std::nullopt;
-  DWORD code = 0;
-  const bool ended = WaitForSingleObject(thread, driver::kPatience) == WAIT_OBJECT_0 &&
-                     GetExitCodeThread(thread, &code);
-  CloseHandle(thread);
-  if (!ended) return std::nullopt;
-  return code;
-}
-
-// Memory in another process, freed when the object goes.
-class RemoteCopy {
+// A hook set on another thread, taken off when the object goes.
+class Hook {
  public:
-  RemoteCopy(HANDLE process, const void* bytes, size_t size)
-      : process_(process), at_(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {
-    if (at_ && !WriteProcessMemory(process, at_, bytes, size, nullptr)) at_ = nullptr;
+  Hook(int id, HOOKPROC procedure, HMODULE module, DWORD thread)
+      : hook_(SetWindowsHookExW(id, procedure, module, thread)) {}
+  ~Hook() {
+    if (hook_) UnhookWindowsHookEx(hook_);
   }
-  ~RemoteCopy() {
-    if (at_) VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
-  }
-  RemoteCopy(const RemoteCopy&) = delete;
-  RemoteCopy& operator=(const RemoteCopy&) = delete;
+  Hook(const Hook&) = delete;
+  Hook& operator=(const Hook&) = delete;
 
-  void* at() const { return at_; }
+  explicit operator bool() const { return hook_ != nullptr; }
 
  private:
-  HANDLE process_;
-  void* at_;
+  HHOOK hook_;
+};
+
+// A LabelProbe in memory that another process can open by the name.
+class SharedProbe {
+ public:
+  explicit SharedProbe(const wchar_t* name)
+      : mapping_(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    sizeof(LabelProbe), name)),
+        view_(mapping_ ? static_cast<LabelProbe*>(
+                             MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, sizeof(LabelProbe)))
+                       : nullptr) {}
+  ~SharedProbe() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+  }
+  SharedProbe(const SharedProbe&) = delete;
+  SharedProbe& operator=(const SharedProbe&) = delete;
+
+  LabelProbe* get() const { return view_; }
+
+ private:
+  HANDLE mapping_;
+  LabelProbe* view_;
 };
 
 }  // namespace
 
 bool ProbeInside(const driver::Program& product, LabelProbe& probe) {
-  const std::wstring library = WindowsPathOf(LABEL_PROBE_DLL);
-  // Where the entry lies in the library; the product loads it at its own
-  // address, system libraries such as kernel32 at the same one as here.
-  HMODULE here = LoadLibraryW(library.c_str());
-  if (!here) return false;
-  const auto entry = reinterpret_cast<const char*>(GetProcAddress(here, kProbeEntry));
-  const ptrdiff_t offset = entry - reinterpret_cast<const char*>(here);
-  FreeLibrary(here);
-  if (!entry) return false;
-
-  HANDLE process = OpenProcess(PROCESS_CREATE_THREAD | PROCESS_QUERY_INFORMATION |
-                                   PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE,
-                               FALSE, product.process_id());
-  if (!process) return false;
-  bool done = false;
-  {
-    const RemoteCopy name(process, library.c_str(), (library.size() + 1) * sizeof(wchar_t));
-    const auto load = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "LoadLibraryW")));
-    // On 32-bit Windows the thread's exit code is the whole module handle.
-    const std::optional<DWORD> there = name.at() ? RunThreadIn(process, load, name.at()) : std::nullopt;
-    const RemoteCopy shared(process, &probe, sizeof probe);
-    if (there && *there && shared.at()) {
-      const auto start = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-          reinterpret_cast<void*>(static_cast<uintptr_t>(*there) + offset));
-      done = RunThreadIn(process, start, shared.at()) &&
-             ReadProcessMemory(process, shared.at(), &probe, sizeof probe, nullptr);
-    }
+  DWORD owner = 0;
+  const DWORD thread = GetWindowThreadProcessId(probe.dialog, &owner);
+  if (!thread || owner != product.process_id()) {
+    ADD_FAILURE() << "the dialog is not the product's";
+    return false;
   }
-  CloseHandle(process);
-  return done;
+  wchar_t name[64];
+  ProbeMappingName(GetCurrentProcessId(), name);
+  const SharedProbe shared(name);
+  if (!shared.get()) {
+    ADD_FAILURE() << "no mapping for the probe: " << GetLastError();
+    return false;
+  }
+  *shared.get() = probe;
+  shared.get()->answered = FALSE;
+
+  HMODULE library = LoadLibraryW(WindowsPathOf(LABEL_PROBE_DLL).c_str());
+  if (!library) {
+    ADD_FAILURE() << "label_probe.dll does not load: " << GetLastError();
+    return false;
+  }
+  {
+    const auto procedure = reinterpret_cast<HOOKPROC>(
+        reinterpret_cast<void*>(GetProcAddress(library, kProbeHook)));
+    // The product loads the library when its thread first calls the hook.
+    const Hook hook(WH_CALLWNDPROC, procedure, library, thread);
+    DWORD_PTR result = 0;
+    if (!procedure || !hook)
+      ADD_FAILURE() << "no hook on the product's thread: " << GetLastError();
+    else if (!SendMessageTimeoutW(probe.dialog, RegisterWindowMessageW(kProbeMessage),
+                                  GetCurrentProcessId(), 0, SMTO_ABORTIFHUNG, driver::kPatience,
+                                  &result))
+      ADD_FAILURE() << "the product did not take the probe's message: " << GetLastError();
+    else if (!shared.get()->answered)
+      ADD_FAILURE() << "the probe did not answer from inside the product";
+  }
+  FreeLibrary(library);
+  if (!shared.get()->answered) return false;
+  probe = *shared.get();
+  return true;
 }
 
 namespace {

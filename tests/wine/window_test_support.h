@@ -68,8 +68,10 @@ class WriteProtected {
 // pixels, row by row.
 std::vector<uint32_t> PicturePixels(int number, const RECT& area);
 
-// Fills in `probe` from inside the running product: label_probe.dll is
-// loaded into it and its entry run there. False when that could not be done.
+// Fills in `probe` from inside the running product: label_probe.dll's hook,
+// set on the thread of `probe.dialog`, reads the controls' fonts there when
+// the dialog gets the probe's message. Every wait has a time limit; false
+// (and the test failed) when the probe did not answer.
 bool ProbeInside(const driver::Program& product, LabelProbe& probe);
 
 // What the screen shows of a rectangle of the window's client area, once it
