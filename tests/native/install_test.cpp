@@ -1,4 +1,3 @@
-#include "game_status.h"
 #include "install.h"
 
 #include <sys/stat.h>
@@ -6,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "cp1251.h"
+#include "game_status.h"
 #include "le.h"
 #include "recording_platform.h"
 #include "restore.h"
@@ -246,6 +248,41 @@ TEST(InstallAgain, AnArchiveCutByOneByteIsNotTakenForInstalled) {
   EXPECT_EQ(env.Snapshot(), installed);
   EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.Snapshot(), original);
+}
+
+}  // namespace
+
+namespace {
+
+// The offsets hold exactly 2^32 - 1: an archive that grows to that length
+// is installed, and one byte more is refused. Sparse archives.
+TEST(InstallLimit, AnArchiveThatGrowsToExactlyTheLargestOffsetIsInstalled) {
+  uint64_t appended = 0;
+  {
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(false);
+    const uint64_t before = std::filesystem::file_size(env.folder.HostPath(fixture::kSystemData));
+    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    appended = std::filesystem::file_size(env.folder.HostPath(fixture::kSystemData)) - before;
+  }
+  ASSERT_GT(appended, 0u);
+  for (const uint64_t grown : {0xFFFFFFFFull, 0x100000000ull}) {
+    SCOPED_TRACE(grown);
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(false);
+    const std::string system = env.folder.HostPath(fixture::kSystemData);
+    const uint64_t length = grown - appended;
+    ASSERT_EQ(truncate(system.c_str(), static_cast<off_t>(length)), 0);
+    const InstallResult result = InstallTranslation(env.platform());
+    if (grown == 0xFFFFFFFFull) {
+      EXPECT_EQ(result, InstallResult::Installed);
+      EXPECT_EQ(std::filesystem::file_size(system), grown);
+      EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    } else {
+      EXPECT_EQ(result, InstallResult::Failed);
+    }
+    EXPECT_EQ(std::filesystem::file_size(system), length);
+  }
 }
 
 }  // namespace
