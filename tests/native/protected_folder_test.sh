@@ -10,6 +10,9 @@ tool=$2
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 "$make_game" "$work/game" --dlc6
+# A copy the other user may run, wherever the build lies.
+cp "$tool" "$work/vlmskf-rus"
+tool=$work/vlmskf-rus
 cp -a "$work/game" "$work/original"
 chmod -R a+rX,go-w "$work"
 

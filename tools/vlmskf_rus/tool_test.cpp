@@ -66,7 +66,19 @@ class ToolTest : public ::testing::Test {
     std::vector<std::string> variables;  // set in the environment over the test's own
     std::string cwd;                     // the scratch folder unless given
     int out = -1;                        // standard output, else a file that Run reads
+    std::string tool = VLMSKF_RUS;       // the program run
   };
+
+  // A copy of the tool that another user may run wherever the build lies
+  // (a home folder that only its owner may enter, say).
+  std::string ToolForAnyUser() {
+    const std::string copy = scratch_.root() + "/.tool/vlmskf-rus";
+    std::filesystem::create_directories(scratch_.root() + "/.tool");
+    std::filesystem::copy_file(VLMSKF_RUS, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(scratch_.root() + "/.tool", std::filesystem::perms(0755));
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copy;
+  }
 
   pid_t Spawn(const std::vector<std::string>& args, const Launch& launch, const std::string& out,
               const std::string& err) {
@@ -79,7 +91,7 @@ class ToolTest : public ::testing::Test {
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
     std::vector<char*> argv;
     for (const std::string& a : launch.prefix) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(const_cast<char*>(VLMSKF_RUS));
+    argv.push_back(const_cast<char*>(launch.tool.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> variables = launch.variables;
@@ -191,6 +203,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
   Launch nobody;
   nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   nobody.cwd = game_.root();
+  nobody.tool = ToolForAnyUser();
   const auto here = Snapshot();
   for (const char* command : {"install", "remove", "status", "check-sets"}) {
     Outcome outcome = Run({command, "../другая игра"}, nobody);
@@ -832,11 +845,13 @@ TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
 // and writes nothing, and once it reads again the remove takes it back.
 TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
-  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  Launch nobody;
+  nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  nobody.tool = ToolForAnyUser();
   ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
   for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
     ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(Run({"install", Folder()}, Launch{nobody}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
@@ -844,26 +859,26 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
 
   // Nothing is changed while one backup cannot be read.
   const auto translated = Snapshot();
-  Outcome removed = Run({"remove", Folder()}, Launch{nobody});
+  Outcome removed = Run({"remove", Folder()}, nobody);
   EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
   EXPECT_EQ(removed.err, said +
                              "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
                              "Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.\n");
   EXPECT_EQ(Snapshot(), translated);
-  Outcome status = Run({"status", Folder()}, Launch{nobody});
+  Outcome status = Run({"status", Folder()}, nobody);
   EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается"),
             std::string::npos)
       << status.out;
 
   const auto before = Snapshot();
-  Outcome installed = Run({"install", Folder()}, Launch{nobody});
+  Outcome installed = Run({"install", Folder()}, nobody);
   EXPECT_EQ(installed.status, Code(ExitCode::Failed));
   EXPECT_EQ(installed.err, said + "Русификатор не установлен!\n");
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(fixture::ReadHostFile(dlc_backup), backup);
 
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0644), 0);
-  EXPECT_EQ(Run({"remove", Folder()}, Launch{nobody}).status, 0);
+  EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
   ExpectAll(ArchiveState::Original);
 }
 
