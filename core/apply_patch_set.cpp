@@ -165,21 +165,29 @@ void ArchivePatch::DiscardBackup() {
   platform_.DeleteFile(BackupPath(path_));
 }
 
+bool ArchivePatch::ShowWhyNot(Ready ready) const {
+  switch (ready) {
+    case Ready::Go:
+    case Ready::AsRecorded: break;
+    case Ready::Unfinished: platform_.Message(texts::kAlreadyInstalled); break;
+    case Ready::BackupUnreadable: ShowCannotOpenBackup(platform_, BackupPath(path_)); break;
+    case Ready::TranslatedWithoutBackup:
+      platform_.Message(texts::kTranslatedWithoutBackupPrefix.str() + archive_.name +
+                        texts::kTranslatedWithoutBackupSuffix.str());
+      break;
+    case Ready::CannotOpen: return ShowCannotOpen(platform_, path_, Access::Write, open_failure_);
+  }
+  return false;
+}
+
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path) {
   ArchivePatch patch(platform, archive, set, path);
-  switch (patch.Open()) {
-    case ArchivePatch::Ready::Go: break;
-    case ArchivePatch::Ready::AsRecorded: return true;
-    case ArchivePatch::Ready::Unfinished: platform.Message(texts::kAlreadyInstalled); return false;
-    case ArchivePatch::Ready::BackupUnreadable: ShowCannotOpenBackup(platform, BackupPath(path)); return false;
-    case ArchivePatch::Ready::TranslatedWithoutBackup:
-      platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + archive.name +
-                       texts::kTranslatedWithoutBackupSuffix.str());
-      return false;
-    case ArchivePatch::Ready::CannotOpen:
-      ShowCannotOpen(platform, path, Access::Write, patch.open_failure());
-      return false;
+  const ArchivePatch::Ready ready = patch.Open();
+  if (ready == ArchivePatch::Ready::AsRecorded) return true;
+  if (ready != ArchivePatch::Ready::Go) {
+    patch.ShowWhyNot(ready);
+    return false;
   }
   patch.WriteBackup();
   patch.Change();

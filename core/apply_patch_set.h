@@ -25,13 +25,14 @@ class ArchivePatch {
     // It holds our translation already, and no backup leads it back: a
     // second translation over it would be taken for its original.
     TranslatedWithoutBackup,
-    CannotOpen,  // see open_failure()
+    CannotOpen,  // for the reason ShowWhyNot tells
   };
   // Opens the archive for update and judges a backup beside it.
   Ready Open();
-  FileErrorKind open_failure() const { return open_failure_; }
+  // Says why an archive that is not ready stops the install, naming it and
+  // what to do; true when it is for want of the right to write.
+  bool ShowWhyNot(Ready ready) const;
   const std::string& path() const { return path_; }
-  const std::string& name() const { return archive_.name; }
 
   // Writes the whole backup and has it on the disk; the archive is not
   // touched. A file error deletes what was written of it and goes on up.

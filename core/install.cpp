@@ -89,22 +89,10 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
   for (Job* job : order) patches.emplace_back(platform, job->archive, job->set, job->target->path);
   std::vector<ArchivePatch*> changing;
   for (ArchivePatch& patch : patches) {
-    switch (patch.Open()) {
-      case ArchivePatch::Ready::Go: changing.push_back(&patch); break;
-      case ArchivePatch::Ready::AsRecorded: break;
-      case ArchivePatch::Ready::Unfinished:
-        platform.Message(texts::kAlreadyInstalled);
-        return InstallResult::Failed;
-      case ArchivePatch::Ready::BackupUnreadable:
-        ShowCannotOpenBackup(platform, BackupPath(patch.path()));
-        return InstallResult::Failed;
-      case ArchivePatch::Ready::TranslatedWithoutBackup:
-        platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + patch.name() +
-                         texts::kTranslatedWithoutBackupSuffix.str());
-        return InstallResult::Failed;
-      case ArchivePatch::Ready::CannotOpen:
-        return Refused(platform, patch.path(), Access::Write, patch.open_failure());
-    }
+    const ArchivePatch::Ready ready = patch.Open();
+    if (ready == ArchivePatch::Ready::Go) changing.push_back(&patch);
+    else if (ready != ArchivePatch::Ready::AsRecorded)
+      return patch.ShowWhyNot(ready) ? InstallResult::NotPermitted : InstallResult::Failed;
   }
 
   size_t written = 0;

@@ -228,7 +228,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
                                    texts::kStillTranslatedSuffix.str());
       report = false;
       translation_left = true;
-    } else if (failed.count(t->path) && platform.FileExists(t->path)) {
+    } else {
       failed.erase(t->path);
     }
   }
