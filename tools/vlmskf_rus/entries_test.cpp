@@ -1,10 +1,5 @@
 // vlmskf-rus entries and extract run as a translator runs them: a separate
 // process, judged by its exit status, its two output streams and the files.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 
@@ -13,18 +8,13 @@
 #include "game_fixture.h"
 #include "patch_set.h"
 #include "set_packer.h"
-
-extern char** environ;
+#include "tool_run.h"
 
 using fixture::Bytes;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using tool_run::Outcome;
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes BytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
@@ -42,25 +32,9 @@ class EntriesTest : public ::testing::Test {
   }
 
   Outcome Run(const std::vector<std::string>& args) {
-    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, scratch_.root().c_str());
-    std::vector<char*> argv{const_cast<char*>(VLMSKF_RUS)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    Outcome outcome;
-    if (posix_spawn(&pid, VLMSKF_RUS, &actions, nullptr, argv.data(), environ) == 0) {
-      int status;
-      if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) outcome.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = Text(fixture::ReadHostFile(out));
-    outcome.err = Text(fixture::ReadHostFile(err));
-    return outcome;
+    tool_run::Launch launch;
+    launch.cwd = scratch_.root();
+    return tool_run::Run(args, launch, scratch_.root());
   }
 
   std::map<std::string, Bytes> Snapshot() const {

@@ -22,18 +22,13 @@
 #include "le.h"
 #include "posix_platform.h"
 #include "startup.h"
-
-extern char** environ;
+#include "tool_run.h"
 
 using fixture::Bytes;
 
 namespace {
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using tool_run::Outcome;
 
 std::string Slurp(const std::string& path) {
   Bytes bytes = fixture::ReadHostFile(path);
@@ -60,14 +55,7 @@ class ToolTest : public ::testing::Test {
       originals_[path] = game_.Read(path);
   }
 
-  // How a run is started besides its arguments.
-  struct Launch {
-    std::vector<std::string> prefix;     // a program that runs the tool, with its arguments
-    std::vector<std::string> variables;  // set in the environment over the test's own
-    std::string cwd;                     // the scratch folder unless given
-    int out = -1;                        // standard output, else a file that Run reads
-    std::string tool = VLMSKF_RUS;       // the program run
-  };
+  using Launch = tool_run::Launch;
 
   // A copy of the tool that another user may run wherever the build lies
   // (a home folder that only its owner may enter, say).
@@ -80,54 +68,20 @@ class ToolTest : public ::testing::Test {
     return copy;
   }
 
-  pid_t Spawn(const std::vector<std::string>& args, const Launch& launch, const std::string& out,
+  // Started in the scratch folder unless the launch says otherwise.
+  pid_t Spawn(const std::vector<std::string>& args, Launch launch, const std::string& out,
               const std::string& err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (launch.out >= 0) posix_spawn_file_actions_adddup2(&actions, launch.out, 1);
-    else posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string cwd = launch.cwd.empty() ? scratch_.root() : launch.cwd;
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    std::vector<char*> argv;
-    for (const std::string& a : launch.prefix) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(const_cast<char*>(launch.tool.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<std::string> variables = launch.variables;
-    for (char** v = environ; *v; ++v) {
-      const std::string_view variable = *v;
-      bool overridden = false;
-      for (const std::string& mine : launch.variables)
-        overridden |= variable.substr(0, variable.find('=') + 1) == mine.substr(0, mine.find('=') + 1);
-      if (!overridden) variables.emplace_back(variable);
-    }
-    std::vector<char*> envp;
-    for (std::string& v : variables) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    if (launch.cwd.empty()) launch.cwd = scratch_.root();
+    return tool_run::Spawn(args, launch, out, err);
   }
 
-  static int Wait(pid_t pid) {
-    int status;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) return WEXITSTATUS(status);
-    return -1;
-  }
+  static int Wait(pid_t pid) { return tool_run::Wait(pid); }
 
   Outcome Run(const std::vector<std::string>& args) { return Run(args, Launch()); }
 
-  Outcome Run(const std::vector<std::string>& args, const Launch& launch) {
-    const std::string out = scratch_.root() + "/.out", err = scratch_.root() + "/.err";
-    Outcome outcome;
-    outcome.status = Wait(Spawn(args, launch, out, err));
-    if (launch.out < 0) outcome.out = Slurp(out);
-    outcome.err = Slurp(err);
-    std::filesystem::remove(out);
-    std::filesystem::remove(err);
-    return outcome;
+  Outcome Run(const std::vector<std::string>& args, Launch launch) {
+    if (launch.cwd.empty()) launch.cwd = scratch_.root();
+    return tool_run::Run(args, launch, scratch_.root());
   }
 
   std::string Folder() const { return game_.root(); }
