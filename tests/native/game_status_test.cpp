@@ -10,7 +10,7 @@
 
 #include "catalogue.h"
 #include "install.h"
-#include "recording_platform.h"
+#include "obstacle_platform.h"
 #include "restore.h"
 #include "test_env.h"
 
@@ -237,20 +237,12 @@ namespace {
 // game holding it, no rights): the status says the remove cannot take its
 // way back now, and the remove then fails, changing nothing, as foretold.
 TEST(GameStatus, AWayBackTheRemoveCannotTakeNowIsToldSo) {
-  class Unwritable : public RecordingPlatform {
-   public:
-    using RecordingPlatform::RecordingPlatform;
-    Opened OpenSharedUpdate(const std::string& path) override {
-      if (path == fixture::kGameData) return FileErrorKind::AccessDenied;
-      return RecordingPlatform::OpenSharedUpdate(path);
-    }
-  };
   TestEnv env{ShippedSets(SETS_DIR)};
   env.folder.AddGame(false);
   const auto original = env.Snapshot();
   Install(env);
   const auto installed = env.Snapshot();
-  Unwritable held(env.platform());
+  ObstaclePlatform held(env.platform(), fixture::kGameData, FileErrorKind::AccessDenied);
   EXPECT_STREQ(Name(StatusOf(GameStatus(held), fixture::kGameData)), "not writable");
   EXPECT_NE(Verdict(GameStatus(held)), GameVerdict::Translated);
   EXPECT_EQ(RemoveTranslation(held), RemoveResult::NotPermitted);

@@ -7,6 +7,7 @@
 #include "cp1251.h"
 #include "install.h"
 #include "le.h"
+#include "obstacle_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
 #include "test_env.h"
@@ -23,32 +24,6 @@ const std::u16string kCloseTheGame = u".\r\nЗакройте игру и её л
 const std::u16string kNoRights =
     u": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
     u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры).";
-
-// Refuses to open one file, as the host does when another program holds
-// it or the user may not write it; a backup it may not create as well.
-class Obstacle : public RecordingPlatform {
- public:
-  Obstacle(Platform& inner, std::string path, FileErrorKind why)
-      : RecordingPlatform(inner), path_(std::move(path)), why_(why) {}
-
-  // The game lets others read its archives.
-  Opened OpenSharedRead(const std::string& path) override {
-    if (path == path_ && path.find(".jbak") != std::string::npos) return why_;
-    return RecordingPlatform::OpenSharedRead(path);
-  }
-  Opened OpenSharedUpdate(const std::string& path) override {
-    if (path == path_) return why_;
-    return RecordingPlatform::OpenSharedUpdate(path);
-  }
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override {
-    if (path == path_) throw FileError(why_, cp1251::ToUtf16(path));
-    return RecordingPlatform::CreateForWriting(path);
-  }
-
- private:
-  std::string path_;
-  FileErrorKind why_;
-};
 
 struct Case {
   const char* path;
@@ -77,7 +52,7 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     TestEnv env{ShippedSets(SETS_DIR)};
     env.folder.AddGame(true);
     const auto before = env.Snapshot();
-    Obstacle obstacle(env.platform(), c.path, c.why);
+    ObstaclePlatform obstacle(env.platform(), c.path, c.why);
     const InstallResult expected =
         c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted : InstallResult::Failed;
     EXPECT_EQ(InstallTranslation(obstacle), expected);
@@ -111,7 +86,7 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
     const auto installed = env.Snapshot();
 
-    Obstacle obstacle(env.platform(), c.path, c.why);
+    ObstaclePlatform obstacle(env.platform(), c.path, c.why);
     const RemoveResult expected =
         c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
     EXPECT_EQ(RemoveTranslation(obstacle), expected);

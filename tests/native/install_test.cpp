@@ -10,6 +10,7 @@
 #include "cp1251.h"
 #include "game_status.h"
 #include "le.h"
+#include "obstacle_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
 #include "test_env.h"
@@ -181,17 +182,9 @@ TEST_F(InstallTest, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
 // game data archive's, which comes first, and once the game is closed the
 // install goes through.
 TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
-  class HeldByTheGame : public RecordingPlatform {
-   public:
-    using RecordingPlatform::RecordingPlatform;
-    Opened OpenSharedUpdate(const std::string& path) override {
-      if (path == fixture::kSystemData) return FileErrorKind::SharingViolation;
-      return RecordingPlatform::OpenSharedUpdate(path);
-    }
-  };
   env.folder.AddGame(false);
   const auto before = env.Snapshot();
-  HeldByTheGame held(env.platform());
+  ObstaclePlatform held(env.platform(), fixture::kSystemData, FileErrorKind::SharingViolation);
   EXPECT_EQ(InstallTranslation(held), InstallResult::Failed);
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
