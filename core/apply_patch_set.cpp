@@ -175,7 +175,7 @@ bool ArchivePatch::ShowWhyNot(Ready ready) const {
       platform_.Message(texts::kTranslatedWithoutBackupPrefix.str() + archive_.name +
                         texts::kTranslatedWithoutBackupSuffix.str());
       break;
-    case Ready::CannotOpen: return ShowCannotOpen(platform_, path_, Access::Write, open_failure_);
+    case Ready::CannotOpen: return ShowCannotOpen(platform_, path_, open_failure_);
   }
   return false;
 }

@@ -6,14 +6,11 @@ std::string ShownPath(const std::string& path) {
   return path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
 }
 
-bool ShowCannotOpen(Platform& platform, const std::string& path, Access access, FileErrorKind why) {
-  const std::string shown = ShownPath(path);
+bool ShowCannotOpen(Platform& platform, const std::string& path, FileErrorKind why) {
   const bool not_permitted = why == FileErrorKind::AccessDenied;
-  std::string text = access == Access::Write ? texts::kCannotOpenForWritingPrefix.str()
-                                             : texts::kCannotOpenForReadingPrefix.str();
-  text += shown;
+  std::string text = texts::kCannotOpenForWritingPrefix.str() + ShownPath(path);
   if (not_permitted)
-    text += access == Access::Write ? texts::kNoWriteAccessSuffix.str() : texts::kNoReadAccessSuffix.str();
+    text += texts::kNoWriteAccessSuffix.str();
   else if (why == FileErrorKind::NotAFile || why == FileErrorKind::Link)
     text += texts::kNotAFileSuffix.str();
   else if (why == FileErrorKind::ReadOnlyFile)

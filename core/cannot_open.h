@@ -7,9 +7,7 @@
 // A catalogue path as the player reads it: "data\GAME00000.pac".
 std::string ShownPath(const std::string& path);
 
-enum class Access { Read, Write };
-
-// Names a game file that would not open, says why as far as the host told
-// (another program holds it, or this user may not use it) and what to do.
-// True when the reason is a want of permission.
-bool ShowCannotOpen(Platform& platform, const std::string& path, Access access, FileErrorKind why);
+// Names a game file that would not open for writing, says why as far as
+// the host told (another program holds it, or this user may not write it)
+// and what to do. True when the reason is a want of permission.
+bool ShowCannotOpen(Platform& platform, const std::string& path, FileErrorKind why);

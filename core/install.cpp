@@ -21,8 +21,8 @@ bool InUseOrNotPermitted(FileErrorKind kind) {
          kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
 }
 
-InstallResult Refused(Platform& platform, const std::string& path, Access access, FileErrorKind why) {
-  return ShowCannotOpen(platform, path, access, why) ? InstallResult::NotPermitted : InstallResult::Failed;
+InstallResult Refused(Platform& platform, const std::string& path, FileErrorKind why) {
+  return ShowCannotOpen(platform, path, why) ? InstallResult::NotPermitted : InstallResult::Failed;
 }
 
 struct Job {
@@ -50,7 +50,7 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
       continue;
     }
     Opened archive = platform.OpenSharedUpdate(t->path);
-    if (!archive) return Refused(platform, t->path, Access::Write, archive.failure());
+    if (!archive) return Refused(platform, t->path, archive.failure());
     const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(t->path));
     archive->Close();
     // Unread, it may still be the only way back: it is never replaced.
@@ -71,7 +71,7 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
         ShowCannotOpenBackup(platform, BackupPath(targets[i]->path));
         return InstallResult::Failed;
       case PutBack::CannotOpenArchive:
-        return Refused(platform, targets[i]->path, Access::Write, FileErrorKind::Generic);
+        return Refused(platform, targets[i]->path, FileErrorKind::Generic);
     }
   }
   return std::nullopt;
@@ -103,7 +103,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
     // A backup that may not be made is told as an archive that may not be
     // opened; a full disk and the like in the host's own words.
     if (!InUseOrNotPermitted(error.kind())) throw;
-    return Refused(platform, BackupPath(changing[written]->path()), Access::Write, error.kind());
+    return Refused(platform, BackupPath(changing[written]->path()), error.kind());
   }
 
   for (size_t i = 0; i < changing.size(); ++i) {

@@ -190,7 +190,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
     }
     if (WorthARetry(why)) {
       if (backup_failed) ShowCannotOpenBackup(platform, backup_path);
-      else ShowCannotOpen(platform, path, Access::Write, why);
+      else ShowCannotOpen(platform, path, why);
       return why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
     }
     if (report && backup_failed)
@@ -199,7 +199,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
       platform.Message(texts::kGameFileMissingPrefix.str() + ShownPath(path) +
                        texts::kGameFileMissingSuffix.str());
     else if (report)
-      ShowCannotOpen(platform, path, Access::Write, why);
+      ShowCannotOpen(platform, path, why);
     report = false;
     failed.insert(path);
   }

@@ -29,12 +29,8 @@ inline constexpr cp1251::Text kTooLargeSuffix{
 inline constexpr cp1251::Text kCannotOpenForWritingPrefix{u8"Не удалось открыть для записи файл "};
 inline constexpr cp1251::Text kCannotOpenForWritingSuffix{
     u8".\r\nЗакройте игру и её лаунчер и попробуйте ещё раз."};
-inline constexpr cp1251::Text kCannotOpenForReadingPrefix{u8"Не удалось открыть для чтения файл "};
 inline constexpr cp1251::Text kNoWriteAccessSuffix{
     u8": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
-    u8"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."};
-inline constexpr cp1251::Text kNoReadAccessSuffix{
-    u8": нет прав на чтение.\r\n"
     u8"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры)."};
 inline constexpr cp1251::Text kNotAFileSuffix{
     u8": на его месте не обычный файл (папка, ссылка или устройство).\r\n"
@@ -78,7 +74,7 @@ inline constexpr cp1251::Text kNothingToRemove{
     u8"Русификатор не установлен: удалять нечего."};
 inline constexpr cp1251::Text kRemoveNothingChanged{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-    u8"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз."};
+    u8"Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз."};
 inline constexpr cp1251::Text kRemoveNotPermitted{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."};

@@ -249,7 +249,14 @@ void CVlmSkf_rusDlg::OnInstall() {
   {
     const GameFolderLock lock(platform_);
     if (!lock.taken()) return;
-    result = InstallTranslation(platform_);
+    try {
+      result = InstallTranslation(platform_);
+    } catch (...) {
+      // The window stays open for the error's message: Remove follows what
+      // the run left, the backups of an install it could not undo among it.
+      EnableForGameFolder();
+      throw;
+    }
   }
   if (result == InstallResult::NotPermitted) {
     InstallAsAdministrator();

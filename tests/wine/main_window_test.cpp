@@ -652,7 +652,7 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
        ArchiveState::Patched},
       {"remove", kRemove,
        L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-       L"Закройте игру и её лаунчер и нажмите «Удалить» ещё раз.",
+       L"Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.",
        L"Удаление успешно произведено!", ArchiveState::Original},
   };
   for (const Case& c : cases) {
