@@ -38,25 +38,32 @@ void Unpatch(PackArchive& archive, const std::vector<SavedFields>& saved) {
     std::memcpy(archive.header.data() + s->record_pos + kRecordSizeA, s->bytes, sizeof s->bytes);
 }
 
-// Small replacements go out together, large ones straight from the
-// embedded data, so a translation of thousands of files costs a handful of
-// writes without copying the fonts.
+// Small replacements go out together, in one gather write of up to 1 MiB,
+// large ones each in a write of its own, all straight from the embedded
+// data: a translation of thousands of files costs a handful of writes and
+// no copy. The pages of the set that each write sent go back to the host.
 void WriteAppended(File& file, const PatchSet& set) {
-  std::vector<uint8_t> gathered;
+  std::vector<ByteView> gathered;
+  size_t gathered_size = 0;
+  auto write_gathered = [&] {
+    if (gathered.empty()) return;
+    file.WriteGather(gathered);
+    set.LetGo(gathered.front().data, gathered.back().data + gathered.back().size);
+    gathered.clear();
+    gathered_size = 0;
+  };
   for (const PatchEntry& p : set.entries) {
     if (p.target == -1) continue;
-    if (gathered.size() + p.length > kGatherSize && !gathered.empty()) {
-      file.Write(gathered.data(), static_cast<uint32_t>(gathered.size()));
-      gathered.clear();
-    }
+    if (gathered_size + p.length > kGatherSize) write_gathered();
     if (p.length >= kGatherSize) {
       file.Write(p.data, p.length);
+      set.LetGo(p.data, p.data + p.length);
       continue;
     }
-    if (gathered.capacity() == 0) gathered.reserve(kGatherSize);
-    gathered.insert(gathered.end(), p.data, p.data + p.length);
+    gathered.push_back({p.data, p.length});
+    gathered_size += p.length;
   }
-  if (!gathered.empty()) file.Write(gathered.data(), static_cast<uint32_t>(gathered.size()));
+  write_gathered();
 }
 
 // Puts the archive back as it was opened, in the remove's order: the old
@@ -150,6 +157,9 @@ void ArchivePatch::Change() {
     throw;
   }
   file_.reset();
+  // From here on only the backup leads the archive back.
+  archive_.ReleaseTable();
+  std::vector<SavedFields>().swap(saved_);
 }
 
 bool ArchivePatch::PutBack() {

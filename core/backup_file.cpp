@@ -109,13 +109,15 @@ void BackupWriter::WriteHead(uint32_t unpatched_length, const std::vector<uint8_
 }
 
 void BackupWriter::WriteTail(uint32_t patched_length, const std::vector<uint8_t>& header) {
-  std::vector<uint8_t> tail(4 + header.size() + kTrailerSize);
-  StoreLE32(tail.data(), patched_length);
-  std::memcpy(tail.data() + 4, header.data(), header.size());
-  uint8_t* trailer = tail.data() + 4 + header.size();
+  uint8_t length[4];
+  StoreLE32(length, patched_length);
+  uint8_t trailer[kTrailerSize];
   std::memcpy(trailer, kTrailerTag, sizeof kTrailerTag);
-  sum_.Update(tail.data(), 4 + header.size() + sizeof kTrailerTag);
+  sum_.Update(length, sizeof length);
+  sum_.Update(header.data(), header.size());
+  sum_.Update(kTrailerTag, sizeof kTrailerTag);
   const Sha256::Digest digest = sum_.Finish();
   std::memcpy(trailer + sizeof kTrailerTag, digest.data(), digest.size());
-  file_.Write(tail.data(), static_cast<uint32_t>(tail.size()));
+  const ByteView tail[] = {{length, sizeof length}, {header.data(), header.size()}, {trailer, kTrailerSize}};
+  file_.WriteGather(tail);
 }

@@ -82,3 +82,8 @@ void PackArchive::PointAt(uint32_t number, uint32_t length, uint32_t offset) {
   StoreLE32(r + 8, 0);
   StoreLE32(r + 12, offset);
 }
+
+void PackArchive::ReleaseTable() {
+  std::vector<uint8_t>().swap(header);
+  index_ = NameIndex();
+}

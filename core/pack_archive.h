@@ -75,6 +75,9 @@ class PackArchive {
   // Points the record at `length` bytes of uncompressed data at `offset`
   // in the data area.
   void PointAt(uint32_t number, uint32_t length, uint32_t offset);
+  // Frees the table and its index once the archive is written, so that an
+  // install holds no more than the tables it has yet to write.
+  void ReleaseTable();
 
   std::string name;
   std::string path;

@@ -6,6 +6,7 @@
 
 bool PatchSet::Parse(ByteView bytes) {
   entries.clear();
+  let_go_ = bytes.let_go;
   if (bytes.size < 4) return false;
   uint32_t count = LoadLE32(bytes.data);
   size_t pos = 4;
@@ -43,6 +44,9 @@ bool PatchSet::Load(Platform& platform, int resource_number, const PackArchive& 
   std::optional<ByteView> bytes = platform.EmbeddedData(resource_number);
   if (!bytes || !Parse(*bytes)) return false;
   Resolve(archive);
+  // Parsing read each record's head, and with it a page of every small
+  // replacement: they are read again only when written out.
+  LetGo(bytes->data, bytes->data + bytes->size);
   return true;
 }
 

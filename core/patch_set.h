@@ -29,6 +29,14 @@ class PatchSet {
   void Resolve(const PackArchive& archive);
   // The bytes that applying the set would append to its archive.
   uint64_t AppendedLength() const;
+  // Lets the host take back the pages of the set's bytes from `from` up to
+  // `to`, where it can; read again, they come back.
+  void LetGo(const uint8_t* from, const uint8_t* to) const {
+    if (let_go_ && from < to) let_go_(from, size_t(to - from));
+  }
 
   std::vector<PatchEntry> entries;
+
+ private:
+  void (*let_go_)(const uint8_t* data, size_t size) = nullptr;
 };

@@ -4,11 +4,23 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 
 #include "file_error.h"
+
+// Bytes that stay where they are; the embedded data as the host holds it.
+struct ByteView {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  // Set by a host that holds its embedded data in pages mapped from a
+  // file: lets the pages of [data, data + size) that were read go from
+  // memory (read again, they come back from the file). Null where the
+  // host cannot give them back.
+  void (*let_go)(const uint8_t* data, size_t size) = nullptr;
+};
 
 // An open file. Every operation but the destructor raises FileError when the
 // host reports a failure; the destructor closes silently, also while an
@@ -22,6 +34,13 @@ class File {
   // Writes all n bytes at the current position; a partial write raises
   // FileErrorKind::DiskFull.
   virtual void Write(const void* data, uint32_t n) = 0;
+  // Writes the pieces one after another at the current position, as Write
+  // would write them joined, each under 4 GiB. Here each piece goes
+  // through Write; a host that can hand the system several buffers in one
+  // call does so without joining them.
+  virtual void WriteGather(std::span<const ByteView> pieces) {
+    for (const ByteView& piece : pieces) Write(piece.data, static_cast<uint32_t>(piece.size));
+  }
   virtual void Seek(uint64_t position) = 0;
   virtual uint64_t Length() = 0;
   virtual void SetLength(uint64_t length) = 0;
@@ -60,11 +79,6 @@ class Opened {
  private:
   std::unique_ptr<File> file_;
   FileErrorKind failure_ = FileErrorKind::Generic;
-};
-
-struct ByteView {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
 };
 
 // Everything the installer needs from the host. Paths given as std::string

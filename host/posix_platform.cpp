@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/types.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -55,6 +58,42 @@ std::u16string FullPath(const std::string& host_path) {
   return cp1251::Utf8ToUtf16(full);
 }
 
+}  // namespace
+
+int WriteGathered(int fd, std::span<const ByteView> pieces, WritevCall writev_call) {
+  std::vector<iovec> left;
+  left.reserve(pieces.size());
+  for (const ByteView& piece : pieces)
+    if (piece.size > 0) left.push_back({const_cast<uint8_t*>(piece.data), piece.size});
+  for (size_t first = 0; first < left.size();) {
+    const int count = static_cast<int>(std::min<size_t>(IOV_MAX, left.size() - first));
+    ssize_t put = writev_call(fd, &left[first], count);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return -1;
+    // A call that stopped short leaves the rest of a piece for the next.
+    for (size_t done = size_t(put); done > 0;) {
+      const size_t part = std::min(done, left[first].iov_len);
+      left[first].iov_base = static_cast<uint8_t*>(left[first].iov_base) + part;
+      left[first].iov_len -= part;
+      done -= part;
+      if (left[first].iov_len == 0) ++first;
+    }
+  }
+  return 0;
+}
+
+void LetGoMappedPages(const uint8_t* data, size_t size) {
+  const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+  const uintptr_t from = (uintptr_t(data) + page - 1) / page * page;
+  const uintptr_t to = (uintptr_t(data) + size) / page * page;
+  if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
+namespace {
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::u16string full_path) : fd_(fd), full_path_(std::move(full_path)) {}
@@ -86,6 +125,14 @@ class PosixFile : public File {
       }
       if (put == 0) throw FileError(FileErrorKind::DiskFull, full_path_);
       done += static_cast<uint32_t>(put);
+    }
+  }
+
+  void WriteGather(std::span<const ByteView> pieces) override {
+    if (const int error = WriteGathered(fd_, pieces)) {
+      if (error < 0) throw FileError(FileErrorKind::DiskFull, full_path_);
+      errno = error;
+      Fail();
     }
   }
 

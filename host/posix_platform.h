@@ -1,12 +1,29 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <map>
 #include <memory>
+#include <span>
 #include <utility>
 
 #include "platform.h"
+
+using WritevCall = ssize_t (*)(int fd, const iovec* pieces, int count);
+
+// Writes every piece at fd's position, in as few writev calls as IOV_MAX
+// allows, and goes on after a call that wrote only part of them: 0 once
+// all are written, -1 when a call wrote nothing (the disk is full), else
+// the errno of the call that failed. writev_call stands for writev, so
+// that a test can hand in one that stops short.
+int WriteGathered(int fd, std::span<const ByteView> pieces, WritevCall writev_call = ::writev);
+
+// A ByteView's let_go for embedded data mapped read-only from a file (the
+// tool's own image, a set file the benchmark maps): the pages wholly
+// inside the bytes leave the process, and come back from the file if read
+// again. Pages it shares with bytes around it stay.
+void LetGoMappedPages(const uint8_t* data, size_t size);
 
 // The host for native tests and tools: files through POSIX calls, the
 // embedded data handed in by the caller, messages on standard error.

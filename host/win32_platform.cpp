@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
 #include "cp1251.h"
 
 namespace {
@@ -73,6 +75,21 @@ class Win32File : public File {
     DWORD put = 0;
     if (!WriteFile(handle_, data, n, &put, nullptr)) Fail();
     if (put != n) throw FileError(FileErrorKind::DiskFull, Utf16(full_path_));
+  }
+
+  // WriteFileGather takes only whole pages at page-aligned addresses, on a
+  // file opened with FILE_FLAG_NO_BUFFERING at sector-aligned positions:
+  // the embedded data and the tables lie anywhere and the writes end
+  // anywhere. So the pieces are joined here into one buffer, and go out in
+  // the one WriteFile that Write would make for them joined.
+  void WriteGather(std::span<const ByteView> pieces) override {
+    if (pieces.size() == 1) return Write(pieces[0].data, static_cast<uint32_t>(pieces[0].size));
+    size_t total = 0;
+    for (const ByteView& piece : pieces) total += piece.size;
+    std::vector<uint8_t> joined;
+    joined.reserve(total);
+    for (const ByteView& piece : pieces) joined.insert(joined.end(), piece.data, piece.data + piece.size);
+    Write(joined.data(), static_cast<uint32_t>(joined.size()));
   }
 
   void Seek(uint64_t position) override { MoveTo(position); }
@@ -324,6 +341,19 @@ bool Win32Platform::SetCurrentDirectory(const std::u16string& host_folder) {
   return SetCurrentDirectoryW(folder.c_str()) != 0;
 }
 
+namespace {
+
+// The resource section is part of the image, whose pages Windows reads in
+// from the executable and may drop again: VirtualUnlock, on pages that
+// were never locked, takes them out of the working set (it says so by
+// failing with ERROR_NOT_LOCKED), and a later read brings them back from
+// the file. Under Wine the call leaves them where they are.
+void LetGoImagePages(const uint8_t* data, size_t size) {
+  VirtualUnlock(const_cast<uint8_t*>(data), size);
+}
+
+}  // namespace
+
 std::optional<ByteView> Win32Platform::EmbeddedData(int number) {
   HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(number), L"DATA");
   if (!found) return std::nullopt;
@@ -331,7 +361,7 @@ std::optional<ByteView> Win32Platform::EmbeddedData(int number) {
   if (!loaded) return std::nullopt;
   const void* bytes = LockResource(loaded);
   if (!bytes) return std::nullopt;
-  return ByteView{static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, found)};
+  return ByteView{static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, found), LetGoImagePages};
 }
 
 void Win32Platform::Message(std::string_view text_1251) {

@@ -31,6 +31,14 @@ class FaultFile : public File {
     platform_.Wrote(path_, position_, data, n);
     position_ += n;
   }
+  // One write, as the system takes a gather write: the power-cut model
+  // tears it to a prefix of all its pieces, and the backup's new half and
+  // trailer, written so, never land without each other's bytes before.
+  void WriteGather(std::span<const ByteView> pieces) override {
+    std::vector<uint8_t> joined;
+    for (const ByteView& piece : pieces) joined.insert(joined.end(), piece.data, piece.data + piece.size);
+    Write(joined.data(), static_cast<uint32_t>(joined.size()));
+  }
   void Seek(uint64_t position) override {
     Check(FaultPlatform::Change::Other);
     inner_->Seek(position);

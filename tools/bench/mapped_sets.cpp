@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "posix_platform.h"
+
 MappedSets::MappedSets(const std::string& dir) {
   for (int number = 129; number <= 135; ++number) {
     const std::string path = dir + "/set" + std::to_string(number) + ".bin";
@@ -18,7 +20,7 @@ MappedSets::MappedSets(const std::string& dir) {
       bytes = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
     if (bytes == MAP_FAILED) throw std::runtime_error("cannot map " + path);
-    sets_[number] = {static_cast<const uint8_t*>(bytes), size_t(st.st_size)};
+    sets_[number] = {static_cast<const uint8_t*>(bytes), size_t(st.st_size), LetGoMappedPages};
   }
 }
 

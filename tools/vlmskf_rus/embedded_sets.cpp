@@ -1,6 +1,7 @@
 #include "embedded_sets.h"
 
 #include "le.h"
+#include "posix_platform.h"
 
 // Laid out by the generated embedded_sets.S: one row per set, the set's
 // bytes and its replacements' list lines pulled in from the packed files
@@ -20,7 +21,8 @@ std::map<int, ByteView> EmbeddedSets() {
   std::map<int, ByteView> sets;
   for (uint64_t i = 0; i < vlm_embedded_set_count; ++i) {
     const EmbeddedSetRow& row = vlm_embedded_sets[i];
-    sets[static_cast<int>(row.number)] = {row.begin, static_cast<size_t>(row.end - row.begin)};
+    sets[static_cast<int>(row.number)] = {row.begin, static_cast<size_t>(row.end - row.begin),
+                                          LetGoMappedPages};
   }
   return sets;
 }
