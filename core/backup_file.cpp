@@ -1,5 +1,6 @@
 #include "backup_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "le.h"
@@ -31,29 +32,31 @@ bool WholeTable(const std::vector<uint8_t>& header) {
   return header.size() == kArchiveHeadSize + kEntryRecordSize * count;
 }
 
-// The patcher rewrites the last four fields of a record and nothing else.
-bool OnlyReplacedFieldsDiffer(const std::vector<uint8_t>& old_header,
-                              const std::vector<uint8_t>& new_header) {
-  for (size_t i = 0; i < old_header.size(); ++i) {
-    if (old_header[i] == new_header[i]) continue;
-    if (i < kArchiveHeadSize || (i - kArchiveHeadSize) % kEntryRecordSize < kRecordSizeA)
-      return false;
+// The new header is read in pieces of whole records, so that a piece is
+// checked record by record, and the old and the new header are never held
+// both.
+constexpr uint32_t kPieceRecords = (1u << 20) / kEntryRecordSize;
+
+// The patcher rewrites the last four fields of a record and nothing else:
+// the head and the rest of each record are the same in both headers. The
+// piece starts `at` bytes into the header, on a record boundary.
+bool OnlyReplacedFieldsDiffer(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t at, uint32_t n) {
+  uint32_t i = 0;
+  if (at == 0) {
+    if (std::memcmp(old_bytes, new_bytes, kArchiveHeadSize) != 0) return false;
+    i = kArchiveHeadSize;
   }
+  for (; i < n; i += kEntryRecordSize)
+    if (std::memcmp(old_bytes + i, new_bytes + i, kRecordSizeA) != 0) return false;
   return true;
 }
 
 // The trailer after the fields read: the tag, and the digest of every byte
-// of the file before the digest.
-bool TrailerMatches(File& file, const Backup& b, const std::vector<uint8_t>& patched) {
+// of the file before the digest, fed to `sum` up to the tag.
+bool TrailerMatches(File& file, Sha256& sum) {
   uint8_t trailer[kTrailerSize];
   if (file.Read(trailer, kTrailerSize) != kTrailerSize) return false;
   if (std::memcmp(trailer, kTrailerTag, sizeof kTrailerTag) != 0) return false;
-  Sha256 sum;
-  AddNumber(sum, b.unpatched_length);
-  AddNumber(sum, b.header_size);
-  sum.Update(b.unpatched_header.data(), b.header_size);
-  AddNumber(sum, b.patched_length);
-  sum.Update(patched.data(), b.header_size);
   sum.Update(kTrailerTag, sizeof kTrailerTag);
   const Sha256::Digest digest = sum.Finish();
   return std::memcmp(trailer + sizeof kTrailerTag, digest.data(), digest.size()) == 0;
@@ -61,7 +64,7 @@ bool TrailerMatches(File& file, const Backup& b, const std::vector<uint8_t>& pat
 
 }  // namespace
 
-std::optional<Backup> ReadBackup(File& file) {
+std::optional<Backup> ReadBackup(File& file, NewHeaderPieces* beside) {
   const uint64_t length = file.Length();
   Backup b;
   file.Seek(0);
@@ -76,17 +79,34 @@ std::optional<Backup> ReadBackup(File& file) {
 
   const uint64_t fields_end = 12 + 2 * uint64_t(b.header_size);
   if (length < fields_end) return b;
-  if (!ReadNumber(file, b.patched_length)) return b;
-  std::vector<uint8_t> patched(b.header_size);
-  if (file.Read(patched.data(), b.header_size) != b.header_size) return b;
-  if (length > fields_end) {
-    // Cut inside the trailer: the install never got to the archive.
-    if (length < fields_end + kTrailerSize) return b;
-    if (length > fields_end + kTrailerSize || !TrailerMatches(file, b, patched)) return std::nullopt;
+  // Cut inside the trailer: the install never got to the archive.
+  if (length > fields_end && length < fields_end + kTrailerSize) return b;
+  if (length > fields_end + kTrailerSize) return std::nullopt;
+  const bool has_trailer = length > fields_end;
+  uint32_t patched_length;
+  if (!ReadNumber(file, patched_length)) return b;
+  Sha256 sum;
+  AddNumber(sum, b.unpatched_length);
+  AddNumber(sum, b.header_size);
+  sum.Update(b.unpatched_header.data(), b.header_size);
+  AddNumber(sum, patched_length);
+
+  if (beside && !beside->Begin(b.unpatched_length, patched_length)) beside = nullptr;
+  bool only_replaced = true;
+  const uint32_t most = kArchiveHeadSize + kPieceRecords * kEntryRecordSize;
+  std::vector<uint8_t> piece(std::min(b.header_size, most));
+  for (uint32_t at = 0; at < b.header_size;) {
+    const uint32_t n = std::min(at == 0 ? most : most - kArchiveHeadSize, b.header_size - at);
+    if (file.Read(piece.data(), n) != n) return b;
+    const uint8_t* old_bytes = b.unpatched_header.data() + at;
+    if (has_trailer) sum.Update(piece.data(), n);
+    only_replaced = only_replaced && OnlyReplacedFieldsDiffer(old_bytes, piece.data(), at, n);
+    if (beside) beside->Piece(old_bytes, piece.data(), n);
+    at += n;
   }
-  if (b.patched_length < b.unpatched_length || !OnlyReplacedFieldsDiffer(b.unpatched_header, patched))
-    return b;
-  b.patched_header = std::move(patched);
+  if (has_trailer && !TrailerMatches(file, sum)) return std::nullopt;
+  if (patched_length < b.unpatched_length || !only_replaced) return b;
+  b.patched_length = patched_length;
   b.complete = true;
   return b;
 }

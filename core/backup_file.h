@@ -20,7 +20,7 @@ inline constexpr uint32_t kTrailerSize = sizeof kTrailerTag + sizeof(Sha256::Dig
 // The file beside a patched archive from which it is put back byte for
 // byte. A complete one is 12 + 2 * header_size bytes long, and the trailer
 // after; the install writes it whole and flushes it before it touches the
-// archive.
+// archive. Only the old half is held: the new header is read in pieces.
 struct Backup {
   uint32_t unpatched_length = 0;
   uint32_t header_size = 0;
@@ -28,10 +28,21 @@ struct Backup {
   // False when the file ends after the old header, or what follows it is
   // not what an install writes: the install that wrote it never got to the
   // archive, since it flushes the whole backup before it touches that. The
-  // two fields below are then empty.
+  // length below is then 0.
   bool complete = false;
   uint32_t patched_length = 0;
-  std::vector<uint8_t> patched_header;
+};
+
+// Sees the new header as ReadBackup reads it, piece by piece, each piece
+// beside the old header's bytes at the same place. Pieces follow each
+// other from the header's start and end on record boundaries.
+class NewHeaderPieces {
+ public:
+  virtual ~NewHeaderPieces() = default;
+  // Once both lengths are read, before the first piece: false when the
+  // pieces are not wanted (they are read and checked all the same).
+  virtual bool Begin(uint32_t unpatched_length, uint32_t patched_length) = 0;
+  virtual void Piece(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n) = 0;
 };
 
 std::string BackupPath(const std::string& archive_path);
@@ -50,7 +61,10 @@ std::string BackupPath(const std::string& archive_path);
 // Fewer bytes than a trailer there are one cut short while it was written,
 // so only the old half counts; more bytes, or a trailer of the right size
 // without the tag, are damage and the backup is empty.
-std::optional<Backup> ReadBackup(File& file);
+//
+// The new header, when the file holds all of it, goes to `beside` piece by
+// piece before the verdict on the file is known.
+std::optional<Backup> ReadBackup(File& file, NewHeaderPieces* beside = nullptr);
 
 // Writes a backup as the install needs it: the head and the old header
 // before the table is patched in memory, the rest after.

@@ -18,10 +18,9 @@ std::string ShortName(const std::string& path) {
 ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string& backup_path) {
   std::unique_ptr<File> file = platform.OpenSharedRead(backup_path);
   if (!file) return ArchiveStatus::UnreadableBackup;
-  std::optional<Backup> backup = ReadBackup(*file);
+  const WayBack way = JudgeBackup(archive, *file);
   file->Close();
-  if (!backup) return ArchiveStatus::BadBackup;
-  switch (JudgeBackup(archive, *backup)) {
+  switch (way) {
     case WayBack::None: return ArchiveStatus::BadBackup;
     case WayBack::AsRecorded: return ArchiveStatus::Translated;
     case WayBack::Unfinished: return ArchiveStatus::Interrupted;

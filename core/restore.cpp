@@ -18,47 +18,104 @@ constexpr uint32_t kPiece = 1u << 20;
 
 }  // namespace
 
-WayBack JudgeBackup(File& archive, const Backup& b) {
-  const uint64_t length = archive.Length();
-  const bool at_old_length = length == b.unpatched_length;
-  const bool cut_short = b.complete && length >= b.unpatched_length && length <= b.patched_length;
-  if (!at_old_length && !cut_short) return WayBack::None;
+namespace {
 
-  bool is_old = true, is_new = b.complete, mixed = b.complete;
+// The archive's header read beside the backup's new one, piece by piece:
+// whether it is the old header, the new one, or (a header write cut short)
+// every byte the one or the other. Records that match either whole are
+// taken in one comparison each.
+class HeaderAgainstBackup : public NewHeaderPieces {
+ public:
+  explicit HeaderAgainstBackup(File& archive) : archive_(archive), length_(archive.Length()) {}
+
+  // The length first: a header is read only when the length could belong
+  // to the patched archive or to a change cut short.
+  bool Begin(uint32_t unpatched_length, uint32_t patched_length) override {
+    if (length_ != unpatched_length && (length_ < unpatched_length || length_ > patched_length)) {
+      is_old = is_new = mixed = false;
+      return false;
+    }
+    archive_.Seek(0);
+    return true;
+  }
+
+  void Piece(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t n) override {
+    if (!Open()) return;
+    piece_.resize(std::max<size_t>(piece_.size(), n));
+    if (archive_.Read(piece_.data(), n) != n) {
+      is_old = is_new = mixed = false;
+      return;
+    }
+    is_old = is_old && std::memcmp(piece_.data(), old_bytes, n) == 0;
+    is_new = is_new && std::memcmp(piece_.data(), new_bytes, n) == 0;
+    for (uint32_t at = 0; mixed && !is_old && !is_new && at < n; at += kEntryRecordSize)
+      mixed = EachByteOldOrNew(piece_.data() + at, old_bytes + at, new_bytes + at,
+                               std::min(kEntryRecordSize, n - at));
+  }
+
+  // Whether some verdict but None is still possible.
+  bool Open() const { return is_old || is_new || mixed; }
+
+  bool is_old = true, is_new = true, mixed = true;
+
+ private:
+  static bool EachByteOldOrNew(const uint8_t* bytes, const uint8_t* old_bytes, const uint8_t* new_bytes,
+                               uint32_t n) {
+    if (std::memcmp(bytes, old_bytes, n) == 0 || std::memcmp(bytes, new_bytes, n) == 0) return true;
+    for (uint32_t i = 0; i < n; ++i)
+      if (bytes[i] != old_bytes[i] && bytes[i] != new_bytes[i]) return false;
+    return true;
+  }
+
+  File& archive_;
+  const uint64_t length_;
+  std::vector<uint8_t> piece_;
+};
+
+// The archive's header against the old one alone, for a backup whose new
+// half does not count.
+bool IsOldHeader(File& archive, const Backup& b) {
   std::vector<uint8_t> piece(std::min(b.header_size, kPiece));
   archive.Seek(0);
   for (uint32_t done = 0; done < b.header_size;) {
     const uint32_t n = std::min(kPiece, b.header_size - done);
-    if (archive.Read(piece.data(), n) != n) return WayBack::None;
-    const uint8_t* old_bytes = b.unpatched_header.data() + done;
-    const uint8_t* new_bytes = b.complete ? b.patched_header.data() + done : nullptr;
-    is_old = is_old && std::memcmp(piece.data(), old_bytes, n) == 0;
-    is_new = is_new && std::memcmp(piece.data(), new_bytes, n) == 0;
-    for (uint32_t i = 0; mixed && !is_old && !is_new && i < n; ++i)
-      mixed = piece[i] == old_bytes[i] || piece[i] == new_bytes[i];
-    if (!is_old && !is_new && !mixed) return WayBack::None;
+    if (archive.Read(piece.data(), n) != n) return false;
+    if (std::memcmp(piece.data(), b.unpatched_header.data() + done, n) != 0) return false;
     done += n;
   }
-  if (is_new && length == b.patched_length) return WayBack::AsRecorded;
-  if (is_old && at_old_length) return WayBack::Original;
-  return cut_short ? WayBack::Unfinished : WayBack::None;
-}
-
-namespace {
-
-std::optional<Backup> ReadBackupFile(std::unique_ptr<File> file) {
-  std::optional<Backup> backup = ReadBackup(*file);
-  file->Close();
-  return backup;
+  return true;
 }
 
 }  // namespace
 
+WayBack JudgeBackup(File& archive, File& backup_file, Backup* read) {
+  const uint64_t length = archive.Length();
+  HeaderAgainstBackup header(archive);
+  std::optional<Backup> b = ReadBackup(backup_file, &header);
+  if (!b) return WayBack::None;
+  const bool at_old_length = length == b->unpatched_length;
+  const bool cut_short = b->complete && length >= b->unpatched_length && length <= b->patched_length;
+  if (!at_old_length && !cut_short) return WayBack::None;
+  WayBack way = WayBack::None;
+  if (!b->complete) {
+    if (IsOldHeader(archive, *b)) way = WayBack::Original;
+  } else if (header.is_new && length == b->patched_length) {
+    way = WayBack::AsRecorded;
+  } else if (header.is_old && at_old_length) {
+    way = WayBack::Original;
+  } else if (cut_short && header.Open()) {
+    way = WayBack::Unfinished;
+  }
+  if (read) *read = std::move(*b);
+  return way;
+}
+
 std::optional<WayBack> JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
   std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
   if (!backup_file) return std::nullopt;
-  const std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
-  return backup ? JudgeBackup(archive, *backup) : WayBack::None;
+  const WayBack way = JudgeBackup(archive, *backup_file);
+  backup_file->Close();
+  return way;
 }
 
 void ShowCannotOpenBackup(Platform& platform, const std::string& backup_path) {
@@ -93,9 +150,10 @@ struct Pair {
 // on the disk before the next step; the backup is deleted last. False, with
 // both files left as they are, when the backup does not lead it back.
 bool PutBackOpened(Platform& platform, Pair pair) {
-  std::optional<Backup> backup = ReadBackupFile(std::move(pair.backup));
   File& archive = *pair.archive;
-  const WayBack way = backup ? JudgeBackup(archive, *backup) : WayBack::None;
+  Backup backup;
+  const WayBack way = JudgeBackup(archive, *pair.backup, &backup);
+  pair.backup->Close();
   if (way == WayBack::None) {
     archive.Close();
     return false;
@@ -104,9 +162,9 @@ bool PutBackOpened(Platform& platform, Pair pair) {
   // cut keeps, no table points past the end of its file.
   if (way != WayBack::Original) {
     archive.Seek(0);
-    archive.Write(backup->unpatched_header.data(), backup->header_size);
+    archive.Write(backup.unpatched_header.data(), backup.header_size);
     archive.Flush();
-    archive.SetLength(backup->unpatched_length);
+    archive.SetLength(backup.unpatched_length);
   }
   // Also when nothing was written: what was judged original may be a
   // killed run's writes that are not on the disk yet.

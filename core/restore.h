@@ -19,9 +19,11 @@ enum class WayBack {
   Original,  // the archive already is as the backup recorded it before
 };
 
-// Reads the archive's header in pieces, so that no more than the backup's
-// two headers are held at once.
-WayBack JudgeBackup(File& archive, const Backup& backup);
+// Reads the backup and the archive's header beside it in one pass, in
+// pieces, so that no more than the backup's old header is held: a damaged
+// backup leads nowhere. Unless it is None, `read` then holds the old length
+// and header that put the archive back.
+WayBack JudgeBackup(File& archive, File& backup_file, Backup* read = nullptr);
 
 // The backup at backup_path judged against the open archive; nothing when
 // it cannot be opened for reading. Unread, it may still be the only way

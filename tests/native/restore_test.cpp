@@ -414,10 +414,11 @@ TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
     RestoreArchive(recorder, kPath, true);
     ASSERT_GE(recorder.log.size(), o.tail.size());
     EXPECT_EQ(std::vector<std::string>(recorder.log.end() - o.tail.size(), recorder.log.end()), o.tail);
-    // The backup was read and closed before the archive was looked at.
+    // The backup was read whole and closed before the archive was changed.
     const auto close_backup = std::find(recorder.log.begin(), recorder.log.end(), "close " + b);
-    const auto length_archive = std::find(recorder.log.begin(), recorder.log.end(), "length " + a);
-    EXPECT_LT(close_backup, length_archive);
+    const auto write_archive = std::find(recorder.log.begin(), recorder.log.end(), "write " + a + " " + std::to_string(scene.h));
+    EXPECT_LT(close_backup, write_archive);
+    EXPECT_NE(close_backup, recorder.log.end());
   }
 }
 
