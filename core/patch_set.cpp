@@ -4,6 +4,12 @@
 
 #include "le.h"
 
+namespace {
+
+constexpr size_t kLetGoEvery = size_t(1) << 20;
+
+}  // namespace
+
 bool PatchSet::Parse(ByteView bytes) {
   entries.clear();
   let_go_ = bytes.let_go;
@@ -14,7 +20,15 @@ bool PatchSet::Parse(ByteView bytes) {
   // resource could hold is refused before anything is reserved.
   if (count > (bytes.size - pos) / kReplacementHeadSize) return false;
   entries.reserve(count);
+  // Reading a record's head maps the pages around it, and with them a
+  // small replacement's data: what is parsed goes back every 1 MiB, so a
+  // large set is never all in memory at once.
+  size_t let_go = 0;
   for (uint32_t i = 0; i < count; ++i) {
+    if (pos - let_go >= kLetGoEvery) {
+      LetGo(bytes.data + let_go, bytes.data + pos);
+      let_go = pos;
+    }
     if (bytes.size - pos < kReplacementHeadSize) return false;
     const uint8_t* r = bytes.data + pos;
     PatchEntry e;
@@ -44,8 +58,7 @@ bool PatchSet::Load(Platform& platform, int resource_number, const PackArchive& 
   std::optional<ByteView> bytes = platform.EmbeddedData(resource_number);
   if (!bytes || !Parse(*bytes)) return false;
   Resolve(archive);
-  // Parsing read each record's head, and with it a page of every small
-  // replacement: they are read again only when written out.
+  // The data are read again only when written out.
   LetGo(bytes->data, bytes->data + bytes->size);
   return true;
 }

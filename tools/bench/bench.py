@@ -203,6 +203,7 @@ def summary(label, runs, results, headers, appended, **extra):
     minimum_install, minimum_remove = minimums(headers, appended)
     return dict(extra, label=label, runs=runs, results={k: median_run(v) for k, v in results.items()},
                 spread={k: (min(r["wall_ns"] for r in v), max(r["wall_ns"] for r in v)) for k, v in results.items()},
+                walls={k: [r["wall_ns"] for r in v] for k, v in results.items()},
                 minimum_install=minimum_install, minimum_remove=minimum_remove, headers=headers,
                 appended=appended)
 
@@ -470,9 +471,28 @@ def amount(n):
     return "%d" % n
 
 
+def ratio_spread(case, route, base):
+    """The lowest and highest of a route's runs against the base route's.
+
+    Runs that took turns with the base's (as many of each) are set against the base's run of the same
+    turn; the others, run apart, against the base's median."""
+    walls, bases = case["walls"][route], case["walls"][base]
+    if len(walls) == len(bases):
+        ratios = [w / b for w, b in zip(walls, bases)]
+    else:
+        ratios = [w / case["results"][base]["wall_ns"] for w in walls]
+    return min(ratios), max(ratios)
+
+
+def ratio(case, route, base):
+    """The ratio of the medians, and beside it the spread of the runs' own ratios."""
+    low, high = ratio_spread(case, route, base)
+    return "%.2f (%.2f–%.2f)" % (case["results"][route]["wall_ns"] / case["results"][base]["wall_ns"], low, high)
+
+
 def table(cases):
     lines = [
-        "| Case | Route | Wall time | × ours | × limit | Read (rchar) | × min | Written (wchar) | × min "
+        "| Case | Route | Wall time | × ours (runs) | × limit (runs) | Read (rchar) | × min | Written (wchar) | × min "
         "| To disk (write_bytes) | Peak RSS |",
         "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|",
     ]
@@ -480,26 +500,33 @@ def table(cases):
         for route, r in s["results"].items():
             job = "remove" if "remove" in route else "install"
             minimum = s["minimum_" + job]
-            base = s["results"]["vlmskf-rus " + job]["wall_ns"]
-            limit = "%.2f" % (r["wall_ns"] / s["results"]["limit install"]["wall_ns"]) if job == "install" else ""
-            lines.append("| %s | %s | %s | %.2f | %s | %s | %.3f | %s | %.3f | %s | %d KiB |" % (
-                s["label"], route, ms(r["wall_ns"]), r["wall_ns"] / base, limit, amount(r["rchar"]),
-                r["rchar"] / minimum["read"], amount(r["wchar"]), r["wchar"] / minimum["written"],
-                amount(r["write_bytes"]), r["maxrss_kb"]))
+            limit = ratio(s, route, "limit install") if job == "install" else ""
+            lines.append("| %s | %s | %s | %s | %s | %s | %.3f | %s | %.3f | %s | %d KiB |" % (
+                s["label"], route, ms(r["wall_ns"]), ratio(s, route, "vlmskf-rus " + job), limit,
+                amount(r["rchar"]), r["rchar"] / minimum["read"], amount(r["wchar"]),
+                r["wchar"] / minimum["written"], amount(r["write_bytes"]), r["maxrss_kb"]))
     return "\n".join(lines)
 
 
 def memory_bound_kb(case):
-    """2H + 8 MiB, H being the tables an install holds at once."""
-    return (2 * sum(case["headers"].values()) + 8 * MiB) // 1024
+    """H + 16 MiB, H being the largest table of the case's archives."""
+    return (max(case["headers"].values()) + 16 * MiB) // 1024
+
+
+# The targets whose miss fails `make bench`: the bounds the installer is
+# built to keep. The others are told, met or missed, as information.
+BOUNDS = []
 
 
 def targets(small, large, right, stale, translation):
     ours_small, ours_large = small["results"]["vlmskf-rus install"], large["results"]["vlmskf-rus install"]
     rows = []
+    BOUNDS.clear()
 
-    def row(what, value, ok):
+    def row(what, value, ok, bound=False):
         rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
+        if bound:
+            BOUNDS.append((what, value, ok))
 
     everything = (small, large, right, stale, translation)
     worst = 0.0
@@ -524,10 +551,16 @@ def targets(small, large, right, stale, translation):
             ms(right["results"]["vlmskf-rus install"]["wall_ns"]), limit), ratio <= 1.2)
 
     for job in ("install", "remove"):
-        peaks = [(s["label"], s["results"]["vlmskf-rus " + job]["maxrss_kb"], memory_bound_kb(s)) for s in (right, stale)]
-        row("peak memory of the %s at most 2H + 8 MiB at 200 000 entries" % job,
+        peaks = [(s["label"], s["results"]["vlmskf-rus " + job]["maxrss_kb"], memory_bound_kb(s)) for s in everything]
+        row("peak memory of the %s at most H + 16 MiB (H the largest table), in every case" % job,
             "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in peaks),
-            all(p <= b for _, p, b in peaks))
+            all(p <= b for _, p, b in peaks), bound=True)
+    times = [(s["label"], s["results"]["vlmskf-rus remove"]["wall_ns"], s["results"]["vlmskf-rus install"]["wall_ns"],
+              ratio_spread(s, "vlmskf-rus remove", "vlmskf-rus install")) for s in (right, stale)]
+    row("remove time at most the install's at 200 000 entries",
+        "; ".join("%s %s against %s, %.2f× (runs %.2f–%.2f)" % (l, ms(r), ms(i), r / i, lo, hi)
+                  for l, r, i, (lo, hi) in times),
+        all(r <= i for _, r, i, _ in times), bound=True)
 
     ratio = ours_large["wall_ns"] / ours_small["wall_ns"]
     spread = ["%s–%s" % tuple(ms(t) for t in s["spread"]["vlmskf-rus install"]) for s in (large, small)]
@@ -605,7 +638,15 @@ def report(cases, wanted_large, when):
         "in the set without looking at a name. × limit: an install's time against it, in the same case and run.",
         "- Wall time: from the start of the process to its end, as the launcher `tools/bench/measure` "
         "sees it. × ours: against vlmskf-rus doing the same job on the same archive (its install for "
-        "the installs, the full copy, the delta and the bare programs; its remove for the removes).",
+        "the installs, the full copy, the delta and the bare programs; its remove for the removes). Each "
+        "ratio is that of the medians; in brackets the lowest and highest ratio of single runs: a run "
+        "against the other route's run of the same turn where the two took turns (vlmskf-rus, the limit and "
+        "the Wine rows of one session), otherwise against the other route's median (the full copy and the "
+        "delta, run apart).",
+        "- The bounds (their miss makes `make bench` say so and end with an error): the peak memory of an "
+        "install and of a remove at most H + 16 MiB in every case, H being the case's largest table "
+        "(what the program must hold to rewrite it); and at 200 000 entries a remove no slower than an "
+        "install.",
         "- Read and Written: `rchar` and `wchar` of `/proc/<pid>/io`, the bytes the process passed through "
         "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, the pages of "
         "the page cache it dirtied, which the kernel then writes to the disk (every run starts after a "
@@ -718,6 +759,11 @@ def main():
     print()
     print(targets(*cases))
     print("\nbench: written to " + os.path.relpath(args.out, ROOT))
+    missed = [(what, value) for what, value, ok in BOUNDS if not ok]
+    for what, value in missed:
+        print("bench: TARGET MISSED: %s: %s" % (what, value), file=sys.stderr)
+    if missed:
+        sys.exit(1)
 
 
 if __name__ == "__main__":
