@@ -347,7 +347,7 @@ namespace {
 // from the executable and may drop again: VirtualUnlock, on pages that
 // were never locked, takes them out of the working set (it says so by
 // failing with ERROR_NOT_LOCKED), and a later read brings them back from
-// the file. Under Wine the call leaves them where they are.
+// the file. Wine may leave them where they are.
 void LetGoImagePages(const uint8_t* data, size_t size) {
   VirtualUnlock(const_cast<uint8_t*>(data), size);
 }
