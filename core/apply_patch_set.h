@@ -40,7 +40,8 @@ class ArchivePatch {
   // Appends the data, then rewrites the table, each on the disk before the
   // next. A file error puts the archive back as it was opened (the old
   // header on the disk before the cut) and goes on up; the backup goes once
-  // that has worked, and stays, the way back, when it has not.
+  // that has worked, and stays, the way back, when it has not. Once the
+  // archive is written its table is freed: the backup alone leads it back.
   void Change();
   // After a file error in Change: whether the archive is as it was.
   bool rolled_back() const { return rolled_back_; }

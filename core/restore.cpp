@@ -26,7 +26,7 @@ namespace {
 // taken in one comparison each.
 class HeaderAgainstBackup : public NewHeaderPieces {
  public:
-  explicit HeaderAgainstBackup(File& archive) : archive_(archive), length_(archive.Length()) {}
+  HeaderAgainstBackup(File& archive, uint64_t length) : archive_(archive), length_(length) {}
 
   // The length first: a header is read only when the length could belong
   // to the patched archive or to a change cut short.
@@ -90,7 +90,7 @@ bool IsOldHeader(File& archive, const Backup& b) {
 
 WayBack JudgeBackup(File& archive, File& backup_file, Backup* read) {
   const uint64_t length = archive.Length();
-  HeaderAgainstBackup header(archive);
+  HeaderAgainstBackup header(archive, length);
   std::optional<Backup> b = ReadBackup(backup_file, &header);
   if (!b) return WayBack::None;
   const bool at_old_length = length == b->unpatched_length;

@@ -130,6 +130,26 @@ TEST_F(PlatformContract, ReadsStopShortOnlyAtTheEndAndWritesExtendTheFile) {
   EXPECT_EQ(Content("d.pac"), "ABcdefgh");
 }
 
+// A gather write lands at the position as its pieces joined, and the
+// position then stands after them, as after one Write of them; a write
+// past the end extends the file.
+TEST_F(PlatformContract, AGatherWriteLandsAtThePositionAsItsPiecesJoined) {
+  Put("g.pac", "0123456789abcdef");
+  std::unique_ptr<File> file = platform_->OpenSharedUpdate("g.pac");
+  const std::string ab = "AB", cde = "CDE";
+  auto view = [](const std::string& text) {
+    return ByteView{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+  };
+  const ByteView pieces[] = {view(ab), {nullptr, 0}, view(cde)};
+  file->Seek(3);
+  file->WriteGather(pieces);
+  file->Write("!", 1);
+  file->Seek(14);
+  file->WriteGather(pieces);
+  file->Close();
+  EXPECT_EQ(Content("g.pac"), "012ABCDE!9abcdABCDE");
+}
+
 TEST_F(PlatformContract, AFolderIsNoFile) {
   std::filesystem::create_directory("dir.pac");
   for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)("dir.pac"));

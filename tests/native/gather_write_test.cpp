@@ -144,25 +144,6 @@ TEST_F(GatherWrite, ACallThatWritesNothingOrFailsStopsTheWrite) {
   }
 }
 
-// Through the host's file: at the position a Seek set, which then stands
-// after the pieces, as after a Write of them joined.
-TEST_F(GatherWrite, TheHostsFileWritesAtItsPositionAndMovesPast) {
-  const Bytes before(32, 0xEE);
-  ASSERT_EQ(::write(fd_, before.data(), before.size()), ssize_t(before.size()));
-  PosixPlatform platform;
-  Opened file = platform.OpenSharedUpdate(cp1251::FromUtf16(cp1251::Utf8ToUtf16(path_)));
-  ASSERT_TRUE(file);
-  const Pieces pieces({3, 0, 5});
-  file->Seek(10);
-  file->WriteGather(pieces.views);
-  file->Write("!", 1);
-  file->Close();
-  Bytes expected = before;
-  std::copy(pieces.joined.begin(), pieces.joined.end(), expected.begin() + 10);
-  expected[18] = '!';
-  EXPECT_EQ(OnDisk(), expected);
-}
-
 // The fault host takes a gather write as the system does, as one write: a
 // short one stores half of all its bytes, not half of a piece, and the
 // next write is the next count.
