@@ -164,7 +164,7 @@ InstallResult InstallTranslation(Platform& platform) {
   // The offsets in the table are 32-bit: an archive that would outgrow
   // them is refused before any archive is written.
   for (Job* job : order) {
-    if (job->archive.file_length + job->set.AppendedLength() > 0xFFFFFFFFu) {
+    if (job->archive.file_length + job->set.AppendedLength() > kMostArchiveLength) {
       platform.Message(texts::kTooLargePrefix.str() + job->archive.name +
                        texts::kTooLargeSuffix.str());
       return InstallResult::Failed;

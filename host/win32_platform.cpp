@@ -403,7 +403,9 @@ bool Win32Platform::PrepareWindowing() {
   if (!LoadLibraryW(L"Riched32.dll")) return false;
   INITCOMMONCONTROLSEX controls;
   controls.dwSize = sizeof controls;
-  controls.dwICC = 0xFF;
+  // The main window's push buttons and its static line; the path box is
+  // Riched32's, and the file dialog and message boxes set up their own.
+  controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   return true;
 }
