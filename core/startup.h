@@ -29,16 +29,13 @@ class CVlmSkf_rusApp {
   // window has closed.
   CVlmSkf_rusApp(Platform& platform, std::function<void()> run_main_window);
 
-  // command_tail is the command line after the program's own name. Always
-  // false: the process ends when it returns.
-  bool InitInstance(const std::u16string& command_tail);
-
-  ExitCode exit_code() const { return exit_code_; }
+  // command_tail is the command line after the program's own name. The
+  // process ends when it returns, with the status it returns.
+  ExitCode InitInstance(const std::u16string& command_tail);
 
  private:
-  void InstallInto(const std::u16string& argument);
+  ExitCode InstallInto(const std::u16string& argument);
 
   Platform& platform_;
   std::function<void()> run_main_window_;
-  ExitCode exit_code_ = ExitCode::Installed;
 };
