@@ -5,5 +5,5 @@
 
 GameFolderLock::GameFolderLock(Platform& platform)
     : lock_(platform.LockGameFolder(catalogue::kGameData.path)) {
-  if (!lock_) platform.Message(texts::kAlreadyRunning);
+  if (!taken()) platform.Message(texts::kAlreadyRunning);
 }

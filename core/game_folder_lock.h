@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "platform.h"
 
 // Two programs of ours changing one game folder at once (the Linux tool
@@ -15,8 +13,8 @@ class GameFolderLock {
   // Says "Уже запущено!" when another program holds the lock.
   explicit GameFolderLock(Platform& platform);
 
-  bool taken() const { return lock_ != nullptr; }
+  bool taken() const { return lock_.keeps_others_out(); }
 
  private:
-  std::unique_ptr<FolderLock> lock_;
+  FolderLock lock_;
 };
