@@ -184,6 +184,23 @@ TEST_F(PlatformContract, ADeleteNeverRemovesWhatALinkPointsAt) {
 // As Windows and Wine find them: every component, Latin and Cyrillic.
 // Whatever cannot be entered leaves the current directory where it was,
 // so that nothing is then taken for the folder that was asked for.
+// A name made or removed is on the disk only once its folder is flushed:
+// the backup an install relies on must not vanish in a power cut, nor the
+// one a remove has used up come back.
+TEST_F(PlatformContract, CreatingOrDeletingAFileFlushesItsFolder) {
+  if (!contract::FoldersFlushed()) GTEST_SKIP() << "this run cannot see the host's flushes";
+  std::filesystem::create_directory("data");
+  const std::vector<std::u16string> data = {FullPath("data")};
+  std::unique_ptr<File> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
+  EXPECT_EQ(contract::FoldersFlushed(), data);
+  backup->Close();
+  platform_->DeleteFile("data\\GAME00000.pac.jbak");
+  EXPECT_EQ(contract::FoldersFlushed(), data);
+  // A name that is not there changes no folder.
+  platform_->DeleteFile("data\\GAME00000.pac.jbak");
+  EXPECT_EQ(contract::FoldersFlushed(), std::vector<std::u16string>{});
+}
+
 TEST_F(PlatformContract, AFolderThatCannotBeEnteredLeavesTheCurrentOne) {
   Put("inside.pac", "x");
   Put("file.pac", "y");
