@@ -10,7 +10,8 @@
 // the operation fails at it on its own.
 class GameFolderLock {
  public:
-  // Says "Уже запущено!" when another program holds the lock.
+  // Says so when another program holds the lock ("Уже запущено!"), or
+  // when the file system refuses it.
   explicit GameFolderLock(Platform& platform);
 
   bool taken() const { return lock_.keeps_others_out(); }
