@@ -15,6 +15,7 @@ class GameFolderLock {
   explicit GameFolderLock(Platform& platform);
 
   bool taken() const { return lock_.keeps_others_out(); }
+  FolderLock::State state() const { return lock_.state(); }
 
  private:
   FolderLock lock_;

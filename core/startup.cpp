@@ -54,7 +54,8 @@ void CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);
   if (!lock.taken()) {
-    exit_code_ = ExitCode::AlreadyRunning;
+    const bool held = lock.state() == FolderLock::State::HeldElsewhere;
+    exit_code_ = held ? ExitCode::AlreadyRunning : ExitCode::Failed;
     return;
   }
   exit_code_ = ExitCode::Failed;
