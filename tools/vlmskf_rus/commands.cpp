@@ -15,7 +15,6 @@
 #include "restore.h"
 #include "set_check.h"
 #include "startup.h"
-#include "texts.h"
 #include "tool_texts.h"
 
 namespace commands {
@@ -66,7 +65,7 @@ int Prepare(Platform& platform, const std::u16string& folder, std::optional<Fold
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   lock = platform.LockGameFolder(catalogue::kGameData.path);
   if (lock->state() == FolderLock::State::HeldElsewhere) {
-    platform.Message(texts::kAlreadyRunning);
+    Tell(platform, {Finding::What::LockHeldElsewhere});
     return Code(ExitCode::AlreadyRunning);
   }
   if (lock->state() == FolderLock::State::Refused) {
