@@ -41,7 +41,10 @@ ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
   // Taken here as well as by the install, which takes it again, so that
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);
-  if (!lock.taken()) return ExitCode::AlreadyRunning;
+  if (!lock.taken()) {
+    const bool held = lock.state() == FolderLock::State::HeldElsewhere;
+    return held ? ExitCode::AlreadyRunning : ExitCode::Failed;
+  }
   ExitCode exit_code = ExitCode::Failed;
   RunReported(platform_, [&] {
     switch (InstallTranslation(platform_)) {

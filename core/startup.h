@@ -8,7 +8,7 @@
 // What the process tells whoever started it; scripts rely on these.
 enum class ExitCode : int {
   Installed = 0,         // also: the window was shown and closed
-  Failed = 1,            // the install failed or a file error stopped it
+  Failed = 1,            // the install failed, a file error stopped it, or the folder lock was refused
   AlreadyInstalled = 2,
   WrongPath = 3,         // no game executable in the folder given, or it cannot be entered
   AlreadyRunning = 4,
