@@ -6,7 +6,7 @@
 
 #include "archive_check.h"
 #include "install.h"
-#include "le.h"
+#include "format_reader.h"
 #include "patch_one.h"
 #include "restore.h"
 #include "test_env.h"
@@ -99,16 +99,13 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       const fixture::Bytes archive = env.folder.Read(path);
       after.state = Assess(env.folder, path, original);
       after.changed = archive != original;
-      if (env.folder.Exists(path + ".jbak")) {
-        const fixture::Bytes backup = env.folder.Read(path + ".jbak");
-        const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
-        after.backup_knows_original =
-            backup.size() >= 8 + h && LoadLE32(backup.data()) == original.size() &&
-            h == 20 + 288 * uint64_t(LoadLE32(original.data() + 12)) &&
-            std::equal(original.begin(), original.begin() + h, backup.begin() + 8);
-        after.backup = backup.size() < 8 + h ? ArchiveAfter::Backup::Short
-                       : BackupWhole(backup)   ? ArchiveAfter::Backup::Complete
-                                               : ArchiveAfter::Backup::OldHalf;
+      if (env.folder.Exists(BackupPath(path))) {
+        const fixture::Bytes bytes = env.folder.Read(BackupPath(path));
+        const BackupBytes backup = ReadBackupBytes(bytes);
+        after.backup_knows_original = BackupKnowsOriginal(bytes, original);
+        after.backup = !backup.old_half ? ArchiveAfter::Backup::Short
+                       : backup.whole   ? ArchiveAfter::Backup::Complete
+                                        : ArchiveAfter::Backup::OldHalf;
       }
       run.tables_fit = run.tables_fit && TableFitsFile(archive);
     }
