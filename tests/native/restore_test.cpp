@@ -354,7 +354,7 @@ TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
   for (uint32_t h : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFAu, uint32_t(scene.h) + 1}) {
     SCOPED_TRACE(h);
     Bytes b = scene.backup;
-    StoreLE32(b.data() + 4, h);
+    StoreLE32(b.data() + BackupLayout::kHeaderSize, h);
     env.folder.Write(kPath, scene.patched);
     env.folder.Write(kBackup, b);
     RecordingPlatform recorder(env.platform());
