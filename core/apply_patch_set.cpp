@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "backup_file.h"
-#include "cannot_open.h"
 #include "our_translation.h"
 #include "restore.h"
-#include "texts.h"
 
 namespace {
 
@@ -154,7 +152,7 @@ void ArchivePatch::Change() {
 
 bool ArchivePatch::PutBack() {
   try {
-    return PutArchiveBack(platform_, path_) == PutBack::Done;
+    return PutArchiveBack(platform_, path_).done();
   } catch (const FileError&) {
     return false;
   }
@@ -165,19 +163,17 @@ void ArchivePatch::DiscardBackup() {
   platform_.DeleteFile(BackupPath(path_));
 }
 
-bool ArchivePatch::ShowWhyNot(Ready ready) const {
+Finding ArchivePatch::WhyNot(Ready ready) const {
   switch (ready) {
+    case Ready::BackupUnreadable: return {Finding::What::CannotOpenBackup, BackupPath(path_)};
+    case Ready::TranslatedWithoutBackup: return {Finding::What::TranslatedWithoutBackup, archive_.name};
+    case Ready::CannotOpen: return {Finding::What::CannotOpenForWriting, path_, open_failure_};
     case Ready::Go:
-    case Ready::AsRecorded: break;
-    case Ready::Unfinished: platform_.Message(texts::kAlreadyInstalled); break;
-    case Ready::BackupUnreadable: ShowCannotOpenBackup(platform_, BackupPath(path_)); break;
-    case Ready::TranslatedWithoutBackup:
-      platform_.Message(texts::kTranslatedWithoutBackupPrefix.str() + archive_.name +
-                        texts::kTranslatedWithoutBackupSuffix.str());
-      break;
-    case Ready::CannotOpen: return ShowCannotOpen(platform_, path_, open_failure_);
+    case Ready::AsRecorded:
+    case Ready::Unfinished: break;
   }
-  return false;
+  // Left by a run the install could not put back; the remove can.
+  return {Finding::What::AlreadyInstalled, path_};
 }
 
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
@@ -186,7 +182,7 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
   const ArchivePatch::Ready ready = patch.Open();
   if (ready == ArchivePatch::Ready::AsRecorded) return true;
   if (ready != ArchivePatch::Ready::Go) {
-    patch.ShowWhyNot(ready);
+    Tell(platform, patch.WhyNot(ready));
     return false;
   }
   patch.WriteBackup();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "closing_message.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "platform.h"
@@ -25,13 +26,12 @@ class ArchivePatch {
     // It holds our translation already, and no backup leads it back: a
     // second translation over it would be taken for its original.
     TranslatedWithoutBackup,
-    CannotOpen,  // for the reason ShowWhyNot tells
+    CannotOpen,  // for the reason WhyNot tells
   };
   // Opens the archive for update and judges a backup beside it.
   Ready Open();
-  // Says why an archive that is not ready stops the install, naming it and
-  // what to do; true when it is for want of the right to write.
-  bool ShowWhyNot(Ready ready) const;
+  // Why an archive that is not ready stops the install.
+  Finding WhyNot(Ready ready) const;
   const std::string& path() const { return path_; }
 
   // Writes the whole backup and has it on the disk; the archive is not

@@ -1,9 +1,50 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "install.h"
+#include "platform.h"
 #include "restore.h"
+
+// What stopped an install or a remove, or what one found on its way, and
+// the file it concerns: the one place where an outcome becomes what the
+// player reads. Each has its message, naming the file and saying what to do.
+struct Finding {
+  enum class What {
+    LockHeldElsewhere,  // another program of ours is at work in the folder
+    LockRefused,        // the file system would not lock file
+    CannotOpenForWriting,  // file, an archive or a backup, did not open or could not be made, for why
+    CannotOpenBackup,   // file, a backup, did not open for reading
+    GameFileMissing,    // file, an archive, is gone, and its backup is there
+    BackupMismatch,     // file's backup does not lead it back
+    // file, an archive, holds our translation and no backup leads it back:
+    TranslatedWithoutBackup,  // the install may not translate it again
+    StillTranslated,          // what the remove left
+    AlreadyInstalled,
+    UncompressedData,  // file: the marker lines of the two data archives
+    SetMissing,        // the program lacks the replacement set for file, an archive
+    SetDamaged,        // the program's replacement set for file is cut short
+    TooLarge,          // file would outgrow the 32-bit offsets
+    LeftForRemove,     // the install could not put the game back at once
+  };
+
+  What what;
+  // A catalogue path, or an archive's short name, as the message shows it.
+  std::string file = {};
+  FileErrorKind why = FileErrorKind::Generic;
+};
+
+// Shows the finding's message.
+void Tell(Platform& platform, const Finding& finding);
+
+// Why the archive at path was not put back through its backup: for every
+// outcome but Done.
+Finding WhyNotPutBack(const PutBack& put_back, const std::string& path);
+
+// What the player can mend only with rights the run lacks: the window
+// then offers a run as administrator.
+bool NotPermitted(FileErrorKind why);
 
 // The one sentence that ends an install or a remove, in the window and in
 // the tool alike; empty where the procedure has already said it all.

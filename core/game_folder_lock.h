@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "platform.h"
 
 // Two programs of ours changing one game folder at once (the Linux tool
@@ -12,11 +10,13 @@
 // the operation fails at it on its own.
 class GameFolderLock {
  public:
-  // Says "Уже запущено!" when another program holds the lock.
+  // Says so when another program holds the lock ("Уже запущено!"), or
+  // when the file system refuses it.
   explicit GameFolderLock(Platform& platform);
 
-  bool taken() const { return lock_ != nullptr; }
+  bool taken() const { return lock_.keeps_others_out(); }
+  FolderLock::State state() const { return lock_.state(); }
 
  private:
-  std::unique_ptr<FolderLock> lock_;
+  FolderLock lock_;
 };

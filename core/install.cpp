@@ -6,13 +6,12 @@
 
 #include "apply_patch_set.h"
 #include "backup_file.h"
-#include "cannot_open.h"
 #include "catalogue.h"
+#include "closing_message.h"
 #include "game_folder_lock.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "restore.h"
-#include "texts.h"
 
 namespace {
 
@@ -22,7 +21,8 @@ bool InUseOrNotPermitted(FileErrorKind kind) {
 }
 
 InstallResult Refused(Platform& platform, const std::string& path, FileErrorKind why) {
-  return ShowCannotOpen(platform, path, why) ? InstallResult::NotPermitted : InstallResult::Failed;
+  Tell(platform, {Finding::What::CannotOpenForWriting, path, why});
+  return NotPermitted(why) ? InstallResult::NotPermitted : InstallResult::Failed;
 }
 
 struct Job {
@@ -55,7 +55,7 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
     archive->Close();
     // Unread, it may still be the only way back: it is never replaced.
     if (!way) {
-      ShowCannotOpenBackup(platform, BackupPath(t->path));
+      Tell(platform, {Finding::What::CannotOpenBackup, BackupPath(t->path)});
       return InstallResult::Failed;
     }
     ways.push_back(*way);
@@ -64,15 +64,11 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
       std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
   for (size_t i = 0; i < targets.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
-    switch (PutArchiveBack(platform, targets[i]->path)) {
-      case PutBack::Done:
-      case PutBack::NoWayBack: break;
-      case PutBack::CannotOpenBackup:
-        ShowCannotOpenBackup(platform, BackupPath(targets[i]->path));
-        return InstallResult::Failed;
-      case PutBack::CannotOpenArchive:
-        return Refused(platform, targets[i]->path, FileErrorKind::Generic);
-    }
+    const PutBack put_back = PutArchiveBack(platform, targets[i]->path);
+    if (put_back.done() || put_back.outcome == PutBack::Outcome::NoWayBack) continue;
+    Tell(platform, WhyNotPutBack(put_back, targets[i]->path));
+    const bool archive_refused = put_back.outcome == PutBack::Outcome::CannotOpenArchive;
+    return archive_refused && NotPermitted(put_back.why) ? InstallResult::NotPermitted : InstallResult::Failed;
   }
   return std::nullopt;
 }
@@ -91,8 +87,11 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
   for (ArchivePatch& patch : patches) {
     const ArchivePatch::Ready ready = patch.Open();
     if (ready == ArchivePatch::Ready::Go) changing.push_back(&patch);
-    else if (ready != ArchivePatch::Ready::AsRecorded)
-      return patch.ShowWhyNot(ready) ? InstallResult::NotPermitted : InstallResult::Failed;
+    else if (ready != ArchivePatch::Ready::AsRecorded) {
+      const Finding why_not = patch.WhyNot(ready);
+      Tell(platform, why_not);
+      return NotPermitted(why_not.why) ? InstallResult::NotPermitted : InstallResult::Failed;
+    }
   }
 
   size_t written = 0;
@@ -113,7 +112,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
       bool whole = changing[i]->rolled_back();
       for (size_t j = 0; j < i; ++j) whole = changing[j]->PutBack() && whole;
       for (size_t j = i + 1; j < changing.size(); ++j) changing[j]->DiscardBackup();
-      if (!whole) platform.Message(texts::kInstallLeftForRemove);
+      if (!whole) Tell(platform, {Finding::What::LeftForRemove});
       throw;
     }
   }
@@ -140,16 +139,15 @@ InstallResult InstallTranslation(Platform& platform) {
   Job& system = jobs[dlc_present ? 2 : 1];
   if (game.archive.has_uncompressed || system.archive.has_uncompressed) {
     if (platform.FileExists(std::string(catalogue::kAnyDataBackup))) {
-      platform.Message(texts::kAlreadyInstalled);
+      Tell(platform, {Finding::What::AlreadyInstalled});
       return InstallResult::AlreadyInstalled;
     }
-    platform.Message(texts::kUncompressedData);
     std::string markers = "game0 = ";
     markers += game.archive.has_uncompressed ? "1" : "0";
     markers += "\r\nsystem0 = ";
     markers += system.archive.has_uncompressed ? "1" : "0";
     markers += "\r\n";
-    platform.Message(markers);
+    Tell(platform, {Finding::What::UncompressedData, markers});
     return InstallResult::Failed;
   }
 
@@ -157,16 +155,20 @@ InstallResult InstallTranslation(Platform& platform) {
   std::vector<Job*> order{&game, &system};
   if (dlc_present) order.push_back(&jobs[0]);
 
-  for (Job* job : order)
-    if (!job->set.Load(platform, job->target->set_number, job->archive))
-      return InstallResult::Failed;
+  for (Job* job : order) {
+    switch (job->set.Load(platform, job->target->set_number, job->archive)) {
+      case SetLoad::Loaded: continue;
+      case SetLoad::Missing: Tell(platform, {Finding::What::SetMissing, job->target->path}); break;
+      case SetLoad::Damaged: Tell(platform, {Finding::What::SetDamaged, job->target->path}); break;
+    }
+    return InstallResult::Failed;
+  }
 
   // The offsets in the table are 32-bit: an archive that would outgrow
   // them is refused before any archive is written.
   for (Job* job : order) {
-    if (job->archive.file_length + job->set.AppendedLength() > 0xFFFFFFFFu) {
-      platform.Message(texts::kTooLargePrefix.str() + job->archive.name +
-                       texts::kTooLargeSuffix.str());
+    if (job->archive.file_length + job->set.AppendedLength() > kMostArchiveLength) {
+      Tell(platform, {Finding::What::TooLarge, job->archive.name});
       return InstallResult::Failed;
     }
   }

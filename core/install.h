@@ -12,5 +12,5 @@ enum class InstallResult {
 };
 
 // Installs the translation into the game folder, which is the current
-// directory. Shows its own messages for the problems it finds.
+// directory. Tells the player what stopped it (see Tell).
 InstallResult InstallTranslation(Platform& platform);

@@ -33,7 +33,7 @@ std::string PackArchive::Read(File& file) {
   file_length = file.Length();
   // Positions and offsets in the table are 32-bit: a longer file is no
   // archive of the game, and nothing may be narrowed to 32 bits before.
-  if (file_length > 0xFFFFFFFFu) {
+  if (file_length > kMostArchiveLength) {
     return Damaged(name, texts::kHugeArchiveSuffix);
   }
   // The table's size is checked against the file before anything is

@@ -19,6 +19,9 @@ inline constexpr uint32_t kRecordSizeA = 272;
 // Far more records than any archive of the game has, and a table that the
 // 32-bit executable holds with room to spare; a count beyond is damage.
 inline constexpr uint32_t kMostEntries = 1u << 18;
+// Positions and offsets in the table are 32-bit, so no archive of the game
+// is longer, nor may an install make one longer.
+inline constexpr uint64_t kMostArchiveLength = 0xFFFFFFFFu;
 
 // A stored name: its bytes up to the terminating NUL, or all of the field
 // when it has none. Names compare as these bytes, case and all.

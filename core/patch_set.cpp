@@ -39,11 +39,12 @@ void PatchSet::Resolve(const PackArchive& archive) {
   }
 }
 
-bool PatchSet::Load(Platform& platform, int resource_number, const PackArchive& archive) {
+SetLoad PatchSet::Load(Platform& platform, int resource_number, const PackArchive& archive) {
   std::optional<ByteView> bytes = platform.EmbeddedData(resource_number);
-  if (!bytes || !Parse(*bytes)) return false;
+  if (!bytes) return SetLoad::Missing;
+  if (!Parse(*bytes)) return SetLoad::Damaged;
   Resolve(archive);
-  return true;
+  return SetLoad::Loaded;
 }
 
 uint64_t PatchSet::AppendedLength() const {

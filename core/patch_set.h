@@ -19,10 +19,17 @@ struct PatchEntry {
   const uint8_t* data = nullptr;  // inside the embedded resource
 };
 
+// How a set came from the program's embedded data.
+enum class SetLoad {
+  Loaded,
+  Missing,  // the program holds no set of that number
+  Damaged,  // a record runs past the end of the set
+};
+
 // One embedded replacement set, resolved against one opened archive.
 class PatchSet {
  public:
-  bool Load(Platform& platform, int resource_number, const PackArchive& archive);
+  SetLoad Load(Platform& platform, int resource_number, const PackArchive& archive);
   // Parses a set from raw bytes, without resolving it; false when a record
   // runs past the end.
   bool Parse(ByteView bytes);

@@ -35,10 +35,38 @@ class File {
 // the lock never stands in the way of a read or a write.
 inline constexpr uint64_t kFolderLockOffset = uint64_t(1) << 62;
 
-// Held until it goes; see Platform::LockGameFolder.
+// The game-folder lock as the host gives it (see FileSystem::LockGameFolder):
+// held until the last copy goes, or why it is not held.
 class FolderLock {
  public:
-  virtual ~FolderLock() = default;
+  enum class State {
+    Held,
+    // The file does not open for update (absent, not a file,
+    // write-protected): no program of ours can change it, and there is
+    // nothing to hold.
+    NothingToHold,
+    HeldElsewhere,  // another program holds it
+    Refused,        // the file system would not lock (a share without a lock service)
+  };
+
+  // What the host keeps for as long as this program holds the lock.
+  static FolderLock Holding(std::shared_ptr<const void> hold) {
+    FolderLock lock(State::Held);
+    lock.hold_ = std::move(hold);
+    return lock;
+  }
+  // host_error: for Refused, the host's error code, 0 when it gave none.
+  FolderLock(State state, int host_error = 0) : state_(state), host_error_(host_error) {}
+
+  State state() const { return state_; }
+  // True when no other program of ours can change the folder meanwhile.
+  bool keeps_others_out() const { return state_ == State::Held || state_ == State::NothingToHold; }
+  int host_error() const { return host_error_; }
+
+ private:
+  State state_;
+  int host_error_ = 0;
+  std::shared_ptr<const void> hold_;
 };
 
 // A file that opened, or why it did not, in the kind a raised error would
@@ -67,12 +95,12 @@ struct ByteView {
   size_t size = 0;
 };
 
-// Everything the installer needs from the host. Paths given as std::string
-// are Windows-1251 bytes, backslash-separated, relative to the current
+// The host's files and folders. Paths given as std::string are
+// Windows-1251 bytes, backslash-separated, relative to the current
 // directory; a folder the player gave stays in the host's UTF-16.
-class Platform {
+class FileSystem {
  public:
-  virtual ~Platform() = default;
+  virtual ~FileSystem() = default;
 
   // True when find-first-file finds any entry; wildcards in the last
   // component only; names match without regard to case.
@@ -86,7 +114,8 @@ class Platform {
   virtual Opened OpenSharedUpdate(const std::string& path) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
   // Never writes through a link at path, and never to anything but a
-  // regular file.
+  // regular file. The name is on the disk (its folder flushed) when it
+  // returns.
   // Its only caller writes a backup, whose failure must stop the install
   // with the file named, so a failed create raises FileError.
   virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;
@@ -99,6 +128,18 @@ class Platform {
   // directory then stays where it was.
   virtual bool SetCurrentDirectory(const std::u16string& host_folder) = 0;
 
+  // An exclusive byte-range lock far past the end of the existing file at
+  // path, which leaves the file's data free for the game and unchanged,
+  // and keeps out every other program that asks for it on the same file,
+  // a Windows program under Wine and a native one alike. The program that
+  // holds it may take it again; it goes with the last copy.
+  virtual FolderLock LockGameFolder(const std::string& path) = 0;
+};
+
+// Everything else the installer needs from the host: its own embedded
+// data, the player's messages, the single-instance lock and windowing.
+class Platform : public FileSystem {
+ public:
   // A data resource of the program's own image, valid for the process.
   virtual std::optional<ByteView> EmbeddedData(int number) = 0;
 
@@ -112,15 +153,6 @@ class Platform {
 
   // False when another running instance already holds the named lock.
   virtual bool AcquireSingleInstanceLock(const std::string& name_1251) = 0;
-  // An exclusive byte-range lock far past the end of the existing file at
-  // path, which leaves the file's data free for the game and unchanged,
-  // and keeps out every other program that asks for it on the same file,
-  // a Windows program under Wine and a native one alike. The program that
-  // holds it may take it again; it goes with the last handle. nullptr when
-  // another program holds it or the host refuses the lock. A file that does
-  // not open for update (absent, not a file, write-protected) can be
-  // changed by none of us, and its handle holds nothing.
-  virtual std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) = 0;
   // Registers the window classes the main window's template needs.
   virtual bool PrepareWindowing() = 0;
 };

@@ -6,11 +6,10 @@
 #include <vector>
 
 #include "backup_file.h"
-#include "cannot_open.h"
 #include "catalogue.h"
+#include "closing_message.h"
 #include "game_folder_lock.h"
 #include "our_translation.h"
-#include "texts.h"
 
 namespace {
 
@@ -54,16 +53,11 @@ std::optional<Backup> ReadBackupFile(std::unique_ptr<File> file) {
 
 }  // namespace
 
-std::optional<WayBack> JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path) {
-  std::unique_ptr<File> backup_file = platform.OpenSharedRead(backup_path);
+std::optional<WayBack> JudgeBackupFile(FileSystem& files, File& archive, const std::string& backup_path) {
+  std::unique_ptr<File> backup_file = files.OpenSharedRead(backup_path);
   if (!backup_file) return std::nullopt;
   const std::optional<Backup> backup = ReadBackupFile(std::move(backup_file));
   return backup ? JudgeBackup(archive, *backup) : WayBack::None;
-}
-
-void ShowCannotOpenBackup(Platform& platform, const std::string& backup_path) {
-  platform.Message(texts::kCannotOpenBackupPrefix.str() + ShownPath(backup_path) +
-                   texts::kCannotOpenBackupSuffix.str());
 }
 
 namespace {
@@ -92,7 +86,7 @@ struct Pair {
 // Writes the old header, cuts the archive to its old length and has each
 // on the disk before the next step; the backup is deleted last. False, with
 // both files left as they are, when the backup does not lead it back.
-bool PutBackOpened(Platform& platform, Pair pair) {
+bool PutBackOpened(FileSystem& files, Pair pair) {
   std::optional<Backup> backup = ReadBackupFile(std::move(pair.backup));
   File& archive = *pair.archive;
   const WayBack way = backup ? JudgeBackup(archive, *backup) : WayBack::None;
@@ -112,46 +106,38 @@ bool PutBackOpened(Platform& platform, Pair pair) {
   // killed run's writes that are not on the disk yet.
   archive.Flush();
   archive.Close();
-  platform.DeleteFile(BackupPath(pair.path));
+  files.DeleteFile(BackupPath(pair.path));
   return true;
 }
 
 }  // namespace
 
-PutBack PutArchiveBack(Platform& platform, const std::string& path) {
-  Opened backup = platform.OpenSharedRead(BackupPath(path));
-  if (!backup) return PutBack::CannotOpenBackup;
-  Opened archive = platform.OpenSharedUpdate(path);
-  if (!archive) return PutBack::CannotOpenArchive;
-  return PutBackOpened(platform, {path, std::move(backup), std::move(archive)}) ? PutBack::Done
-                                                                                 : PutBack::NoWayBack;
+PutBack PutArchiveBack(FileSystem& files, const std::string& path) {
+  Opened backup = files.OpenSharedRead(BackupPath(path));
+  if (!backup) return {PutBack::Outcome::CannotOpenBackup, backup.failure()};
+  Opened archive = files.OpenSharedUpdate(path);
+  if (!archive) return {PutBack::Outcome::CannotOpenArchive, archive.failure()};
+  if (!PutBackOpened(files, {path, std::move(backup), std::move(archive)})) return {PutBack::Outcome::NoWayBack};
+  return {PutBack::Outcome::Done};
 }
 
 bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
-  switch (PutArchiveBack(platform, path)) {
-    case PutBack::Done: return true;
-    case PutBack::CannotOpenBackup:
-      if (report) ShowCannotOpenBackup(platform, BackupPath(path));
-      return false;
-    case PutBack::CannotOpenArchive:
-      if (report) platform.Message(texts::kCannotOpenGameFile);
-      return false;
-    case PutBack::NoWayBack: break;
-  }
-  if (report) platform.Message(texts::kBackupMismatch);
-  platform.DeleteFile(BackupPath(path));
+  const PutBack put_back = PutArchiveBack(platform, path);
+  if (put_back.done()) return true;
+  if (report) Tell(platform, WhyNotPutBack(put_back, path));
+  if (put_back.outcome == PutBack::Outcome::NoWayBack) platform.DeleteFile(BackupPath(path));
   return false;
 }
 
-bool AnyBackupLeadsBack(Platform& platform) {
+bool AnyBackupLeadsBack(FileSystem& files) {
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
     const std::string path = target.path;
-    if (!platform.FileExists(BackupPath(path)) || !platform.FileExists(path)) continue;
+    if (!files.FileExists(BackupPath(path)) || !files.FileExists(path)) continue;
     // Only a look, to offer the remove: one that fails offers nothing.
     try {
-      Opened archive = platform.OpenSharedRead(path);
+      Opened archive = files.OpenSharedRead(path);
       if (!archive) continue;
-      const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(path));
+      const std::optional<WayBack> way = JudgeBackupFile(files, *archive, BackupPath(path));
       if (way && *way != WayBack::None) return true;
     } catch (const FileError&) {
     }
@@ -182,24 +168,17 @@ RemoveResult RemoveTranslation(Platform& platform) {
     Opened backup = platform.OpenSharedRead(backup_path);
     if (!backup && backup.failure() == FileErrorKind::FileNotFound) continue;  // gone meanwhile
     Opened archive = backup ? platform.OpenSharedUpdate(path) : Opened(backup.failure());
-    const bool backup_failed = !backup;
-    const FileErrorKind why = backup_failed ? backup.failure() : archive.failure();
     if (backup && archive) {
       pairs.push_back({path, std::move(backup), std::move(archive)});
       continue;
     }
-    if (WorthARetry(why)) {
-      if (backup_failed) ShowCannotOpenBackup(platform, backup_path);
-      else ShowCannotOpen(platform, path, why);
-      return why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
+    const PutBack not_opened = backup ? PutBack{PutBack::Outcome::CannotOpenArchive, archive.failure()}
+                                      : PutBack{PutBack::Outcome::CannotOpenBackup, backup.failure()};
+    if (WorthARetry(not_opened.why)) {
+      Tell(platform, WhyNotPutBack(not_opened, path));
+      return NotPermitted(not_opened.why) ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
     }
-    if (report && backup_failed)
-      ShowCannotOpenBackup(platform, backup_path);
-    else if (report && why == FileErrorKind::FileNotFound)
-      platform.Message(texts::kGameFileMissingPrefix.str() + ShownPath(path) +
-                       texts::kGameFileMissingSuffix.str());
-    else if (report)
-      ShowCannotOpen(platform, path, why);
+    if (report) Tell(platform, WhyNotPutBack(not_opened, path));
     report = false;
     failed.insert(path);
   }
@@ -210,7 +189,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
       restored.insert(path);
       continue;
     }
-    if (report) platform.Message(texts::kBackupMismatch);
+    if (report) Tell(platform, WhyNotPutBack({PutBack::Outcome::NoWayBack}, path));
     platform.DeleteFile(BackupPath(path));
     report = false;
     failed.insert(path);
@@ -224,8 +203,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
   for (const catalogue::InstallTarget* t : {&catalogue::kGameData, &catalogue::kSystemData, &catalogue::kDlc6}) {
     if (restored.count(t->path) || !platform.FileExists(t->path)) continue;
     if (HoldsOurTranslation(platform, *t)) {
-      if (report) platform.Message(texts::kTranslatedWithoutBackupPrefix.str() + ShownPath(t->path) +
-                                   texts::kStillTranslatedSuffix.str());
+      if (report) Tell(platform, {Finding::What::StillTranslated, t->path});
       report = false;
       translation_left = true;
     } else {

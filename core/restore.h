@@ -26,17 +26,22 @@ WayBack JudgeBackup(File& archive, const Backup& backup);
 // The backup at backup_path judged against the open archive; nothing when
 // it cannot be opened for reading. Unread, it may still be the only way
 // back, so neither the install nor the remove may replace or delete it.
-std::optional<WayBack> JudgeBackupFile(Platform& platform, File& archive, const std::string& backup_path);
+std::optional<WayBack> JudgeBackupFile(FileSystem& files, File& archive, const std::string& backup_path);
 
-// Names the backup that cannot be opened for reading and says what to do.
-void ShowCannotOpenBackup(Platform& platform, const std::string& backup_path);
+// How putting one archive back through its backup went.
+struct PutBack {
+  enum class Outcome { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
+  Outcome outcome;
+  // Why the file that did not open did not.
+  FileErrorKind why = FileErrorKind::Generic;
 
-enum class PutBack { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
+  bool done() const { return outcome == Outcome::Done; }
+};
 
 // Writes the old header, cuts the archive to its old length and has each
-// on the disk before the next step; the backup is deleted last. On NoWayBack both files are left
-// as they are.
-PutBack PutArchiveBack(Platform& platform, const std::string& path);
+// on the disk before the next step; the backup is deleted last. On
+// NoWayBack both files are left as they are.
+PutBack PutArchiveBack(FileSystem& files, const std::string& path);
 
 // Puts the archive at path back as its backup file recorded it before the
 // install; a backup that does not lead it back is deleted. Shows a message
@@ -45,7 +50,7 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report);
 
 // Whether the remove has something to give back: the backup of one of its
 // archives leads that archive back. Reads, and changes nothing.
-bool AnyBackupLeadsBack(Platform& platform);
+bool AnyBackupLeadsBack(FileSystem& files);
 
 enum class RemoveResult {
   Removed,           // every archive with a backup is back as it was

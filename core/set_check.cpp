@@ -42,14 +42,13 @@ SetCheck Check(Platform& platform, const catalogue::InstallTarget& target, bool 
                                static_cast<uint32_t>(e.target)});
   }
   check.appended = set.AppendedLength();
-  check.too_large = archive.file_length + check.appended > 0xFFFFFFFFu;
+  check.too_large = archive.file_length + check.appended > kMostArchiveLength;
   return check;
 }
 
 }  // namespace
 
 std::vector<SetCheck> CheckSets(Platform& platform) {
-  std::vector<SetCheck> checks;
   return {Check(platform, catalogue::kGameData, false), Check(platform, catalogue::kSystemData, false),
           Check(platform, catalogue::kDlc6, true)};
 }

@@ -18,52 +18,41 @@ std::u16string FolderFromArgument(std::u16string argument) {
 CVlmSkf_rusApp::CVlmSkf_rusApp(Platform& platform, std::function<void()> run_main_window)
     : platform_(platform), run_main_window_(std::move(run_main_window)) {}
 
-bool CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
+ExitCode CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
   if (!platform_.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
     platform_.Message(texts::kAlreadyRunning);
-    exit_code_ = ExitCode::AlreadyRunning;
-    return false;
+    return ExitCode::AlreadyRunning;
   }
-  if (!platform_.PrepareWindowing()) {
-    exit_code_ = ExitCode::NoWindowing;
-    return false;
-  }
-  if (!command_tail.empty()) {
-    InstallInto(command_tail);
-    return false;
-  }
+  if (!platform_.PrepareWindowing()) return ExitCode::NoWindowing;
+  if (!command_tail.empty()) return InstallInto(command_tail);
   run_main_window_();
-  exit_code_ = ExitCode::Installed;
-  return false;
+  return ExitCode::Installed;
 }
 
-void CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
+ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
   const std::u16string folder = FolderFromArgument(argument);
   if (!platform_.FileExists(folder + catalogue::kGameExecutableW)) {
     platform_.Message(texts::kWrongPath);
-    exit_code_ = ExitCode::WrongPath;
-    return;
+    return ExitCode::WrongPath;
   }
   // Refused like a wrong path: the folder the program was started in may
   // hold a game too, and must not be installed into in its place.
-  if (!EnterFolder(platform_, folder)) {
-    exit_code_ = ExitCode::WrongPath;
-    return;
-  }
+  if (!EnterFolder(platform_, folder)) return ExitCode::WrongPath;
   // Taken here as well as by the install, which takes it again, so that
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);
   if (!lock.taken()) {
-    exit_code_ = ExitCode::AlreadyRunning;
-    return;
+    const bool held = lock.state() == FolderLock::State::HeldElsewhere;
+    return held ? ExitCode::AlreadyRunning : ExitCode::Failed;
   }
-  exit_code_ = ExitCode::Failed;
+  ExitCode exit_code = ExitCode::Failed;
   RunReported(platform_, [&] {
     switch (InstallTranslation(platform_)) {
-      case InstallResult::Installed: exit_code_ = ExitCode::Installed; break;
-      case InstallResult::AlreadyInstalled: exit_code_ = ExitCode::AlreadyInstalled; break;
+      case InstallResult::Installed: exit_code = ExitCode::Installed; break;
+      case InstallResult::AlreadyInstalled: exit_code = ExitCode::AlreadyInstalled; break;
       case InstallResult::Failed:
       case InstallResult::NotPermitted: break;
     }
   });
+  return exit_code;
 }

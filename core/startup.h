@@ -8,7 +8,7 @@
 // What the process tells whoever started it; scripts rely on these.
 enum class ExitCode : int {
   Installed = 0,         // also: the window was shown and closed
-  Failed = 1,            // the install failed or a file error stopped it
+  Failed = 1,            // the install failed, a file error stopped it, or the folder lock was refused
   AlreadyInstalled = 2,
   WrongPath = 3,         // no game executable in the folder given, or it cannot be entered
   AlreadyRunning = 4,
@@ -29,16 +29,13 @@ class CVlmSkf_rusApp {
   // window has closed.
   CVlmSkf_rusApp(Platform& platform, std::function<void()> run_main_window);
 
-  // command_tail is the command line after the program's own name. Always
-  // false: the process ends when it returns.
-  bool InitInstance(const std::u16string& command_tail);
-
-  ExitCode exit_code() const { return exit_code_; }
+  // command_tail is the command line after the program's own name. The
+  // process ends when it returns, with the status it returns.
+  ExitCode InitInstance(const std::u16string& command_tail);
 
  private:
-  void InstallInto(const std::u16string& argument);
+  ExitCode InstallInto(const std::u16string& argument);
 
   Platform& platform_;
   std::function<void()> run_main_window_;
-  ExitCode exit_code_ = ExitCode::Installed;
 };

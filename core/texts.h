@@ -7,6 +7,10 @@ namespace texts {
 
 inline constexpr cp1251::Text kAlreadyRunning{u8"Уже запущено!"};
 inline constexpr cp1251::Text kWrongPath{u8"Неверный путь!"};
+inline constexpr cp1251::Text kLockRefusedPrefix{u8"Не удалось заблокировать файл "};
+inline constexpr cp1251::Text kLockRefusedSuffix{
+    u8" от других копий русификатора: файловая система папки игры отказала. Ничего не изменено.\r\n"
+    u8"Перенесите игру на локальный диск и повторите."};
 inline constexpr cp1251::Text kCannotEnterFolderPrefix{u8"Не удалось открыть папку "};
 inline constexpr cp1251::Text kCannotEnterFolderSuffix{
     u8": к ней нет доступа или путь к ней слишком длинный.\r\n"
@@ -22,6 +26,14 @@ inline constexpr cp1251::Text kHugeArchiveSuffix{
     u8"Проверьте целостность файлов игры."};
 inline constexpr cp1251::Text kHugeTableSuffix{
     u8" повреждён: в его заголовке больше записей, чем бывает в архивах игры."};
+inline constexpr cp1251::Text kSetMissingPrefix{u8"В русификаторе нет перевода для архива "};
+inline constexpr cp1251::Text kSetMissingSuffix{
+    u8": файл русификатора повреждён. Ничего не изменено.\r\n"
+    u8"Скачайте русификатор заново и повторите."};
+inline constexpr cp1251::Text kSetDamagedPrefix{u8"Перевод для архива "};
+inline constexpr cp1251::Text kSetDamagedSuffix{
+    u8" в русификаторе повреждён. Ничего не изменено.\r\n"
+    u8"Скачайте русификатор заново и повторите."};
 inline constexpr cp1251::Text kTooLargePrefix{u8"Архив "};
 inline constexpr cp1251::Text kTooLargeSuffix{
     u8" слишком велик: после установки он превысил бы 4 ГБ. Русификатор не установлен."};
@@ -63,7 +75,6 @@ inline constexpr cp1251::Text kCannotOpenBackupPrefix{u8"Не удалось о�
 inline constexpr cp1251::Text kCannotOpenBackupSuffix{
     u8".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
     u8"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."};
-inline constexpr cp1251::Text kCannotOpenGameFile{u8"Не удалось открыть файл игры!"};
 inline constexpr cp1251::Text kBackupMismatch{u8"Файл бэкапа не соответствует файлу игры!"};
 
 inline constexpr cp1251::Text kInstallDone{u8"Установка успешно завершена!"};

@@ -233,22 +233,15 @@ std::string SlashedUtf8(std::u16string_view text) {
 // file drops the process's classic record locks on it. Wine's server
 // takes classic ones for a Windows program's LockFileEx, and the two kinds
 // exclude each other.
-class FileRangeLock : public FolderLock {
+class FileRangeLock {
  public:
   explicit FileRangeLock(int fd) : fd_(fd) {}
-  ~FileRangeLock() override { ::close(fd_); }
+  FileRangeLock(const FileRangeLock&) = delete;
+  FileRangeLock& operator=(const FileRangeLock&) = delete;
+  ~FileRangeLock() { ::close(fd_); }
 
  private:
   int fd_;
-};
-
-// Shares one lock among every handle its program took on the same file.
-class SharedLock : public FolderLock {
- public:
-  explicit SharedLock(std::shared_ptr<FolderLock> held) : held_(std::move(held)) {}
-
- private:
-  std::shared_ptr<FolderLock> held_;
 };
 
 }  // namespace
@@ -359,25 +352,19 @@ bool PosixPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
   return true;
 }
 
-std::unique_ptr<FolderLock> PosixPlatform::LockGameFolder(const std::string& path) {
-  int refusal = 0;
-  return TryLockGameFolder(path, refusal);
-}
-
-std::unique_ptr<FolderLock> PosixPlatform::TryLockGameFolder(const std::string& path, int& refusal) {
-  refusal = 0;
+FolderLock PosixPlatform::LockGameFolder(const std::string& path) {
   int fd = OpenRegular(AsOnDisk(HostPath(path)), O_RDWR);
-  if (fd < 0) return std::make_unique<FolderLock>();
+  if (fd < 0) return FolderLock::State::NothingToHold;
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    refusal = errno;
+    const int error = errno;
     ::close(fd);
-    return nullptr;
+    return {FolderLock::State::Refused, error};
   }
   const FileId id{st.st_dev, st.st_ino};
-  if (std::shared_ptr<FolderLock> held = folder_locks_[id].lock()) {
+  if (std::optional<FolderLock> again = folder_locks_.Again(id)) {
     ::close(fd);
-    return std::make_unique<SharedLock>(held);
+    return std::move(*again);
   }
   struct flock range{};
   range.l_type = F_WRLCK;
@@ -385,13 +372,12 @@ std::unique_ptr<FolderLock> PosixPlatform::TryLockGameFolder(const std::string& 
   range.l_start = static_cast<off_t>(kFolderLockOffset);
   range.l_len = 1;
   if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
-    if (errno != EAGAIN && errno != EACCES) refusal = errno;
+    const int error = errno;
     ::close(fd);
-    return nullptr;
+    if (error == EAGAIN || error == EACCES) return FolderLock::State::HeldElsewhere;
+    return {FolderLock::State::Refused, error};
   }
-  auto held = std::make_shared<FileRangeLock>(fd);
-  folder_locks_[id] = held;
-  return std::make_unique<SharedLock>(held);
+  return folder_locks_.Hold(id, std::make_shared<FileRangeLock>(fd));
 }
 
 bool PosixPlatform::PrepareWindowing() { return true; }

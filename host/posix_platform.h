@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "folder_lock_registry.h"
 #include "platform.h"
 
 // The host for native tests and tools: files through POSIX calls, the
@@ -27,11 +28,8 @@ class PosixPlatform : public Platform {
   void ShowFileError(const FileError& error) override;
   void ShowFailure(std::string_view text_1251) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
-  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override;
-  // The same, and when it gives no lock, why: refusal is then 0 when
-  // another program holds it, or the host's error code when the file
-  // system would not lock (a network share without a lock service).
-  std::unique_ptr<FolderLock> TryLockGameFolder(const std::string& path, int& refusal);
+  // Refused carries errno.
+  FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
 
   // The host path of a Windows-1251 path: UTF-8, with slashes.
@@ -45,6 +43,5 @@ class PosixPlatform : public Platform {
 
   std::map<int, ByteView> embedded_;
   int lock_fd_ = -1;
-  // The folder locks this program holds, by the file they are on.
-  std::map<FileId, std::weak_ptr<FolderLock>> folder_locks_;
+  FolderLockRegistry<FileId> folder_locks_;
 };

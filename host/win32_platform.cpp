@@ -209,12 +209,12 @@ void FlushFolderOf(const std::wstring& full_path) {
 }
 
 // The range lock and the handle it lives on, released together.
-class FileRangeLock : public FolderLock {
+class FileRangeLock {
  public:
   explicit FileRangeLock(HANDLE handle) : handle_(handle) {}
   FileRangeLock(const FileRangeLock&) = delete;
   FileRangeLock& operator=(const FileRangeLock&) = delete;
-  ~FileRangeLock() override {
+  ~FileRangeLock() {
     OVERLAPPED at = LockPlace();
     UnlockFileEx(handle_, 0, 1, 0, &at);
     CloseHandle(handle_);
@@ -229,15 +229,6 @@ class FileRangeLock : public FolderLock {
 
  private:
   HANDLE handle_;
-};
-
-// Shares one lock among every handle its program took on the same file.
-class SharedLock : public FolderLock {
- public:
-  explicit SharedLock(std::shared_ptr<FolderLock> held) : held_(std::move(held)) {}
-
- private:
-  std::shared_ptr<FolderLock> held_;
 };
 
 bool AnyEntryFound(const std::wstring& pattern) {
@@ -374,36 +365,39 @@ bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {
   return true;
 }
 
-std::unique_ptr<FolderLock> Win32Platform::LockGameFolder(const std::string& path_1251) {
+FolderLock Win32Platform::LockGameFolder(const std::string& path_1251) {
   std::wstring path = HostPath(path_1251);
-  if (!WithinPathLimit(path, FullPathOf(path))) return std::make_unique<FolderLock>();
+  if (!WithinPathLimit(path, FullPathOf(path))) return FolderLock::State::NothingToHold;
   HANDLE handle = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE);
-  if (handle == INVALID_HANDLE_VALUE) return std::make_unique<FolderLock>();
+  if (handle == INVALID_HANDLE_VALUE) return FolderLock::State::NothingToHold;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(handle, &info)) {
+    const DWORD error = GetLastError();
     CloseHandle(handle);
-    return nullptr;
+    return {FolderLock::State::Refused, int(error)};
   }
   const FileId id{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  if (std::shared_ptr<FolderLock> held = folder_locks_[id].lock()) {
+  if (std::optional<FolderLock> again = folder_locks_.Again(id)) {
     CloseHandle(handle);
-    return std::make_unique<SharedLock>(held);
+    return std::move(*again);
   }
   OVERLAPPED at = FileRangeLock::LockPlace();
   if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    const DWORD error = GetLastError();
     CloseHandle(handle);
-    return nullptr;
+    if (error == ERROR_LOCK_VIOLATION) return FolderLock::State::HeldElsewhere;
+    return {FolderLock::State::Refused, int(error)};
   }
-  auto held = std::make_shared<FileRangeLock>(handle);
-  folder_locks_[id] = held;
-  return std::make_unique<SharedLock>(held);
+  return folder_locks_.Hold(id, std::make_shared<FileRangeLock>(handle));
 }
 
 bool Win32Platform::PrepareWindowing() {
   if (!LoadLibraryW(L"Riched32.dll")) return false;
   INITCOMMONCONTROLSEX controls;
   controls.dwSize = sizeof controls;
-  controls.dwICC = 0xFF;
+  // The main window's push buttons and its static line; the path box is
+  // Riched32's, and the file dialog and message boxes set up their own.
+  controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <tuple>
 
+#include "folder_lock_registry.h"
 #include "platform.h"
 
 // The product's host: plain Win32, wide API only. Windows-1251 paths and
@@ -30,7 +31,8 @@ class Win32Platform : public Platform {
   void ShowFileError(const FileError& error) override;
   void ShowFailure(std::string_view text_1251) override;
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
-  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override;
+  // Refused carries GetLastError's code.
+  FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
 
   // Messages are owned by the main window while it exists; null before.
@@ -49,6 +51,5 @@ class Win32Platform : public Platform {
 
   HWND message_owner_ = nullptr;
   HANDLE instance_lock_ = nullptr;
-  // The folder locks this program holds, by the file they are on.
-  std::map<FileId, std::weak_ptr<FolderLock>> folder_locks_;
+  FolderLockRegistry<FileId> folder_locks_;
 };

@@ -16,7 +16,7 @@ bool InCloseRegion(POINT point) { return point.x > 450 && point.y < 20; }
 
 }  // namespace
 
-ADialog::ADialog() : ui::Dialog(IDD_ADIALOG) {}
+ADialog::ADialog(HWND owner) : ui::Dialog(IDD_ADIALOG, owner) {}
 
 // The members release what is still held: the device context first.
 ADialog::~ADialog() = default;

@@ -9,7 +9,8 @@
 // dragged by any point and closes from its top right corner.
 class ADialog : public ui::Dialog {
  public:
-  ADialog();
+  // Owned by `owner`, which stays disabled while the credits run.
+  explicit ADialog(HWND owner);
   ~ADialog() override;
 
  protected:

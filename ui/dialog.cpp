@@ -1,15 +1,10 @@
 #include "dialog.h"
 
 #include "controls.h"
-#include "report_failures.h"
-#include "win32_platform.h"
 
 namespace ui {
 
 namespace {
-
-Dialog* main_window = nullptr;
-Win32Platform* main_platform = nullptr;
 
 // The messages whose answer a dialog procedure returns itself instead of
 // leaving it in DWLP_MSGRESULT.
@@ -38,14 +33,8 @@ void DataExchange::Bind(int id, Control& control) const {
   control.Attach(GetDlgItem(dialog_, id));
 }
 
-void Dialog::SetMainWindow(Dialog* window, Win32Platform* platform) {
-  main_window = window;
-  main_platform = platform;
-}
-
 INT_PTR Dialog::DoModal() {
-  HWND owner = main_window && main_window != this ? main_window->hwnd() : nullptr;
-  return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(template_id_), owner,
+  return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(template_id_), owner_,
                          Procedure, reinterpret_cast<LPARAM>(this));
 }
 
@@ -70,6 +59,8 @@ void Dialog::OnOK() { EndDialog(IDOK); }
 
 void Dialog::OnCancel() { EndDialog(IDCANCEL); }
 
+void Dialog::RunCommand(const std::function<void()>& handler) { handler(); }
+
 void Dialog::EndDialog(INT_PTR result) { ::EndDialog(window_, result); }
 
 void Dialog::ShowWindow(int command) { ::ShowWindow(window_, command); }
@@ -79,14 +70,12 @@ INT_PTR CALLBACK Dialog::Procedure(HWND window, UINT message, WPARAM wparam, LPA
     auto* self = reinterpret_cast<Dialog*>(lparam);
     SetWindowLongPtrW(window, DWLP_USER, lparam);
     self->window_ = window;
-    if (self == main_window && main_platform) main_platform->SetMessageOwner(window);
     return self->Initialise();
   }
   auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrW(window, DWLP_USER));
   // The messages before WM_INITDIALOG belong to the dialog manager.
   if (!self) return FALSE;
   if (message == WM_NCDESTROY) {
-    if (self == main_window && main_platform) main_platform->SetMessageOwner(nullptr);
     self->window_ = nullptr;
     return FALSE;
   }
@@ -136,10 +125,8 @@ const MessageEntry* Dialog::Find(UINT message, WPARAM wparam) const {
 
 LRESULT Dialog::Call(const MessageEntry& entry, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != WM_COMMAND) return entry.thunk(*this, wparam, lparam);
-  // A failure ends the command, not the run: the player reads why, and
-  // the window stays as the failure left it.
   LRESULT answer = 0;
-  RunReported(*main_platform, [&] { answer = entry.thunk(*this, wparam, lparam); });
+  RunCommand([&] { answer = entry.thunk(*this, wparam, lparam); });
   return answer;
 }
 

@@ -3,9 +3,8 @@
 #include "win32_api.h"
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
-
-class Win32Platform;
 
 // A small modal-dialog layer on plain Win32: dialogs run from template
 // resources, message tables chained from class to base, controls bound to
@@ -97,21 +96,17 @@ class DataExchange {
 
 class Dialog {
  public:
-  explicit Dialog(int template_id) : template_id_(template_id) {}
+  // `owner`: the window that owns this one while it runs, if any; it stays
+  // disabled meanwhile.
+  explicit Dialog(int template_id, HWND owner = nullptr) : template_id_(template_id), owner_(owner) {}
   Dialog(const Dialog&) = delete;
   Dialog& operator=(const Dialog&) = delete;
   virtual ~Dialog() = default;
 
-  // Runs the dialog until it ends; owned by the main window when there is
-  // one and this is not it.
+  // Runs the dialog until it ends.
   INT_PTR DoModal();
 
   HWND hwnd() const { return window_; }
-
-  // The application's main window. While its window exists it owns the
-  // platform's messages, and a file error raised by any command handler is
-  // reported through the platform instead of ending the run.
-  static void SetMainWindow(Dialog* window, Win32Platform* platform);
 
  protected:
   virtual const MessageMap* GetMessageMap() const;
@@ -121,6 +116,10 @@ class Dialog {
   virtual BOOL OnInitDialog();
   virtual void OnOK();
   virtual void OnCancel();
+  // Runs the handler of a command. A window that can tell the player why
+  // one failed overrides it, so that the failure ends the command and not
+  // the run.
+  virtual void RunCommand(const std::function<void()>& handler);
 
   void EndDialog(INT_PTR result);
   void ShowWindow(int command);
@@ -138,6 +137,7 @@ class Dialog {
   void CentreOnOwnerOrWorkArea();
 
   const int template_id_;
+  const HWND owner_;
   HWND window_ = nullptr;
   bool default_requested_ = false;
 };

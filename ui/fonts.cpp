@@ -2,32 +2,13 @@
 
 #include <cwchar>
 
-namespace {
+Fonts theFonts;
 
-constexpr BYTE kCyrillic = RUSSIAN_CHARSET;
-
-void CreateShellFont(ui::Font& font, LONG weight) {
+Fonts::Fonts() {
   LOGFONTW description{};
   description.lfHeight = -11;
-  description.lfWeight = weight;
-  description.lfCharSet = kCyrillic;
+  description.lfWeight = FW_NORMAL;
+  description.lfCharSet = RUSSIAN_CHARSET;
   std::wcscpy(description.lfFaceName, L"Ms Shell Dlg 2");
-  font.CreateIndirect(description);
-}
-
-void CreateCourier(ui::Font& font, int height) {
-  font.Create(height, 0, 0, 0, 500, 0, 0, 0, kCyrillic, 0, 0, 0, FF_SWISS, L"Courier New");
-}
-
-}  // namespace
-
-mfont theFonts;
-
-mfont::mfont() {
-  CreateShellFont(normal1, FW_NORMAL);
-  CreateShellFont(bold1, FW_BOLD);
-  CreateShellFont(normal2, FW_NORMAL);
-  CreateShellFont(bold2, FW_BOLD);
-  CreateCourier(courier9, 9);
-  CreateCourier(courier130, 130);
+  normal2.CreateIndirect(description);
 }

@@ -2,19 +2,14 @@
 
 #include "gdi.h"
 
-// The fonts the installer's windows draw with. The one instance is built
-// before start-up and lives until the process ends.
-class mfont {
+// The fonts the installer's windows draw with: the one the caption of the
+// path box is written in. The one instance is built before start-up and
+// lives until the process ends.
+class Fonts {
  public:
-  mfont();
-  virtual ~mfont() = default;
+  Fonts();
 
-  ui::Font normal1;
-  ui::Font bold1;
   ui::Font normal2;
-  ui::Font bold2;
-  ui::Font courier9;
-  ui::Font courier130;
 };
 
-extern mfont theFonts;
+extern Fonts theFonts;

@@ -7,14 +7,6 @@ void Font::CreateIndirect(const LOGFONTW& description) {
   font_ = CreateFontIndirectW(&description);
 }
 
-void Font::Create(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                  BYTE underline, BYTE strike_out, BYTE char_set, BYTE out_precision,
-                  BYTE clip_precision, BYTE quality, BYTE pitch_and_family, const wchar_t* face) {
-  Delete();
-  font_ = CreateFontW(height, width, escapement, orientation, weight, italic, underline, strike_out,
-                      char_set, out_precision, clip_precision, quality, pitch_and_family, face);
-}
-
 Font& Font::operator=(Font&& other) noexcept {
   if (this != &other) {
     Delete();

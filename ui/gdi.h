@@ -15,9 +15,6 @@ class Font {
   ~Font() { Delete(); }
 
   void CreateIndirect(const LOGFONTW& description);
-  void Create(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-              BYTE underline, BYTE strike_out, BYTE char_set, BYTE out_precision,
-              BYTE clip_precision, BYTE quality, BYTE pitch_and_family, const wchar_t* face);
   void Delete();
 
   HFONT handle() const { return font_; }

@@ -15,6 +15,5 @@ CVlmSkf_rusApp theApp(platform, [] { RunMainWindow(platform); });
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR command_tail, int) {
   const wchar_t* tail = command_tail ? command_tail : L"";
-  theApp.InitInstance(std::u16string(tail, tail + std::wcslen(tail)));
-  return static_cast<int>(theApp.exit_code());
+  return static_cast<int>(theApp.InitInstance(std::u16string(tail, tail + std::wcslen(tail))));
 }

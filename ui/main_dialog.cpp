@@ -14,6 +14,7 @@
 #include "install.h"
 #include "open_file_dialog.h"
 #include "own_program.h"
+#include "report_failures.h"
 #include "resource.h"
 #include "restore.h"
 #include "smooth_scaling.h"
@@ -69,12 +70,12 @@ InstallResult InstallResultOf(DWORD exit_status) {
 
 CVlmSkf_rusDlg::CVlmSkf_rusDlg(Win32Platform& platform)
     : ui::Dialog(IDD_VLMSKF_RUS_DIALOG),
-      platform_(platform),
+      m_platform(platform),
       m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
 
 // The members release the picture: the device context first, then the
 // bitmap. The icon is shared and stays.
-CVlmSkf_rusDlg::~CVlmSkf_rusDlg() = default;
+CVlmSkf_rusDlg::~CVlmSkf_rusDlg() { m_platform.SetMessageOwner(nullptr); }
 
 const ui::MessageMap* CVlmSkf_rusDlg::GetMessageMap() const {
   static constexpr ui::MessageEntry entries[] = {
@@ -99,17 +100,20 @@ void CVlmSkf_rusDlg::DoDataExchange(ui::DataExchange& exchange) {
   exchange.Bind(IDC_AUTHORS, m_authors);
 }
 
+// The platform's messages are the window's from here on, those that
+// finding the game folder shows included.
 BOOL CVlmSkf_rusDlg::OnInitDialog() {
+  m_platform.SetMessageOwner(hwnd());
   Dialog::OnInitDialog();
   SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
   SendMessageW(hwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
   DetectGameFolder();
 
   const auto template_font = reinterpret_cast<HFONT>(SendMessageW(hwnd(), WM_GETFONT, 0, 0));
-  GetObjectW(template_font, sizeof template_font_, &template_font_);
-  template_dpi_ = ui::WindowDpi(hwnd());
-  SetControlFont(template_dpi_);
-  LayOut(template_dpi_);
+  GetObjectW(template_font, sizeof m_templateFont, &m_templateFont);
+  m_templateDpi = ui::WindowDpi(hwnd());
+  SetControlFont(m_templateDpi);
+  LayOut(m_templateDpi);
   SetUpKeyboard();
   // The focus is set: the dialog manager is not to move it.
   return FALSE;
@@ -120,9 +124,9 @@ BOOL CVlmSkf_rusDlg::OnInitDialog() {
 // letters, which draw the labels as boxes. Asked for the character set,
 // the font mapper picks a face that has them.
 void CVlmSkf_rusDlg::SetControlFont(UINT dpi) {
-  LOGFONTW description = template_font_;
+  LOGFONTW description = m_templateFont;
   description.lfCharSet = RUSSIAN_CHARSET;
-  description.lfHeight = MulDiv(description.lfHeight, dpi, template_dpi_);
+  description.lfHeight = MulDiv(description.lfHeight, dpi, m_templateDpi);
   ui::Font font;
   font.CreateIndirect(description);
   for (const Placed& control : kControls)
@@ -153,12 +157,12 @@ void CVlmSkf_rusDlg::SetUpKeyboard() {
 
 // The top left corner stays where it is.
 void CVlmSkf_rusDlg::LayOut(UINT dpi) {
-  picture_ = {ui::Scaled(kPictureWidth, dpi), ui::Scaled(kPictureHeight, dpi)};
+  m_pictureSize = {ui::Scaled(kPictureWidth, dpi), ui::Scaled(kPictureHeight, dpi)};
   RECT frame, client;
   GetWindowRect(hwnd(), &frame);
   GetClientRect(hwnd(), &client);
-  SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left - client.right + picture_.cx,
-               frame.bottom - frame.top - client.bottom + picture_.cy,
+  SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left - client.right + m_pictureSize.cx,
+               frame.bottom - frame.top - client.bottom + m_pictureSize.cy,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   for (const Placed& control : kControls) {
     const RECT at = ui::Scaled(control.pixels, dpi);
@@ -176,10 +180,10 @@ void CVlmSkf_rusDlg::PreparePicture(UINT dpi) {
   HDC window_dc = GetDC(hwnd());
   m_memDC.Delete();
   m_background.Load(dpi > ui::kBaseDpi ? IDB_BACKGROUND_2X : IDB_BACKGROUND);
-  ui::ScaleSmoothly(m_background, picture_);
+  ui::ScaleSmoothly(m_background, m_pictureSize);
   m_memDC.CreateCompatible(window_dc);
   m_memDC.Select(m_background);
-  ground_ = GetPixel(m_memDC.handle(), 0, picture_.cy - 1);
+  m_ground = GetPixel(m_memDC.handle(), 0, m_pictureSize.cy - 1);
 
   LOGFONTW caption_font{};
   GetObjectW(theFonts.normal2.handle(), sizeof caption_font, &caption_font);
@@ -195,6 +199,10 @@ void CVlmSkf_rusDlg::PreparePicture(UINT dpi) {
   ReleaseDC(hwnd(), window_dc);
 }
 
+void CVlmSkf_rusDlg::RunCommand(const std::function<void()>& handler) {
+  RunReported(m_platform, handler);
+}
+
 void CVlmSkf_rusDlg::OnDpiChanged(WPARAM dpis, LPARAM suggested) {
   const UINT dpi = HIWORD(dpis);
   const RECT& to = *reinterpret_cast<const RECT*>(suggested);
@@ -205,14 +213,14 @@ void CVlmSkf_rusDlg::OnDpiChanged(WPARAM dpis, LPARAM suggested) {
 }
 
 void CVlmSkf_rusDlg::DetectGameFolder() {
-  if (platform_.FileExists(std::string(".") + catalogue::kGameExecutable)) {
+  if (m_platform.FileExists(std::string(".") + catalogue::kGameExecutable)) {
     EnableForGameFolder();
     return;
   }
   // Started from elsewhere (a launcher, a shortcut with another working
   // folder, a terminal): the game the program stands in, as if picked.
   const std::u16string own = ui::OwnFolder();
-  if (platform_.FileExists(own + catalogue::kGameExecutableW)) UseGameFolder(own);
+  if (m_platform.FileExists(own + catalogue::kGameExecutableW)) UseGameFolder(own);
 }
 
 void CVlmSkf_rusDlg::OnBrowse() {
@@ -226,7 +234,7 @@ void CVlmSkf_rusDlg::OnBrowse() {
 }
 
 void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
-  if (!EnterFolder(platform_, folder)) return;
+  if (!EnterFolder(m_platform, folder)) return;
   m_path.SetText(folder);
   EnableForGameFolder();
 }
@@ -236,7 +244,7 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
   // A backup in the data folder, as ever; or, with none there, any backup
   // that leads its archive back, so that a remove the game cut short at the
   // DLC archive can be finished from the window.
-  m_remove.EnableWindow(platform_.FileExists(catalogue::kAnyDataBackup) || AnyBackupLeadsBack(platform_));
+  m_remove.EnableWindow(m_platform.FileExists(catalogue::kAnyDataBackup) || AnyBackupLeadsBack(m_platform));
 }
 
 // Either outcome ends the run: the player starts the program again for
@@ -247,10 +255,10 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 void CVlmSkf_rusDlg::OnInstall() {
   InstallResult result;
   {
-    const GameFolderLock lock(platform_);
+    const GameFolderLock lock(m_platform);
     if (!lock.taken()) return;
     try {
-      result = InstallTranslation(platform_);
+      result = InstallTranslation(m_platform);
     } catch (...) {
       // The window stays open for the error's message: Remove follows what
       // the run left, the backups of an install it could not undo among it.
@@ -262,7 +270,7 @@ void CVlmSkf_rusDlg::OnInstall() {
     InstallAsAdministrator();
   } else {
     const std::string_view closing = ClosingMessage(result);
-    if (!closing.empty()) platform_.Message(closing);
+    if (!closing.empty()) m_platform.Message(closing);
   }
   OnCancel();
 }
@@ -274,18 +282,18 @@ void CVlmSkf_rusDlg::OnInstall() {
 void CVlmSkf_rusDlg::OnRemove() {
   RemoveResult result;
   {
-    const GameFolderLock lock(platform_);
+    const GameFolderLock lock(m_platform);
     if (!lock.taken()) return;
-    result = RemoveTranslation(platform_);
+    result = RemoveTranslation(m_platform);
   }
   if (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u""))
-    platform_.Message(ClosingMessage(result));
+    m_platform.Message(ClosingMessage(result));
   OnCancel();
 }
 
 std::optional<DWORD> CVlmSkf_rusDlg::RunAgainAsAdministrator(const std::u16string& command_tail) {
-  if (!platform_.Ask(texts::kOfferAdministrator)) return std::nullopt;
-  platform_.ReleaseSingleInstanceLock();
+  if (!m_platform.Ask(texts::kOfferAdministrator)) return std::nullopt;
+  m_platform.ReleaseSingleInstanceLock();
   const ui::StartedProgram elevated = ui::StartAsAdministrator(hwnd(), command_tail, CurrentFolder());
   if (!elevated.started()) return std::nullopt;
   // Hidden while it runs, so that no window stands unanswering, nor two
@@ -302,16 +310,16 @@ void CVlmSkf_rusDlg::InstallAsAdministrator() {
   quoted_folder += u'"';
   const std::optional<DWORD> exit_status = RunAgainAsAdministrator(quoted_folder);
   if (!exit_status) {
-    platform_.Message(texts::kInstallNotPermitted);
+    m_platform.Message(texts::kInstallNotPermitted);
     return;
   }
   const std::string_view closing = ClosingMessage(InstallResultOf(*exit_status));
-  if (!closing.empty()) platform_.Message(closing);
+  if (!closing.empty()) m_platform.Message(closing);
 }
 
 void CVlmSkf_rusDlg::OnAuthors() {
   ShowWindow(SW_HIDE);
-  auto credits = std::make_unique<ADialog>();
+  auto credits = std::make_unique<ADialog>(hwnd());
   credits->DoModal();
   ShowWindow(SW_SHOW);
 }
@@ -339,12 +347,12 @@ HCURSOR CVlmSkf_rusDlg::OnQueryDragIcon() { return m_hIcon; }
 // Enlarged with its sizing border, the window shows the ground's colour
 // beyond the picture.
 BOOL CVlmSkf_rusDlg::OnEraseBkgnd(HDC dc) {
-  BitBlt(dc, 0, 0, picture_.cx, picture_.cy, m_memDC.handle(), 0, 0, SRCCOPY);
+  BitBlt(dc, 0, 0, m_pictureSize.cx, m_pictureSize.cy, m_memDC.handle(), 0, 0, SRCCOPY);
   RECT client;
   GetClientRect(hwnd(), &client);
-  const ui::Brush ground(ground_);
-  const RECT right{picture_.cx, 0, client.right, client.bottom};
-  const RECT below{0, picture_.cy, picture_.cx, client.bottom};
+  const ui::Brush ground(m_ground);
+  const RECT right{m_pictureSize.cx, 0, client.right, client.bottom};
+  const RECT below{0, m_pictureSize.cy, m_pictureSize.cx, client.bottom};
   FillRect(dc, &right, ground.handle());
   FillRect(dc, &below, ground.handle());
   return TRUE;

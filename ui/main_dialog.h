@@ -2,6 +2,7 @@
 
 #include "win32_api.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,9 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   const ui::MessageMap* GetMessageMap() const override;
   void DoDataExchange(ui::DataExchange& exchange) override;
   BOOL OnInitDialog() override;
+  // A failure ends the command, not the run: the player reads why, and
+  // the window stays as the failure left it.
+  void RunCommand(const std::function<void()>& handler) override;
 
   void DetectGameFolder();
   void OnBrowse();
@@ -56,7 +60,7 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   std::optional<DWORD> RunAgainAsAdministrator(const std::u16string& command_tail);
   void InstallAsAdministrator();
 
-  Win32Platform& platform_;
+  Win32Platform& m_platform;
   HICON m_hIcon;
   ui::RichEdit m_path;
   ui::Button m_install;
@@ -66,10 +70,10 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   ui::Font m_captionFont;
   // The controls' font at the DPI of the monitor.
   ui::Font m_controlFont;
-  // The dialog manager's font from the template, at `template_dpi_`.
-  LOGFONTW template_font_{};
-  UINT template_dpi_ = 0;
-  SIZE picture_{};
-  COLORREF ground_ = 0;
+  // The dialog manager's font from the template, at `m_templateDpi`.
+  LOGFONTW m_templateFont{};
+  UINT m_templateDpi = 0;
+  SIZE m_pictureSize{};
+  COLORREF m_ground = 0;
   ui::MemoryDC m_memDC;
 };

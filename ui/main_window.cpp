@@ -4,7 +4,5 @@
 
 void RunMainWindow(Win32Platform& platform) {
   CVlmSkf_rusDlg window(platform);
-  ui::Dialog::SetMainWindow(&window, &platform);
   window.DoModal();
-  ui::Dialog::SetMainWindow(nullptr, nullptr);
 }

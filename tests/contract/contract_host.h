@@ -1,7 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform.h"
 
@@ -30,5 +32,9 @@ bool KeepsOthersOut();
 // to "precious.txt" in another folder, which also holds "precious". As a
 // path the platform under test takes, with a trailing backslash.
 std::string UnixFiles();
+
+// The folders the host has flushed since the last call, as FullPath names
+// them, in order; nothing where the run cannot see the host's flushes.
+std::optional<std::vector<std::u16string>> FoldersFlushed();
 
 }  // namespace contract

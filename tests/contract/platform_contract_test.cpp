@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,9 +140,9 @@ TEST_F(PlatformContract, AFolderIsNoFile) {
                                   u"Уберите его оттуда и повторите.");
   // No program can change it, so the folder lock on it holds nothing.
   std::unique_ptr<Platform> other = NewPlatform();
-  auto lock = platform_->LockGameFolder("dir.pac");
-  EXPECT_TRUE(lock);
-  EXPECT_TRUE(other->LockGameFolder("dir.pac"));
+  const FolderLock lock = platform_->LockGameFolder("dir.pac");
+  EXPECT_EQ(lock.state(), FolderLock::State::NothingToHold);
+  EXPECT_EQ(other->LockGameFolder("dir.pac").state(), FolderLock::State::NothingToHold);
 }
 
 // A pipe must neither hang an open nor take a backup's bytes.
@@ -152,7 +153,7 @@ TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
   for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)(pipe));
   EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (папка, канал, сокет или "
                                                       u8"устройство). Уберите его оттуда и повторите."));
-  EXPECT_TRUE(platform_->LockGameFolder(pipe));
+  EXPECT_EQ(platform_->LockGameFolder(pipe).state(), FolderLock::State::NothingToHold);
 }
 
 // A link planted at a backup's name would have the install overwrite what
@@ -183,6 +184,23 @@ TEST_F(PlatformContract, ADeleteNeverRemovesWhatALinkPointsAt) {
 // As Windows and Wine find them: every component, Latin and Cyrillic.
 // Whatever cannot be entered leaves the current directory where it was,
 // so that nothing is then taken for the folder that was asked for.
+// A name made or removed is on the disk only once its folder is flushed:
+// the backup an install relies on must not vanish in a power cut, nor the
+// one a remove has used up come back.
+TEST_F(PlatformContract, CreatingOrDeletingAFileFlushesItsFolder) {
+  if (!contract::FoldersFlushed()) GTEST_SKIP() << "this run cannot see the host's flushes";
+  std::filesystem::create_directory("data");
+  const std::vector<std::u16string> data = {FullPath("data")};
+  std::unique_ptr<File> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
+  EXPECT_EQ(contract::FoldersFlushed(), data);
+  backup->Close();
+  platform_->DeleteFile("data\\GAME00000.pac.jbak");
+  EXPECT_EQ(contract::FoldersFlushed(), data);
+  // A name that is not there changes no folder.
+  platform_->DeleteFile("data\\GAME00000.pac.jbak");
+  EXPECT_EQ(contract::FoldersFlushed(), std::vector<std::u16string>{});
+}
+
 TEST_F(PlatformContract, AFolderThatCannotBeEnteredLeavesTheCurrentOne) {
   Put("inside.pac", "x");
   Put("file.pac", "y");
@@ -220,21 +238,21 @@ TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
   cyrillic->Close();
   EXPECT_EQ(ReadBack(Cp1251(u8"аРХИВ ёЛКИ.PAC")), "abc");
 
-  auto lock = platform_->LockGameFolder("DATA\\GAME00000.PAC");
-  EXPECT_TRUE(lock);
-  EXPECT_FALSE(NewPlatform()->LockGameFolder("data\\game00000.pac"));
+  const FolderLock lock = platform_->LockGameFolder("DATA\\GAME00000.PAC");
+  EXPECT_EQ(lock.state(), FolderLock::State::Held);
+  EXPECT_EQ(NewPlatform()->LockGameFolder("data\\game00000.pac").state(), FolderLock::State::HeldElsewhere);
 }
 
 TEST_F(PlatformContract, TheFolderLockKeepsOtherProgramsOutAndTheFileFree) {
   Put("data\\GAME00000.pac", "0123456789");
   std::unique_ptr<Platform> other = NewPlatform();
-  auto first = platform_->LockGameFolder("data\\GAME00000.pac");
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(other->LockGameFolder("data\\GAME00000.pac"));
-  auto again = platform_->LockGameFolder(".\\data\\GAME00000.pac");
-  EXPECT_TRUE(again);
+  std::optional<FolderLock> first = platform_->LockGameFolder("data\\GAME00000.pac");
+  ASSERT_EQ(first->state(), FolderLock::State::Held);
+  EXPECT_EQ(other->LockGameFolder("data\\GAME00000.pac").state(), FolderLock::State::HeldElsewhere);
+  std::optional<FolderLock> again = platform_->LockGameFolder(".\\data\\GAME00000.pac");
+  EXPECT_EQ(again->state(), FolderLock::State::Held);
   first.reset();
-  EXPECT_FALSE(other->LockGameFolder("data\\GAME00000.pac"));
+  EXPECT_EQ(other->LockGameFolder("data\\GAME00000.pac").state(), FolderLock::State::HeldElsewhere);
 
   // The data stay free for everybody, the lock holder included.
   std::unique_ptr<File> file = other->OpenSharedUpdate("data\\GAME00000.pac");
@@ -248,17 +266,17 @@ TEST_F(PlatformContract, TheFolderLockKeepsOtherProgramsOutAndTheFileFree) {
   EXPECT_EQ(ReadBack("data\\GAME00000.pac"), "AB23456789");
 
   again.reset();
-  auto theirs = other->LockGameFolder("data\\GAME00000.pac");
-  EXPECT_TRUE(theirs);
-  EXPECT_FALSE(platform_->LockGameFolder("data\\GAME00000.pac"));
+  const FolderLock theirs = other->LockGameFolder("data\\GAME00000.pac");
+  EXPECT_EQ(theirs.state(), FolderLock::State::Held);
+  EXPECT_EQ(platform_->LockGameFolder("data\\GAME00000.pac").state(), FolderLock::State::HeldElsewhere);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator("data"),
                           std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(PlatformContract, TheFolderLockOnAMissingFileHoldsNothingAndMakesNoFile) {
-  auto lock = platform_->LockGameFolder("data\\GAME00000.pac");
-  EXPECT_TRUE(lock);
-  EXPECT_TRUE(NewPlatform()->LockGameFolder("data\\GAME00000.pac"));
+  const FolderLock lock = platform_->LockGameFolder("data\\GAME00000.pac");
+  EXPECT_EQ(lock.state(), FolderLock::State::NothingToHold);
+  EXPECT_EQ(NewPlatform()->LockGameFolder("data\\GAME00000.pac").state(), FolderLock::State::NothingToHold);
   EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 

@@ -1,15 +1,37 @@
 // The contract's host: the POSIX one, as vlmskf-rus runs it.
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "contract_host.h"
 #include "cp1251.h"
 #include "posix_platform.h"
+
+namespace {
+
+std::vector<std::u16string> folders_flushed;
+
+}  // namespace
+
+// Every fsync of this program, the host's among them, comes here first:
+// a folder's is written down, and each then goes to the kernel.
+extern "C" int fsync(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
+    if (length > 0) folders_flushed.push_back(cp1251::Utf8ToUtf16(std::string(path, size_t(length))));
+  }
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace contract {
 
@@ -63,6 +85,10 @@ struct UnixFolder {
 std::string UnixFiles() {
   static const UnixFolder folder;
   return (folder.root / "game").string() + "\\";
+}
+
+std::optional<std::vector<std::u16string>> FoldersFlushed() {
+  return std::exchange(folders_flushed, {});
 }
 
 }  // namespace contract

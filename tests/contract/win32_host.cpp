@@ -53,4 +53,8 @@ std::string UnixFiles() {
   return cp1251::FromUtf16(std::u16string(path.begin(), path.end()));
 }
 
+// Under Wine a folder's flush reaches no call of the Unix side that this
+// run could watch.
+std::optional<std::vector<std::u16string>> FoldersFlushed() { return std::nullopt; }
+
 }  // namespace contract

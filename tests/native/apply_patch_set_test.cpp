@@ -36,7 +36,7 @@ class ApplyPatchSetTest : public ::testing::Test {
   bool Apply(const std::vector<fixture::Replacement>& replacements) {
     env.sets()[129] = fixture::MakeSet(replacements);
     if (!archive.Open(env.platform(), kPath, "GAME00000")) return false;
-    if (!set.Load(env.platform(), 129, archive)) return false;
+    if (set.Load(env.platform(), 129, archive) != SetLoad::Loaded) return false;
     return ApplyPatchSet(env.platform(), archive, set, kPath);
   }
 };
@@ -108,7 +108,7 @@ TEST_F(ApplyPatchSetTest, RepeatedAndUnknownReplacements) {
 TEST_F(ApplyPatchSetTest, AnArchiveThatCannotBeUpdatedGetsNoBackup) {
   ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
   env.sets()[129] = fixture::MakeSet({{1, "e\\1", Bytes(5)}});
-  ASSERT_TRUE(set.Load(env.platform(), 129, archive));
+  ASSERT_EQ(set.Load(env.platform(), 129, archive), SetLoad::Loaded);
   env.folder.Remove(kPath);
   env.folder.Write(std::string(kPath) + "\\now-a-folder", Bytes(1));
   EXPECT_FALSE(ApplyPatchSet(env.platform(), archive, set, kPath));
@@ -121,7 +121,7 @@ TEST_F(ApplyPatchSetTest, ABackupThatCannotBeReadStopsBeforeTheArchive) {
   env.folder.Write(std::string(kBackup) + "\\in-the-way", Bytes(1));
   ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
   env.sets()[129] = fixture::MakeSet({{1, "e\\1", Bytes(5)}});
-  ASSERT_TRUE(set.Load(env.platform(), 129, archive));
+  ASSERT_EQ(set.Load(env.platform(), 129, archive), SetLoad::Loaded);
   EXPECT_FALSE(ApplyPatchSet(env.platform(), archive, set, kPath));
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
@@ -141,7 +141,7 @@ TEST_F(ApplyPatchSetTest, AnArchiveItsBackupMatchesIsLeftAlone) {
   PackArchive again;
   PatchSet again_set;
   ASSERT_TRUE(again.Open(env.platform(), kPath, "GAME00000"));
-  ASSERT_TRUE(again_set.Load(env.platform(), 129, again));
+  ASSERT_EQ(again_set.Load(env.platform(), 129, again), SetLoad::Loaded);
   EXPECT_TRUE(ApplyPatchSet(env.platform(), again, again_set, kPath));
   EXPECT_EQ(env.folder.Read(kPath), patched);
   EXPECT_EQ(env.folder.Read(kBackup), backup);

@@ -230,6 +230,13 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
 
 class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
 
+}  // namespace
+
+// A row shows as its name where a test fails.
+void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.name; }
+
+namespace {
+
 TEST_P(FaultSweep, EveryRunLeavesAWayBackAndTheNextStepTakesIt) {
   const SweepCase& sweep = GetParam();
   std::vector<fixture::GeneratedGame> games = SweepGames(sweep.games);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "cp1251.h"
 #include "game_status.h"
@@ -127,13 +128,35 @@ TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
   }
 }
 
-TEST_F(InstallTest, AMissingSetFailsSilently) {
-  env.folder.AddGame(false);
-  env.sets().erase(130);
-  auto before = env.Snapshot();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
-  EXPECT_TRUE(env.platform().messages.empty());
-  EXPECT_EQ(env.Snapshot(), before);
+// A set the program lacks, or one cut short, says which archive it is for
+// and what to do; nothing is changed, and the program whole installs.
+TEST_F(InstallTest, AMissingOrDamagedSetIsToldAndChangesNothing) {
+  const Bytes whole = env.sets().at(130);
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+    std::u16string said;
+  } cases[] = {
+      {"missing", [&] { env.sets().erase(130); },
+       u"В русификаторе нет перевода для архива data\\SYSTEM00000.pac: файл русификатора повреждён. "
+       u"Ничего не изменено.\r\nСкачайте русификатор заново и повторите."},
+      {"cut short", [&] { env.sets()[130] = Bytes(whole.begin(), whole.end() - 1); },
+       u"Перевод для архива data\\SYSTEM00000.pac в русификаторе повреждён. Ничего не изменено.\r\n"
+       u"Скачайте русификатор заново и повторите."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    env.folder.AddGame(false);
+    c.damage();
+    const auto before = env.Snapshot();
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.said)});
+    EXPECT_EQ(env.Snapshot(), before);
+    env.sets()[130] = whole;
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  }
 }
 
 // An archive patched before (DLC 6 alone carries no marker the install

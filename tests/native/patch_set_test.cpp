@@ -30,14 +30,14 @@ class PatchSetTest : public ::testing::Test {
     ASSERT_TRUE(archive.Open(env.platform(), kPath, "GAME00000"));
   }
 
-  bool Load(const Bytes& bytes) {
+  SetLoad Load(const Bytes& bytes) {
     env.sets()[129] = bytes;
     return set.Load(env.platform(), 129, archive);
   }
 };
 
 TEST_F(PatchSetTest, ReadsRecordsBackToBack) {
-  ASSERT_TRUE(Load(fixture::MakeSet({{1, "e\\one", {1, 2, 3}}, {2, "e\\two", {}}, {0, "e\\zero", {9}}})));
+  ASSERT_EQ(Load(fixture::MakeSet({{1, "e\\one", {1, 2, 3}}, {2, "e\\two", {}}, {0, "e\\zero", {9}}})), SetLoad::Loaded);
   ASSERT_EQ(set.entries.size(), 3u);
   EXPECT_EQ(set.entries[0].length, 3u);
   EXPECT_EQ(Bytes(set.entries[0].data, set.entries[0].data + 3), (Bytes{1, 2, 3}));
@@ -64,10 +64,10 @@ TEST_F(PatchSetTest, TargetsResolveByName) {
       {2, "e\\missing", -1},       // the archive lacks it
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(Load(fixture::MakeSet({{c.stored, c.name, {7}}}))) << c.name;
+    ASSERT_EQ(Load(fixture::MakeSet({{c.stored, c.name, {7}}})), SetLoad::Loaded) << c.name;
     EXPECT_EQ(set.entries[0].target, c.resolved) << c.stored << " " << c.name;
   }
-  ASSERT_TRUE(Load(fixture::MakeSet({{2, "e\\missing", {1, 2}}, {1, "e\\one", {3}}})));
+  ASSERT_EQ(Load(fixture::MakeSet({{2, "e\\missing", {1, 2}}, {1, "e\\one", {3}}})), SetLoad::Loaded);
   EXPECT_EQ(set.AppendedLength(), 1u);
 }
 
@@ -76,7 +76,7 @@ TEST_F(PatchSetTest, BytesAfterTheNameAreIgnored) {
   for (uint32_t stored : {2u, 0u}) {
     Bytes bytes = fixture::MakeSet({{stored, "e\\two", {7}}});
     std::fill(bytes.begin() + kFirstName + 6, bytes.begin() + kFirstLength, 'x');
-    ASSERT_TRUE(Load(bytes));
+    ASSERT_EQ(Load(bytes), SetLoad::Loaded);
     EXPECT_EQ(set.entries[0].target, 2) << stored;
   }
 }
@@ -93,19 +93,20 @@ TEST_F(PatchSetTest, AllStaleNumbersResolveByName) {
     replacements.push_back({i, "s\\" + std::to_string(3 * i), {1}});
   replacements.push_back({1501, "s\\1", {1}});   // the later of a repeated name
   replacements.push_back({7, "s\\1500", {1}});   // no such entry
-  ASSERT_TRUE(Load(fixture::MakeSet(replacements)));
+  ASSERT_EQ(Load(fixture::MakeSet(replacements)), SetLoad::Loaded);
   for (uint32_t i = 0; i < 500; ++i) ASSERT_EQ(set.entries[i].target, int32_t(3 * i)) << i;
   EXPECT_EQ(set.entries[500].target, 1501);
   EXPECT_EQ(set.entries[501].target, -1);
 }
 
 TEST_F(PatchSetTest, AnEmptySetIsValid) {
-  ASSERT_TRUE(Load(fixture::MakeSet({})));
+  ASSERT_EQ(Load(fixture::MakeSet({})), SetLoad::Loaded);
   EXPECT_TRUE(set.entries.empty());
 }
 
-TEST_F(PatchSetTest, AMissingResourceFailsSilently) {
-  EXPECT_FALSE(set.Load(env.platform(), 133, archive));
+// Load itself says nothing: the install tells the player.
+TEST_F(PatchSetTest, AMissingResourceIsToldApartFromADamagedOne) {
+  EXPECT_EQ(set.Load(env.platform(), 133, archive), SetLoad::Missing);
   EXPECT_TRUE(env.platform().messages.empty());
 }
 
@@ -129,8 +130,8 @@ TEST_F(PatchSetTest, ARecordPastTheEndIsRefused) {
       {"head cut short", Bytes(good.begin(), good.begin() + 100)},
       {"data cut short", Bytes(good.begin(), good.end() - 1)},
   };
-  for (const auto& [what, bytes] : cases) EXPECT_FALSE(Load(bytes)) << what;
-  EXPECT_TRUE(Load(good));
+  for (const auto& [what, bytes] : cases) EXPECT_EQ(Load(bytes), SetLoad::Damaged) << what;
+  EXPECT_EQ(Load(good), SetLoad::Loaded);
 }
 
 }  // namespace

@@ -97,7 +97,12 @@ struct Ending {
 // messages and nothing else.
 TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
   const std::string opened_backup = CannotOpenBackup("data\\GAME00000.pac.jbak");
-  const std::string opened_game = texts::kCannotOpenGameFile.str();
+  // The archive named as the remove names it.
+  const std::string missing_game =
+      cp1251::FromUtf16(u"Нет файла игры data\\GAME00000.pac, а его бэкап есть: вернуть этот архив нечем.");
+  const std::string folder_for_game = cp1251::FromUtf16(
+      u"Не удалось открыть для записи файл data\\GAME00000.pac: на его месте не обычный файл "
+      u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.");
   const std::string mismatch = texts::kBackupMismatch.str();
   auto restored = [](Scene& s) { s.expected = s.original; };
   auto backup = [](Scene& s, const Bytes& bytes) { s.folder.Write(kBackup, bytes); };
@@ -170,10 +175,10 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"a folder in place of the backup",
        [](Scene& s) { s.folder.Remove(kBackup); s.folder.Write(std::string(kBackup) + "\\x", {1}); },
        false, opened_backup, BackupAfter::Kept},
-      {"no archive", [](Scene& s) { s.folder.Remove(kPath); }, false, opened_game, BackupAfter::Kept},
+      {"no archive", [](Scene& s) { s.folder.Remove(kPath); }, false, missing_game, BackupAfter::Kept},
       {"a folder in place of the archive",
        [](Scene& s) { s.folder.Remove(kPath); s.folder.Write(std::string(kPath) + "\\x", {1}); },
-       false, opened_game, BackupAfter::Kept},
+       false, folder_for_game, BackupAfter::Kept},
       {"an empty backup", [&](Scene& s) { backup(s, {}); }, false, mismatch, BackupAfter::Deleted},
       {"a backup of 7 bytes", [&](Scene& s) { backup(s, Head(s.backup, 7)); }, false, mismatch,
        BackupAfter::Deleted},

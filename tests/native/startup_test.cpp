@@ -45,8 +45,7 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, AFolderArgumentInstallsWithoutAWord) {
   env.folder.AddGame(false);
-  EXPECT_FALSE(app.InitInstance(u"\"" + Root() + u"\""));
-  EXPECT_EQ(app.exit_code(), ExitCode::Installed);
+  EXPECT_EQ(app.InitInstance(u"\"" + Root() + u"\""), ExitCode::Installed);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_TRUE(env.folder.Exists(".\\data\\GAME00000.pac.jbak"));
   EXPECT_EQ(windows_shown, 0);
@@ -56,10 +55,10 @@ TEST_F(StartupTest, AFolderWithoutTheGameIsAWrongPath) {
   env.folder.AddGame(false);
   env.folder.Remove(fixture::kExecutable);
   auto before = env.Snapshot();
-  EXPECT_FALSE(app.InitInstance(Root()));
-  EXPECT_EQ(app.exit_code(), ExitCode::WrongPath);
+  EXPECT_EQ(app.InitInstance(Root()), ExitCode::WrongPath);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{texts::kWrongPath.str()});
   EXPECT_EQ(env.Snapshot(), before);
+  EXPECT_EQ(windows_shown, 0);
 }
 
 // Every file below the folder, with its bytes.
@@ -95,15 +94,14 @@ TEST_F(StartupTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 
   Unenterable unenterable(env.platform());
   CVlmSkf_rusApp refused{unenterable, [] { FAIL() << "window shown"; }};
-  EXPECT_FALSE(refused.InitInstance(u"\"" + cp1251::Utf8ToUtf16(other.root()) + u"\""));
-  EXPECT_EQ(refused.exit_code(), ExitCode::WrongPath);
+  EXPECT_EQ(refused.InitInstance(u"\"" + cp1251::Utf8ToUtf16(other.root()) + u"\""),
+            ExitCode::WrongPath);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{CannotEnter(other.root())});
   EXPECT_EQ(FilesIn(env.folder), here);
   EXPECT_EQ(FilesIn(other), there);
 
   // Where the folder can be entered, the next start installs there alone.
-  EXPECT_FALSE(app.InitInstance(cp1251::Utf8ToUtf16(other.root())));
-  EXPECT_EQ(app.exit_code(), ExitCode::Installed);
+  EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(other.root())), ExitCode::Installed);
   EXPECT_TRUE(other.Exists(".\\data\\GAME00000.pac.jbak"));
   EXPECT_EQ(FilesIn(env.folder), here);
 }
@@ -130,10 +128,10 @@ TEST(StartupAsAnotherUser, AFolderTheUserMayNotEnterIsRefusedAndNothingChanges) 
     setenv("XDG_RUNTIME_DIR", runtime_dir.root().c_str(), 1);
     if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(100);
     CVlmSkf_rusApp app{env.platform(), [] {}};
-    app.InitInstance(cp1251::Utf8ToUtf16(other.root()));
+    const ExitCode exit_code = app.InitInstance(cp1251::Utf8ToUtf16(other.root()));
     for (const std::string& message : env.platform().messages)
       std::fprintf(stderr, "%s\n", cp1251::ToUtf8(message).c_str());
-    _exit(static_cast<int>(app.exit_code()));
+    _exit(static_cast<int>(exit_code));
   };
   EXPECT_EXIT(run_as_nobody(), testing::ExitedWithCode(static_cast<int>(ExitCode::WrongPath)),
               "^" + cp1251::ToUtf8(CannotEnter(other.root())) + "\n$");
@@ -143,8 +141,7 @@ TEST(StartupAsAnotherUser, AFolderTheUserMayNotEnterIsRefusedAndNothingChanges) 
 
   // Once the folder may be entered, the same start installs there alone.
   CVlmSkf_rusApp again{env.platform(), [] {}};
-  EXPECT_FALSE(again.InitInstance(cp1251::Utf8ToUtf16(other.root())));
-  EXPECT_EQ(again.exit_code(), ExitCode::Installed);
+  EXPECT_EQ(again.InitInstance(cp1251::Utf8ToUtf16(other.root())), ExitCode::Installed);
   EXPECT_TRUE(other.Exists(".\\data\\GAME00000.pac.jbak"));
   EXPECT_EQ(FilesIn(env.folder), here);
 }
@@ -166,17 +163,16 @@ TEST(StartupResults, ResultsBecomeExitCodes) {
     TestEnv env{ShippedSets(SETS_DIR)};
     env.folder.AddGame(false);
     c.prepare(env);
-    CVlmSkf_rusApp app{env.platform(), [] {}};
-    EXPECT_FALSE(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())));
-    EXPECT_EQ(app.exit_code(), c.expected) << c.what;
+    CVlmSkf_rusApp app{env.platform(), [] { FAIL() << "window shown"; }};
+    EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())), c.expected) << c.what;
   }
 }
 
 TEST_F(StartupTest, AFileErrorIsShownAndEndsTheRun) {
   env.folder.AddGame(false);
   env.platform().Arm(Fault::FailingDisk, 1);  // the first write is the game data's backup
-  EXPECT_FALSE(app.InitInstance(Root()));
-  EXPECT_EQ(app.exit_code(), ExitCode::Failed);
+  EXPECT_EQ(app.InitInstance(Root()), ExitCode::Failed);
+  EXPECT_EQ(windows_shown, 0);
   ASSERT_EQ(env.platform().shown_file_errors.size(), 1u);
   EXPECT_NE(env.platform().shown_file_errors[0].full_path().find(u"GAME00000.pac.jbak"),
             std::u16string::npos);
@@ -207,9 +203,8 @@ TEST(StartupFailures, AnyFailureIsShownAndLeavesTheGameAsItWas) {
     const auto before = env.Snapshot();
     Failing failing(env.platform());
     failing.raise = raise;
-    CVlmSkf_rusApp app{failing, [] {}};
-    EXPECT_FALSE(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())));
-    EXPECT_EQ(app.exit_code(), ExitCode::Failed);
+    CVlmSkf_rusApp app{failing, [] { FAIL() << "window shown"; }};
+    EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())), ExitCode::Failed);
     EXPECT_EQ(env.platform().messages,
               std::vector<std::string>{cp1251::FromUtf16(cp1251::Utf8ToUtf16(
                   reinterpret_cast<const char*>(text)))});
@@ -220,20 +215,22 @@ TEST(StartupFailures, AnyFailureIsShownAndLeavesTheGameAsItWas) {
 }
 
 TEST_F(StartupTest, WithoutAnArgumentTheWindowRuns) {
-  EXPECT_FALSE(app.InitInstance(u""));
+  env.folder.AddGame(false);
+  EXPECT_EQ(app.InitInstance(u""), ExitCode::Installed);
   EXPECT_EQ(windows_shown, 1);
-  EXPECT_EQ(app.exit_code(), ExitCode::Installed);
+  // The window alone: nothing installed, nothing said.
+  EXPECT_FALSE(env.folder.Exists(".\\data\\GAME00000.pac.jbak"));
+  EXPECT_TRUE(env.platform().messages.empty());
 }
 
 TEST_F(StartupTest, ASecondInstanceStopsAtTheLock) {
-  ASSERT_FALSE(app.InitInstance(u""));
+  ASSERT_EQ(app.InitInstance(u""), ExitCode::Installed);
   PosixPlatform other_process;
   FaultPlatform other(other_process);
   CVlmSkf_rusApp second{other, [] { FAIL() << "window shown"; }};
   // The lock is per open file description, so a second one in this
   // process stands for another process.
-  EXPECT_FALSE(second.InitInstance(u""));
-  EXPECT_EQ(second.exit_code(), ExitCode::AlreadyRunning);
+  EXPECT_EQ(second.InitInstance(u""), ExitCode::AlreadyRunning);
   EXPECT_EQ(other.messages, std::vector<std::string>{texts::kAlreadyRunning.str()});
 }
 

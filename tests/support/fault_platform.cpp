@@ -67,12 +67,6 @@ class FaultFile : public File {
   uint64_t position_ = 0;
 };
 
-std::unique_ptr<File> Wrap(FaultPlatform& platform, std::unique_ptr<File> inner,
-                           const std::string& path) {
-  if (!inner) return nullptr;
-  return std::make_unique<FaultFile>(platform, std::move(inner), path);
-}
-
 }  // namespace
 
 void FaultPlatform::Arm(Fault fault, int k, uint32_t seed) {
@@ -120,7 +114,7 @@ bool FaultPlatform::HitWrite() {
 void FaultPlatform::Track(const std::string& path) {
   if (!Modelling() || tracked_.count(path)) return;
   Tracked& t = tracked_[path];
-  if (std::unique_ptr<File> file = inner_.OpenSharedRead(path)) {
+  if (std::unique_ptr<File> file = inner().OpenSharedRead(path)) {
     std::vector<uint8_t> bytes(file->Length());
     file->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     t.durable = std::move(bytes);
@@ -188,69 +182,30 @@ void FaultPlatform::CutPower() {
       }
     }
     if (!file) {
-      inner_.DeleteFile(path);
+      inner().DeleteFile(path);
       continue;
     }
-    std::unique_ptr<File> out = inner_.CreateForWriting(path);
+    std::unique_ptr<File> out = inner().CreateForWriting(path);
     out->Write(file->data(), static_cast<uint32_t>(file->size()));
     out->Close();
   }
   tracked_.clear();
 }
 
-bool FaultPlatform::FileExists(const std::string& path) {
-  return !Hit() && inner_.FileExists(path);
+// A file the run creates or deletes is known as it was before; one opened
+// for update, once it has opened.
+bool FaultPlatform::Fails(Operation operation, const std::string& subject) {
+  if (Hit()) return true;
+  if (operation == Operation::Create || operation == Operation::Delete) Track(subject);
+  return false;
 }
 
-bool FaultPlatform::FileExists(const std::u16string& host_path) {
-  return !Hit() && inner_.FileExists(host_path);
+void FaultPlatform::Done(Operation operation, const std::string& subject) {
+  if (operation == Operation::OpenUpdate) Track(subject);
+  if (operation == Operation::Create) Add(subject, {Pending::Create, 0, {}});
+  if (operation == Operation::Delete) Add(subject, {Pending::Delete, 0, {}});
 }
 
-Opened FaultPlatform::OpenSharedRead(const std::string& path) {
-  if (Hit()) return failed_open;
-  Opened opened = inner_.OpenSharedRead(path);
-  if (!opened) return opened;
-  return Wrap(*this, std::move(opened), path);
+std::unique_ptr<File> FaultPlatform::Watch(std::unique_ptr<File> file, const std::string& path) {
+  return std::make_unique<FaultFile>(*this, std::move(file), path);
 }
-
-Opened FaultPlatform::OpenSharedUpdate(const std::string& path) {
-  if (Hit()) return failed_open;
-  Opened opened = inner_.OpenSharedUpdate(path);
-  if (!opened) return opened;
-  Track(path);
-  return Wrap(*this, std::move(opened), path);
-}
-
-std::unique_ptr<File> FaultPlatform::CreateForWriting(const std::string& path) {
-  if (Hit()) throw FileError(FileErrorKind::AccessDenied, cp1251::ToUtf16(path));
-  Track(path);
-  std::unique_ptr<File> file = Wrap(*this, inner_.CreateForWriting(path), path);
-  Add(path, {Pending::Create, 0, {}});
-  return file;
-}
-
-void FaultPlatform::DeleteFile(const std::string& path) {
-  if (Hit()) return;
-  Track(path);
-  inner_.DeleteFile(path);
-  Add(path, {Pending::Delete, 0, {}});
-}
-
-bool FaultPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
-  return !Hit() && inner_.SetCurrentDirectory(host_folder);
-}
-
-std::optional<ByteView> FaultPlatform::EmbeddedData(int number) {
-  if (Hit()) return std::nullopt;
-  return inner_.EmbeddedData(number);
-}
-
-void FaultPlatform::Message(std::string_view text_1251) { messages.emplace_back(text_1251); }
-
-void FaultPlatform::ShowFileError(const FileError& error) { shown_file_errors.push_back(error); }
-
-bool FaultPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
-  return inner_.AcquireSingleInstanceLock(name_1251);
-}
-
-bool FaultPlatform::PrepareWindowing() { return inner_.PrepareWindowing(); }

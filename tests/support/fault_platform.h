@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
+#include "forwarding_platform.h"
 
 // Thrown in place of the k-th operation to stand for a killed process:
 // nothing of the core catches it, and files close as the system would
@@ -28,13 +28,14 @@ enum class Fault {
   PowerCut,
 };
 
-// Wraps a real platform, counts every operation on files, the change of
-// folder and each look-up of embedded data, and injects one fault there.
-// The messages, the two locks and PrepareWindowing pass through uncounted;
-// messages are recorded, not shown.
-class FaultPlatform : public Platform {
+// Wraps a real platform, counts every operation that can fail (each on
+// files, the change of folder, the two locks, each look-up of embedded
+// data and the windowing's preparation) and injects one fault there. The
+// messages report no failure of their own: they are recorded, not shown,
+// and not counted.
+class FaultPlatform : public ForwardingPlatform {
  public:
-  explicit FaultPlatform(Platform& inner) : inner_(inner) {}
+  using ForwardingPlatform::ForwardingPlatform;
 
   // k counts from 1; for ShortWrite it counts writes only. The seed draws
   // what a power cut keeps.
@@ -63,28 +64,12 @@ class FaultPlatform : public Platform {
   // ended with Crash and every file is closed.
   void CutPower();
 
-  // Why an open that the fault fails did not open.
-  FileErrorKind failed_open = FileErrorKind::Generic;
-
   std::vector<std::string> messages;        // Windows-1251 texts
   std::vector<FileError> shown_file_errors;
 
-  bool FileExists(const std::string& path) override;
-  bool FileExists(const std::u16string& host_path) override;
-  Opened OpenSharedRead(const std::string& path) override;
-  Opened OpenSharedUpdate(const std::string& path) override;
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
-  void DeleteFile(const std::string& path) override;
-  bool SetCurrentDirectory(const std::u16string& host_folder) override;
-  std::optional<ByteView> EmbeddedData(int number) override;
-  void Message(std::string_view text_1251) override;
-  void ShowFileError(const FileError& error) override;
-  bool AcquireSingleInstanceLock(const std::string& name_1251) override;
-  std::unique_ptr<FolderLock> LockGameFolder(const std::string& path) override {
-    return inner_.LockGameFolder(path);
-  }
+  void Message(std::string_view text_1251) override { messages.emplace_back(text_1251); }
+  void ShowFileError(const FileError& error) override { shown_file_errors.push_back(error); }
   void ShowFailure(std::string_view text_1251) override { messages.emplace_back(text_1251); }
-  bool PrepareWindowing() override;
 
   enum class Change { Other, Write, SetLength, Flush };
   // True when this operation is to fail; throws Crash when it is to die.
@@ -97,6 +82,11 @@ class FaultPlatform : public Platform {
   void Wrote(const std::string& path, uint64_t position, const void* data, uint32_t n);
   void LengthSet(const std::string& path, uint64_t length);
   void Flushed(const std::string& path);
+
+ protected:
+  bool Fails(Operation operation, const std::string& subject) override;
+  void Done(Operation operation, const std::string& subject) override;
+  std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& path) override;
 
  private:
   struct Pending {
@@ -114,7 +104,6 @@ class FaultPlatform : public Platform {
   // Applies the change to the file, of a write only its first `bytes`.
   static void Apply(Image& file, const Pending& change, size_t bytes);
 
-  Platform& inner_;
   Fault fault_ = Fault::None;
   int k_ = 0;
   int operations_ = 0;

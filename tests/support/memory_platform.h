@@ -40,9 +40,7 @@ class MemoryPlatform : public Platform {
   void ShowFailure(std::string_view text_1251) override { messages.emplace_back(text_1251); }
   bool AcquireSingleInstanceLock(const std::string&) override { return true; }
   // No other program sees these files.
-  std::unique_ptr<FolderLock> LockGameFolder(const std::string&) override {
-    return std::make_unique<FolderLock>();
-  }
+  FolderLock LockGameFolder(const std::string&) override { return FolderLock::Holding(nullptr); }
   bool PrepareWindowing() override { return true; }
 
  private:

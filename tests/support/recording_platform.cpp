@@ -48,12 +48,6 @@ class RecordingFile : public File {
   std::string path_;
 };
 
-std::unique_ptr<File> Wrap(std::vector<std::string>& log, std::unique_ptr<File> inner,
-                           const std::string& path) {
-  if (!inner) return nullptr;
-  return std::make_unique<RecordingFile>(log, std::move(inner), path);
-}
-
 }  // namespace
 
 std::vector<std::string> RecordingPlatform::Only(const std::string& operation) const {
@@ -63,62 +57,34 @@ std::vector<std::string> RecordingPlatform::Only(const std::string& operation) c
   return lines;
 }
 
-bool RecordingPlatform::FileExists(const std::string& path) {
-  log.push_back("exists " + path);
-  return inner_.FileExists(path);
+bool RecordingPlatform::Fails(Operation operation, const std::string& subject) {
+  const char* name = nullptr;
+  switch (operation) {
+    case Operation::Exists: name = "exists"; break;
+    case Operation::OpenRead: name = "open-read"; break;
+    case Operation::OpenUpdate: name = "open-update"; break;
+    case Operation::Create: name = "create"; break;
+    case Operation::Delete: name = "delete"; break;
+    case Operation::SetCurrent: name = "set-current"; break;
+    case Operation::Embedded: name = "embedded"; break;
+    case Operation::LockFolder:
+    case Operation::SingleInstance:
+    case Operation::Windowing: return false;
+  }
+  log.push_back(std::string(name) + " " + subject);
+  return false;
 }
 
-bool RecordingPlatform::FileExists(const std::u16string& host_path) {
-  log.push_back("exists " + cp1251::Utf16ToUtf8(host_path));
-  return inner_.FileExists(host_path);
-}
-
-Opened RecordingPlatform::OpenSharedRead(const std::string& path) {
-  log.push_back("open-read " + path);
-  Opened opened = inner_.OpenSharedRead(path);
-  if (!opened) return opened;
-  return Wrap(log, std::move(opened), path);
-}
-
-Opened RecordingPlatform::OpenSharedUpdate(const std::string& path) {
-  log.push_back("open-update " + path);
-  Opened opened = inner_.OpenSharedUpdate(path);
-  if (!opened) return opened;
-  return Wrap(log, std::move(opened), path);
-}
-
-std::unique_ptr<File> RecordingPlatform::CreateForWriting(const std::string& path) {
-  log.push_back("create " + path);
-  return Wrap(log, inner_.CreateForWriting(path), path);
-}
-
-void RecordingPlatform::DeleteFile(const std::string& path) {
-  log.push_back("delete " + path);
-  inner_.DeleteFile(path);
-}
-
-bool RecordingPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
-  log.push_back("set-current " + cp1251::Utf16ToUtf8(host_folder));
-  return inner_.SetCurrentDirectory(host_folder);
-}
-
-std::optional<ByteView> RecordingPlatform::EmbeddedData(int number) {
-  log.push_back("embedded " + std::to_string(number));
-  return inner_.EmbeddedData(number);
+std::unique_ptr<File> RecordingPlatform::Watch(std::unique_ptr<File> file, const std::string& path) {
+  return std::make_unique<RecordingFile>(log, std::move(file), path);
 }
 
 void RecordingPlatform::Message(std::string_view text_1251) {
   log.push_back("message " + cp1251::ToUtf8(text_1251));
-  inner_.Message(text_1251);
+  inner().Message(text_1251);
 }
 
 void RecordingPlatform::ShowFileError(const FileError& error) {
   log.push_back("file-error " + cp1251::Utf16ToUtf8(error.full_path()));
-  inner_.ShowFileError(error);
+  inner().ShowFileError(error);
 }
-
-bool RecordingPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
-  return inner_.AcquireSingleInstanceLock(name_1251);
-}
-
-bool RecordingPlatform::PrepareWindowing() { return inner_.PrepareWindowing(); }

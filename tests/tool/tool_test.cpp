@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -662,7 +663,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
     ASSERT_EQ(::truncate(game_data.c_str(), static_cast<off_t>(length)), 0);
   };
   PosixPlatform other_program;
-  std::unique_ptr<FolderLock> held;
+  std::optional<FolderLock> held;
   // Every file's length and head: the sparse archives are too big to read.
   const auto listing = [&] {
     std::map<std::string, std::pair<uintmax_t, std::string>> files;
@@ -711,7 +712,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
       {"another program at work in the folder",
        [&] {
          held = other_program.LockGameFolder(cp1251::FromUtf16(cp1251::Utf8ToUtf16(game_data)));
-         ASSERT_TRUE(held);
+         ASSERT_EQ(held->state(), FolderLock::State::Held);
        },
        "Уже запущено!\n", Code(ExitCode::AlreadyRunning)},
   };
@@ -745,9 +746,9 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
 TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ASSERT_EQ(Run({"install", Folder()}).status, 0);
   PosixPlatform other_program;
-  std::unique_ptr<FolderLock> held = other_program.LockGameFolder(
+  std::optional<FolderLock> held = other_program.LockGameFolder(
       cp1251::FromUtf16(cp1251::Utf8ToUtf16(game_.HostPath(fixture::kGameData))));
-  ASSERT_TRUE(held);
+  ASSERT_EQ(held->state(), FolderLock::State::Held);
   const auto installed = Snapshot();
   Outcome busy = Run({"remove", Folder()});
   EXPECT_EQ(busy.status, Code(ExitCode::AlreadyRunning));

@@ -72,6 +72,12 @@ class Session {
 
 double Scale(UINT dpi) { return dpi / 96.0; }
 
+// Where a place at 96 DPI shows at `dpi`: the nearest pixel, halves away
+// from zero. Each edge of a rectangle is such a place, so that a control's
+// right edge at 144 DPI is 1.5 times its right edge at 96, whatever its
+// left edge and width round to.
+LONG At(LONG pixels, UINT dpi) { return LONG(std::lround(pixels * Scale(dpi))); }
+
 RECT ControlRect(HWND dialog, int id) {
   RECT rect{};
   GetWindowRect(GetDlgItem(dialog, id), &rect);
@@ -200,20 +206,20 @@ Caption ReadCaption(HWND window, UINT dpi) {
 }
 
 // The window is the picture at the DPI's scale, the controls stand where
-// they stand at 96 DPI, scaled alike, every other pixel comes from the
-// picture, and the caption reads right above the path box.
+// they stand at 96 DPI, scaled alike to the pixel, every other pixel comes
+// from the picture, and the caption reads right above the path box.
 void ExpectLaidOut(HWND window, UINT dpi) {
   const double scale = Scale(dpi);
   const SIZE client = driver::ClientSize(window);
-  EXPECT_NEAR(client.cx, 371 * scale, 1.0);
-  EXPECT_NEAR(client.cy, 198 * scale, 1.0);
+  EXPECT_EQ(client.cx, At(371, dpi));
+  EXPECT_EQ(client.cy, At(198, dpi));
   for (const Placed& control : kControls) {
     SCOPED_TRACE(control.id);
     const RECT rect = ControlRect(window, control.id);
-    EXPECT_NEAR(rect.left, control.at96.left * scale, 1.0);
-    EXPECT_NEAR(rect.top, control.at96.top * scale, 1.0);
-    EXPECT_NEAR(rect.right, control.at96.right * scale, 1.0);
-    EXPECT_NEAR(rect.bottom, control.at96.bottom * scale, 1.0);
+    EXPECT_EQ(rect.left, At(control.at96.left, dpi));
+    EXPECT_EQ(rect.top, At(control.at96.top, dpi));
+    EXPECT_EQ(rect.right, At(control.at96.right, dpi));
+    EXPECT_EQ(rect.bottom, At(control.at96.bottom, dpi));
   }
 
   // Painted once the window is up: polls until everything is explained.

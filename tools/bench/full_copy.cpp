@@ -34,7 +34,7 @@ bool Rewrite(Platform& platform, const catalogue::InstallTarget& target) {
   PackArchive archive;
   PatchSet set;
   if (!archive.Open(platform, target.path, target.short_name) ||
-      !set.Load(platform, target.set_number, archive))
+      set.Load(platform, target.set_number, archive) != SetLoad::Loaded)
     return false;
   PointAtNewData(archive, set);
 

@@ -15,7 +15,6 @@
 #include "restore.h"
 #include "set_check.h"
 #include "startup.h"
-#include "texts.h"
 #include "tool_texts.h"
 
 namespace commands {
@@ -62,20 +61,19 @@ bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
 // work in this game folder and no other (the install and the remove take
 // it again), and look for a program that has an archive open. 0, or the
 // exit status that ends the run; held is the one for an archive held.
-int Prepare(PosixPlatform& platform, const std::u16string& folder, std::unique_ptr<FolderLock>& lock,
-            int held) {
+int Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock, int held) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
-  int refusal = 0;
-  lock = platform.TryLockGameFolder(catalogue::kGameData.path, refusal);
-  if (!lock && refusal == 0) {
-    platform.Message(texts::kAlreadyRunning);
+  lock = platform.LockGameFolder(catalogue::kGameData.path);
+  if (lock->state() == FolderLock::State::HeldElsewhere) {
+    Tell(platform, {Finding::What::LockHeldElsewhere});
     return Code(ExitCode::AlreadyRunning);
   }
-  if (!lock) {
+  if (lock->state() == FolderLock::State::Refused) {
     const std::string archive =
         std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
     Fail(tool_texts::kLockRefused, archive,
-         U8(tool_texts::kLockRefusedCode) + std::to_string(refusal) + U8(tool_texts::kLockRefusedEnd));
+         U8(tool_texts::kLockRefusedCode) + std::to_string(lock->host_error()) +
+             U8(tool_texts::kLockRefusedEnd));
     return kLockRefused;
   }
   const std::optional<ArchiveHolder> holder = FindArchiveHolder();
@@ -190,7 +188,7 @@ void Report(std::ostream& out, const SetCheck& check) {
 }  // namespace
 
 int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
-  std::unique_ptr<FolderLock> lock;
+  std::optional<FolderLock> lock;
   if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
@@ -207,7 +205,7 @@ int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream&
 }
 
 int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
-  std::unique_ptr<FolderLock> lock;
+  std::optional<FolderLock> lock;
   if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::RemoveFailed))) return refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))

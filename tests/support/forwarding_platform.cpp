@@ -1,0 +1,66 @@
+#include "forwarding_platform.h"
+
+#include "cp1251.h"
+
+Opened ForwardingPlatform::Open(Operation operation, const std::string& path,
+                                Opened (Platform::*open)(const std::string&)) {
+  if (Fails(operation, path)) return FileErrorKind::Generic;
+  Opened opened = (inner_.*open)(path);
+  if (!opened) return opened;
+  Done(operation, path);
+  return Watch(std::move(opened), path);
+}
+
+bool ForwardingPlatform::FileExists(const std::string& path) {
+  if (Fails(Operation::Exists, path)) return false;
+  return inner_.FileExists(path);
+}
+
+bool ForwardingPlatform::FileExists(const std::u16string& host_path) {
+  if (Fails(Operation::Exists, cp1251::Utf16ToUtf8(host_path))) return false;
+  return inner_.FileExists(host_path);
+}
+
+Opened ForwardingPlatform::OpenSharedRead(const std::string& path) {
+  return Open(Operation::OpenRead, path, &Platform::OpenSharedRead);
+}
+
+Opened ForwardingPlatform::OpenSharedUpdate(const std::string& path) {
+  return Open(Operation::OpenUpdate, path, &Platform::OpenSharedUpdate);
+}
+
+std::unique_ptr<File> ForwardingPlatform::CreateForWriting(const std::string& path) {
+  if (Fails(Operation::Create, path)) throw FileError(FileErrorKind::AccessDenied, cp1251::ToUtf16(path));
+  std::unique_ptr<File> file = Watch(inner_.CreateForWriting(path), path);
+  Done(Operation::Create, path);
+  return file;
+}
+
+void ForwardingPlatform::DeleteFile(const std::string& path) {
+  if (Fails(Operation::Delete, path)) return;
+  inner_.DeleteFile(path);
+  Done(Operation::Delete, path);
+}
+
+bool ForwardingPlatform::SetCurrentDirectory(const std::u16string& host_folder) {
+  if (Fails(Operation::SetCurrent, cp1251::Utf16ToUtf8(host_folder))) return false;
+  return inner_.SetCurrentDirectory(host_folder);
+}
+
+FolderLock ForwardingPlatform::LockGameFolder(const std::string& path) {
+  if (Fails(Operation::LockFolder, path)) return FolderLock::State::Refused;
+  return inner_.LockGameFolder(path);
+}
+
+std::optional<ByteView> ForwardingPlatform::EmbeddedData(int number) {
+  if (Fails(Operation::Embedded, std::to_string(number))) return std::nullopt;
+  return inner_.EmbeddedData(number);
+}
+
+bool ForwardingPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
+  return !Fails(Operation::SingleInstance, name_1251) && inner_.AcquireSingleInstanceLock(name_1251);
+}
+
+bool ForwardingPlatform::PrepareWindowing() {
+  return !Fails(Operation::Windowing, {}) && inner_.PrepareWindowing();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <string>
+
+#include "platform.h"
+
+// Passes every operation on to another platform: the base of the test
+// hosts that wrap a real one, each of which overrides only what it
+// changes. A host that watches or fails operations hears each one through
+// Fails before it is passed on and through Done after, and gets each file
+// that opens to wrap in Watch.
+class ForwardingPlatform : public Platform {
+ public:
+  explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+
+  bool FileExists(const std::string& path) override;
+  bool FileExists(const std::u16string& host_path) override;
+  Opened OpenSharedRead(const std::string& path) override;
+  Opened OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  void DeleteFile(const std::string& path) override;
+  bool SetCurrentDirectory(const std::u16string& host_folder) override;
+  FolderLock LockGameFolder(const std::string& path) override;
+
+  std::optional<ByteView> EmbeddedData(int number) override;
+  void Message(std::string_view text_1251) override { inner_.Message(text_1251); }
+  void ShowFileError(const FileError& error) override { inner_.ShowFileError(error); }
+  void ShowFailure(std::string_view text_1251) override { inner_.ShowFailure(text_1251); }
+  bool AcquireSingleInstanceLock(const std::string& name_1251) override;
+  bool PrepareWindowing() override;
+
+ protected:
+  // Every operation that can fail; the messages cannot.
+  enum class Operation {
+    Exists,
+    OpenRead,
+    OpenUpdate,
+    Create,
+    Delete,
+    SetCurrent,
+    LockFolder,
+    Embedded,
+    SingleInstance,
+    Windowing,
+  };
+  // subject: the path, Windows-1251 as the core gives it or, for a host
+  // path, UTF-8; the folder to enter in UTF-8; the lock's name; the number
+  // of the embedded data; empty for windowing. True fails the operation as
+  // the host reports a failure: false, an open that failed, FileError
+  // (AccessDenied) for a create, a delete that does nothing, a lock the file
+  // system refused, no data.
+  virtual bool Fails(Operation, const std::string& /*subject*/) { return false; }
+  // After the inner host has done it.
+  virtual void Done(Operation, const std::string& /*subject*/) {}
+  // Each file that opened or was created, as the caller is to get it.
+  virtual std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& /*path*/) {
+    return file;
+  }
+
+  Platform& inner() { return inner_; }
+
+ private:
+  Opened Open(Operation operation, const std::string& path, Opened (Platform::*open)(const std::string&));
+
+  Platform& inner_;
+};
