@@ -47,7 +47,7 @@ int Run(TestEnv& env, Procedure procedure) {
 
 // What the run left of each archive, and of the game as a whole.
 void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure,
-            const std::map<std::string, fixture::Bytes>& originals, SweepRun& run) {
+           const std::map<std::string, fixture::Bytes>& originals, SweepRun& run) {
   for (const auto& [path, original] : originals) {
     ArchiveAfter& after = run.archives[path];
     const fixture::Bytes archive = env.folder.Read(path);
@@ -63,7 +63,7 @@ void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure
     }
     run.tables_fit = run.tables_fit && TableFitsFile(archive);
   }
-  int original = 0, patched = 0, changed_by_procedure = 0, done_but_dlc6 = 0;
+  int original = 0, patched = 0, changed_by_procedure = 0, done = 0, done_but_dlc6 = 0;
   for (const fixture::GeneratedArchive& a : game.archives) {
     if (procedure != Procedure::Remove && !a.set_number) continue;
     ++changed_by_procedure;
@@ -71,17 +71,15 @@ void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure
     // Byte for byte its original, whatever backup lies beside it.
     original += !after.changed;
     patched += after.state == Recovery::Patched;
-    const bool done = procedure == Procedure::Remove ? after.state == Recovery::Original
-                                                     : after.state == Recovery::Patched;
-    done_but_dlc6 += done || a.path == fixture::kDlc6;
+    const bool as_left = procedure == Procedure::Remove ? after.state == Recovery::Original
+                                                        : after.state == Recovery::Patched;
+    done += as_left;
+    done_but_dlc6 += as_left || a.path == fixture::kDlc6;
   }
   run.game_whole = original == changed_by_procedure || patched == changed_by_procedure;
+  run.done = done == changed_by_procedure;
   run.done_but_dlc6 = done_but_dlc6 == changed_by_procedure;
   const auto dlc6 = run.archives.find(fixture::kDlc6);
-  const bool dlc6_done = dlc6 == run.archives.end() ||
-                         (procedure == Procedure::Remove ? dlc6->second.state == Recovery::Original
-                                                         : dlc6->second.state == Recovery::Patched);
-  run.done = run.done_but_dlc6 && dlc6_done;
   run.dlc_left_out = procedure != Procedure::Remove && dlc6 != run.archives.end() &&
                      !dlc6->second.changed && patched == changed_by_procedure - 1;
 }
