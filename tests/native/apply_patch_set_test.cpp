@@ -4,6 +4,7 @@
 
 #include "backup_file.h"
 #include "cp1251.h"
+#include "format_reader.h"
 #include "le.h"
 #include "sha256.h"
 #include "test_env.h"
@@ -15,7 +16,7 @@ namespace {
 constexpr char kPath[] = ".\\data\\GAME00000.pac";
 constexpr char kBackup[] = ".\\data\\GAME00000.pac.jbak";
 
-uint32_t At(const Bytes& b, size_t pos) { return LoadLE32(b.data() + pos); }
+Bytes Head(const Bytes& bytes, uint64_t n) { return Bytes(bytes.begin(), bytes.begin() + n); }
 
 class ApplyPatchSetTest : public ::testing::Test {
  protected:
@@ -43,18 +44,17 @@ class ApplyPatchSetTest : public ::testing::Test {
 TEST_F(ApplyPatchSetTest, AppendsDataAndPointsTheRecordsAtIt) {
   ASSERT_TRUE(Apply({{1, "e\\1", Bytes(5, 0xA1)}, {4, "e\\4", Bytes(3, 0xA4)}}));
   Bytes patched = env.folder.Read(kPath);
-  const uint32_t h = 20 + 6 * 288;
+  const uint32_t h = uint32_t(TableSize(6));
   ASSERT_EQ(patched.size(), original.size() + 8);
 
   // Everything before the old end is kept, but the rewritten fields.
   Bytes expected = original;
   for (auto [index, length, offset] : {std::tuple{1u, 5u, uint32_t(original.size()) - h},
                                        std::tuple{4u, 3u, uint32_t(original.size()) - h + 5}}) {
-    size_t r = 20 + 288 * index + 272;
-    StoreLE32(expected.data() + r, length);
-    StoreLE32(expected.data() + r + 4, length);
-    StoreLE32(expected.data() + r + 8, 0);
-    StoreLE32(expected.data() + r + 12, offset);
+    StoreLE32(expected.data() + FieldPos(index, kRecordSizeA), length);
+    StoreLE32(expected.data() + FieldPos(index, fixture::kRecordSizeB), length);
+    StoreLE32(expected.data() + FieldPos(index, fixture::kRecordCompressed), 0);
+    StoreLE32(expected.data() + FieldPos(index, fixture::kRecordOffset), offset);
   }
   EXPECT_EQ(Bytes(patched.begin(), patched.begin() + original.size()), expected);
   EXPECT_EQ(Bytes(patched.begin() + original.size(), patched.end()),
@@ -65,30 +65,31 @@ TEST_F(ApplyPatchSetTest, TheBackupRecordsBothStates) {
   ASSERT_TRUE(Apply({{2, "e\\2", Bytes(4, 0xB2)}}));
   Bytes patched = env.folder.Read(kPath);
   Bytes backup = env.folder.Read(kBackup);
-  const uint32_t h = 20 + 6 * 288;
+  const uint64_t h = TableSize(6);
   ASSERT_EQ(backup.size(), 12u + 2 * h + 40);
-  EXPECT_EQ(At(backup, 0), original.size());
-  EXPECT_EQ(At(backup, 4), h);
-  EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h), Bytes(original.begin(), original.begin() + h));
-  EXPECT_EQ(At(backup, 8 + h), patched.size());
-  EXPECT_EQ(Bytes(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h), Bytes(patched.begin(), patched.begin() + h));
+  const BackupBytes b = ReadBackupBytes(backup);
+  EXPECT_EQ(b.unpatched_length, original.size());
+  EXPECT_EQ(b.at.header_size, h);
+  EXPECT_EQ(b.unpatched_header, Head(original, h));
+  EXPECT_EQ(b.patched_length, patched.size());
+  EXPECT_EQ(b.patched_header, Head(patched, h));
   // The trailer: a tag, then the SHA-256 of every byte before the digest.
-  EXPECT_EQ(std::string(backup.begin() + 12 + 2 * h, backup.begin() + 20 + 2 * h), "JBAKS256");
+  EXPECT_EQ(std::string(backup.begin() + b.at.fields_end(), backup.begin() + b.at.digest()), "JBAKS256");
   Sha256 sum;
-  sum.Update(backup.data(), 20 + 2 * h);
+  sum.Update(backup.data(), b.at.digest());
   const Sha256::Digest digest = sum.Finish();
-  EXPECT_EQ(Bytes(backup.begin() + 20 + 2 * h, backup.end()), Bytes(digest.begin(), digest.end()));
+  EXPECT_EQ(Bytes(backup.begin() + b.at.digest(), backup.end()), Bytes(digest.begin(), digest.end()));
 }
 
 TEST_F(ApplyPatchSetTest, AnEmptySetStillWritesAFullBackup) {
   ASSERT_TRUE(Apply({}));
   EXPECT_EQ(env.folder.Read(kPath), original);
   Bytes backup = env.folder.Read(kBackup);
-  const uint32_t h = 20 + 6 * 288;
-  ASSERT_EQ(backup.size(), 12u + 2 * h + 40);
-  EXPECT_EQ(At(backup, 0), At(backup, 8 + h));
-  EXPECT_EQ(Bytes(backup.begin() + 8, backup.begin() + 8 + h),
-            Bytes(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h));
+  ASSERT_EQ(backup.size(), 12u + 2 * TableSize(6) + 40);
+  const BackupBytes b = ReadBackupBytes(backup);
+  EXPECT_TRUE(b.whole);
+  EXPECT_EQ(b.unpatched_length, b.patched_length);
+  EXPECT_EQ(b.unpatched_header, b.patched_header);
 }
 
 TEST_F(ApplyPatchSetTest, RepeatedAndUnknownReplacements) {
@@ -96,15 +97,12 @@ TEST_F(ApplyPatchSetTest, RepeatedAndUnknownReplacements) {
                      {3, "e\\3", Bytes(3, 0xC2)},      // the later one wins
                      {5, "e\\absent", Bytes(50, 0xC3)}}));
   Bytes patched = env.folder.Read(kPath);
-  const uint32_t h = 20 + 6 * 288;
   ASSERT_EQ(patched.size(), original.size() + 5);
-  size_t r = 20 + 288 * 3 + 272;
-  EXPECT_EQ(At(patched, r), 3u);
-  EXPECT_EQ(At(patched, r + 12), original.size() - h + 2);
-  EXPECT_EQ(Bytes(patched.begin(), patched.begin() + 20 + 288 * 3),
-            Bytes(original.begin(), original.begin() + 20 + 288 * 3));
-  EXPECT_EQ(Bytes(patched.begin() + 20 + 288 * 4, patched.begin() + original.size()),
-            Bytes(original.begin() + 20 + 288 * 4, original.end()));
+  EXPECT_EQ(RecordField(patched, 3, kRecordSizeA), 3u);
+  EXPECT_EQ(RecordField(patched, 3, fixture::kRecordOffset), original.size() - TableSize(6) + 2);
+  EXPECT_EQ(Head(patched, RecordPos(3)), Head(original, RecordPos(3)));
+  EXPECT_EQ(Bytes(patched.begin() + RecordPos(4), patched.begin() + original.size()),
+            Bytes(original.begin() + RecordPos(4), original.end()));
 }
 
 TEST_F(ApplyPatchSetTest, AnArchiveThatCannotBeUpdatedGetsNoBackup) {

@@ -9,6 +9,7 @@
 #include "archive_check.h"
 #include "backup_file.h"
 #include "cp1251.h"
+#include "format_reader.h"
 #include "game_status.h"
 #include "generated_game.h"
 #include "install.h"
@@ -78,13 +79,14 @@ TEST(OlderBackups, ABackupWithoutATrailerStillLeadsBack) {
 // A backup whose head claims `count` records and whose length holds both
 // headers, though hardly a byte of it is written.
 void PutSparseBackup(MemoryPlatform& platform, const std::string& path, uint32_t count) {
-  const uint32_t h = 20 + 288 * count;
-  Bytes head(8 + 20);
-  StoreLE32(head.data(), h);  // an old length the table fits in
-  StoreLE32(head.data() + 4, h);
-  StoreLE32(head.data() + 8 + 12, count);
+  const BackupLayout at{TableSize(count)};
+  const uint32_t h = uint32_t(at.header_size);
+  Bytes head(BackupLayout::kUnpatchedHeader + kArchiveHeadSize);
+  StoreLE32(head.data() + BackupLayout::kUnpatchedLength, h);  // an old length the table fits in
+  StoreLE32(head.data() + BackupLayout::kHeaderSize, h);
+  StoreLE32(head.data() + BackupLayout::kUnpatchedHeader + fixture::kCountAt, count);
   platform.Put(path, head);
-  platform.OpenSharedUpdate(path)->SetLength(12 + 2 * uint64_t(h));
+  platform.OpenSharedUpdate(path)->SetLength(at.fields_end());
 }
 
 // An archive holds at most 2^18 records; a backup claiming more is refused
@@ -114,15 +116,16 @@ TEST(HugeBackupTables, ASparseBackupClaiming4MRecordsLeadsNowhere) {
   ASSERT_TRUE(PatchOne(env.platform(), kGame, set));
   const Bytes patched = env.folder.Read(kGame);
 
-  const uint32_t count = 1u << 22, h = 20 + 288 * count;
+  const uint32_t count = 1u << 22;
+  const BackupLayout at{TableSize(count)};
   Bytes head(8192);
-  StoreLE32(head.data(), uint32_t(patched.size()));
-  StoreLE32(head.data() + 4, h);
-  std::copy(patched.begin(), patched.begin() + 20, head.begin() + 8);
-  StoreLE32(head.data() + 8 + 12, count);
+  StoreLE32(head.data() + BackupLayout::kUnpatchedLength, uint32_t(patched.size()));
+  StoreLE32(head.data() + BackupLayout::kHeaderSize, uint32_t(at.header_size));
+  std::copy(patched.begin(), patched.begin() + kArchiveHeadSize, head.begin() + BackupLayout::kUnpatchedHeader);
+  StoreLE32(head.data() + BackupLayout::kUnpatchedHeader + fixture::kCountAt, count);
   const std::string backup = std::string(kGame) + ".jbak";
   env.folder.Write(backup, head);
-  std::filesystem::resize_file(env.folder.HostPath(backup), 12 + 2 * uint64_t(h));
+  std::filesystem::resize_file(env.folder.HostPath(backup), at.fields_end());
 
   EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::BadBackup);
   // The archive holds none of the shipped translation: once its backup is
@@ -219,15 +222,17 @@ struct Damage {
 
 // Where each part of a backup of header size h begins; the last is its end.
 std::vector<uint64_t> PartStarts(uint64_t h) {
-  return {0, 8, 8 + h, 12 + h, 12 + 2 * h, 20 + 2 * h, 52 + 2 * h};
+  const BackupLayout at{h};
+  return {BackupLayout::kUnpatchedLength, BackupLayout::kUnpatchedHeader, at.patched_length(),
+          at.patched_header(), at.fields_end(), at.digest(), at.end()};
 }
 
 // Damages the backup in the part given; a changed length field is one of
 // the lengths that part holds.
 std::string Spoil(Bytes& backup, Part part, Kind kind, std::mt19937& draw) {
   auto upto = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n)(draw); };
-  const uint64_t h = LoadLE32(backup.data() + 4);
-  const std::vector<uint64_t> starts = PartStarts(h);
+  const BackupLayout layout = ReadBackupBytes(backup).at;
+  const std::vector<uint64_t> starts = PartStarts(layout.header_size);
   const uint64_t begin = starts[part], end = starts[part + 1];
   const uint64_t at = begin + upto(end - begin - 1);
   switch (kind) {
@@ -245,10 +250,14 @@ std::string Spoil(Bytes& backup, Part part, Kind kind, std::mt19937& draw) {
       backup.resize(at);
       return "cut to " + std::to_string(at) + " bytes";
     case kLengthField: {
-      const uint64_t field = part == kHead ? 4 * upto(1) : 8 + h;
+      const uint64_t field = part != kHead ? layout.patched_length()
+                             : upto(1)      ? BackupLayout::kHeaderSize
+                                            : BackupLayout::kUnpatchedLength;
       const uint32_t old_value = LoadLE32(backup.data() + field);
-      const uint32_t other = LoadLE32(backup.data() + (field == 0 ? 8 + h : 0));
-      const uint32_t values[] = {old_value + 1, old_value - 1, old_value + 288, old_value - 288, other,
+      const uint32_t other = LoadLE32(
+          backup.data() + (field == BackupLayout::kUnpatchedLength ? layout.patched_length() : BackupLayout::kUnpatchedLength));
+      const uint32_t values[] = {old_value + 1, old_value - 1, old_value + kEntryRecordSize,
+                                 old_value - kEntryRecordSize, other,
                                  uint32_t(draw())};
       const uint32_t value = values[upto(5)];
       StoreLE32(backup.data() + field, value);

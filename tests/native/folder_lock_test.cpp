@@ -76,7 +76,9 @@ TEST(FolderLockNotHad, TheFaultSweepsFailItToo) {
   for (const Procedure procedure : {Procedure::Install, Procedure::Remove}) {
     SCOPED_TRACE(procedure == Procedure::Install ? "install" : "remove");
     int refused = 0;
-    for (const SweepRun& run : RunSweep(game, procedure, Fault::Fail).runs) {
+    const SweepCase sweep{.name = "lock", .procedure = procedure, .fault = Fault::Fail};
+    const std::vector<SweepResult> swept = Sweep(sweep, {game});
+    for (const SweepRun& run : swept.at(0).runs) {
       if (run.run_messages != std::vector<std::string>{kRefused}) continue;
       ++refused;
       EXPECT_FALSE(run.raised);

@@ -1,3 +1,4 @@
+#include "format_reader.h"
 #include "game_status.h"
 
 #include <sys/stat.h>
@@ -82,7 +83,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          Bytes original = env.folder.Read(fixture::kGameData);
          Install(env);
          Bytes patched = env.folder.Read(fixture::kGameData);
-         const size_t header = 20 + 288 * 520;
+         const size_t header = TableSize(original);
          std::copy(original.begin() + header / 2, original.begin() + header, patched.begin() + header / 2);
          env.folder.Write(fixture::kGameData, patched);
        },

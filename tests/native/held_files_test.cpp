@@ -5,8 +5,8 @@
 #include <set>
 
 #include "cp1251.h"
+#include "format_reader.h"
 #include "install.h"
-#include "le.h"
 #include "obstacle_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
@@ -158,7 +158,7 @@ TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
     std::string key = path.substr(2);
     std::replace(key.begin(), key.end(), '\\', '/');
     const Bytes& original = before.at(key);
-    const uint32_t h = 20 + 288 * LoadLE32(original.data() + 12);
+    const uint64_t h = TableSize(original);
     std::vector<std::string> tail;
     for (const std::string& line : recorder.log)
       if (line.find(" " + path) != std::string::npos && line.find(".jbak") == std::string::npos) tail.push_back(line);

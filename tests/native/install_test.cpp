@@ -1,3 +1,4 @@
+#include "format_reader.h"
 #include "install.h"
 
 #include <sys/stat.h>
@@ -10,7 +11,6 @@
 
 #include "cp1251.h"
 #include "game_status.h"
-#include "le.h"
 #include "obstacle_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
@@ -25,16 +25,14 @@ constexpr char kGameBackup[] = ".\\data\\GAME00000.pac.jbak";
 constexpr char kSystemBackup[] = ".\\data\\SYSTEM00000.pac.jbak";
 constexpr char kDlcBackup[] = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak";
 
-uint32_t At(const Bytes& b, size_t pos) { return LoadLE32(b.data() + pos); }
-
 // Entries whose records point past the archive's old data, i.e. at data
 // the install appended.
 int PointingPastOldEnd(const Bytes& archive, uint64_t old_length) {
-  uint32_t n = At(archive, 12);
-  uint32_t h = 20 + 288 * n;
+  const uint32_t n = EntryCount(archive);
+  const uint64_t h = TableSize(n);
   int count = 0;
   for (uint32_t i = 0; i < n; ++i)
-    if (h + uint64_t(At(archive, 20 + 288 * i + 284)) >= old_length) ++count;
+    if (h + RecordField(archive, i, fixture::kRecordOffset) >= old_length) ++count;
   return count;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "format_reader.h"
 #include "le.h"
 #include "test_env.h"
 #include "texts.h"
@@ -75,7 +76,7 @@ TEST_F(PackArchiveTest, AFolderInPlaceOfTheArchiveDoesNotOpen) {
 TEST_F(PackArchiveTest, ARecordWithTheWrongNumberStopsTheOpen) {
   for (uint32_t bad : {0u, 2u, 7u}) {
     Bytes bytes = fixture::MakeArchive({{"a", Bytes(1)}, {"b", Bytes(1)}, {"c", Bytes(1)}});
-    StoreLE32(bytes.data() + 20 + 288 + 4, bad);
+    StoreLE32(bytes.data() + FieldPos(1, kRecordNum), bad);
     env.folder.Write(kPath, bytes);
     env.platform().messages.clear();
     EXPECT_FALSE(Open()) << bad;
@@ -91,9 +92,9 @@ TEST_F(PackArchiveTest, ATableThatDoesNotFitTheFileIsRefused) {
     Bytes bytes;
   };
   Bytes huge_count = fixture::MakeArchive({{"a", Bytes(4)}});
-  StoreLE32(huge_count.data() + 12, 0xFFFFFFFFu);
+  StoreLE32(huge_count.data() + fixture::kCountAt, 0xFFFFFFFFu);
   Bytes one_too_many = fixture::MakeArchive({{"a", Bytes(4)}});
-  StoreLE32(one_too_many.data() + 12, 2);
+  StoreLE32(one_too_many.data() + fixture::kCountAt, 2);
   const Case cases[] = {
       {"empty file", {}},
       {"19 bytes", Bytes(19, 0)},
@@ -118,8 +119,8 @@ TEST_F(PackArchiveTest, FindByNameMatchesExactlyAndFirst) {
                                       {"x\\name2", Bytes(1)}});
   // Bytes after the NUL are padding, whatever they hold; a field without a
   // NUL is a name of all 264 bytes.
-  bytes[20 + 3 * 288 + 8 + 2] = 'q';
-  std::fill_n(bytes.begin() + 20 + 4 * 288 + 8, 264, 'z');
+  bytes[FieldPos(3, kRecordName) + 2] = 'q';
+  std::fill_n(bytes.begin() + FieldPos(4, kRecordName), kNameSize, 'z');
   env.folder.Write(kPath, bytes);
   ASSERT_TRUE(Open());
   const struct {

@@ -10,6 +10,10 @@ using fixture::Bytes;
 namespace {
 
 constexpr char kPath[] = ".\\data\\GAME00000.pac";
+// Where the first record's name and length lie in a set: after the set's
+// count and the record's target.
+constexpr size_t kFirstName = 4 + 4;
+constexpr size_t kFirstLength = kFirstName + kNameSize;
 
 class PatchSetTest : public ::testing::Test {
  protected:
@@ -71,7 +75,7 @@ TEST_F(PatchSetTest, TargetsResolveByName) {
 TEST_F(PatchSetTest, BytesAfterTheNameAreIgnored) {
   for (uint32_t stored : {2u, 0u}) {
     Bytes bytes = fixture::MakeSet({{stored, "e\\two", {7}}});
-    std::fill(bytes.begin() + 8 + 6, bytes.begin() + 8 + 264, 'x');
+    std::fill(bytes.begin() + kFirstName + 6, bytes.begin() + kFirstLength, 'x');
     ASSERT_EQ(Load(bytes), SetLoad::Loaded);
     EXPECT_EQ(set.entries[0].target, 2) << stored;
   }
@@ -113,9 +117,9 @@ TEST_F(PatchSetTest, ARecordPastTheEndIsRefused) {
   Bytes huge_count = good;
   StoreLE32(huge_count.data(), 0xFFFFFFFFu);
   Bytes length_too_big = good;
-  StoreLE32(length_too_big.data() + 4 + 4 + 264, 5);
+  StoreLE32(length_too_big.data() + kFirstLength, 5);
   Bytes huge_length = good;
-  StoreLE32(huge_length.data() + 4 + 4 + 264, 0xFFFFFFFFu);
+  StoreLE32(huge_length.data() + kFirstLength, 0xFFFFFFFFu);
   const std::pair<const char*, Bytes> cases[] = {
       {"no count", {}},
       {"three bytes", {0, 0, 0}},

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "catalogue.h"
+#include "format_reader.h"
 #include "le.h"
 #include "patch_one.h"
 #include "recording_platform.h"
@@ -22,9 +23,9 @@ constexpr char kBackup[] = ".\\data\\GAME00000.pac.jbak";
 
 Bytes Backup(uint32_t unpatched_length, uint32_t header_size, const Bytes& unpatched_header,
              uint32_t patched_length, const Bytes& patched_header) {
-  Bytes out(8);
-  StoreLE32(out.data(), unpatched_length);
-  StoreLE32(out.data() + 4, header_size);
+  Bytes out(BackupLayout::kUnpatchedHeader);
+  StoreLE32(out.data() + BackupLayout::kUnpatchedLength, unpatched_length);
+  StoreLE32(out.data() + BackupLayout::kHeaderSize, header_size);
   out.insert(out.end(), unpatched_header.begin(), unpatched_header.end());
   out.resize(out.size() + 4);
   StoreLE32(out.data() + out.size() - 4, patched_length);
@@ -59,7 +60,8 @@ struct Scene {
   const fixture::GameFolder& folder;
   Bytes original, patched, backup;
   Bytes bare;  // the backup without its trailer, as older installs wrote it
-  uint32_t h = 20 + 5 * 288;
+  uint32_t h = uint32_t(TableSize(5));
+  BackupLayout at{h};
   Bytes expected;  // the archive after the restore; empty: as the case left it
 };
 
@@ -75,7 +77,7 @@ class RestoreArchiveTest : public ::testing::Test {
     scene.patched = env.folder.Read(kPath);
     scene.backup = env.folder.Read(kBackup);
     ASSERT_EQ(scene.backup.size(), 12u + 2 * scene.h + 40);
-    scene.bare = Head(scene.backup, 12 + 2 * scene.h);
+    scene.bare = Head(scene.backup, scene.at.fields_end());
   }
 };
 
@@ -128,7 +130,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"one bit of the old header flipped, beside the original put back",
        [&](Scene& s) {
          Bytes b = s.backup;
-         b[8 + 20 + 284] ^= 1;
+         b[BackupLayout::kUnpatchedHeader + FieldPos(0, fixture::kRecordOffset)] ^= 1;
          backup(s, b);
          archive(s, s.original);
        },
@@ -136,14 +138,14 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"one bit of the old header flipped, beside the patched archive",
        [&](Scene& s) {
          Bytes b = s.backup;
-         b[8 + 20 + 284] ^= 1;
+         b[BackupLayout::kUnpatchedHeader + FieldPos(0, fixture::kRecordOffset)] ^= 1;
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
       {"a trailer whose tag differs",
        [&](Scene& s) {
          Bytes b = s.backup;
-         b[12 + 2 * s.h] ^= 0x20;
+         b[s.at.fields_end()] ^= 0x20;
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
@@ -187,7 +189,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        [&](Scene& s) { backup(s, Head(s.bare, s.bare.size() - 1)); }, false, mismatch,
        BackupAfter::Deleted},
       {"the first three fields only, as a failed install leaves them",
-       [&](Scene& s) { backup(s, Head(s.backup, 8 + s.h)); }, false, mismatch,
+       [&](Scene& s) { backup(s, Head(s.backup, s.at.patched_length())); }, false, mismatch,
        BackupAfter::Deleted},
       {"header_size 2^32 - 1",
        [&](Scene& s) { backup(s, Backup(1, 0xFFFFFFFFu, Bytes(64), 1, Bytes(64))); }, false,
@@ -209,7 +211,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        [&](Scene& s) {
          archive(s, Head(s.patched, 100));
          Bytes b = s.bare;
-         StoreLE32(b.data() + 8 + s.h, 100);  // patched_length as the archive is
+         StoreLE32(b.data() + s.at.patched_length(), 100);  // patched_length as the archive is
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
@@ -224,7 +226,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"an old header that is not a whole table",
        [&](Scene& s) {
          Bytes b = s.bare;
-         StoreLE32(b.data() + 8 + 12, 4);  // its own count says 4 records, not 5
+         StoreLE32(b.data() + BackupLayout::kUnpatchedHeader + fixture::kCountAt, 4);  // its own count says 4 records, not 5
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
@@ -234,29 +236,29 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"an old length larger than the new one",
        [&](Scene& s) {
          Bytes b = s.bare;
-         StoreLE32(b.data(), uint32_t(s.patched.size()) + 100);
+         StoreLE32(b.data() + BackupLayout::kUnpatchedLength, uint32_t(s.patched.size()) + 100);
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
       {"a new header that differs from the old one in a name",
        [&](Scene& s) {
          Bytes b = s.bare;
-         b[12 + s.h + 20 + 288 + 8] ^= 1;
+         b[s.at.patched_header() + FieldPos(1, kRecordName)] ^= 1;
          backup(s, b);
          Bytes a = s.patched;
-         a[20 + 288 + 8] ^= 1;
+         a[FieldPos(1, kRecordName)] ^= 1;
          archive(s, a);
        },
        false, mismatch, BackupAfter::Deleted},
       // A backup whose old length and header are whole proves an archive of
       // that length and header original, whatever follows them.
       {"the old length and header only, beside the untouched archive: an install killed while writing the backup",
-       [&](Scene& s) { backup(s, Head(s.backup, 8 + s.h)); archive(s, s.original); restored(s); },
+       [&](Scene& s) { backup(s, Head(s.backup, s.at.patched_length())); archive(s, s.original); restored(s); },
        true, "", BackupAfter::Deleted},
       {"the old half whole and the rest not what an install writes, beside the untouched archive",
        [&](Scene& s) {
          Bytes b = s.bare;
-         StoreLE32(b.data() + 8 + s.h, 0);  // a new length that was never written
+         StoreLE32(b.data() + s.at.patched_length(), 0);  // a new length that was never written
          backup(s, b);
          archive(s, s.original);
          restored(s);
@@ -265,7 +267,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"the old half whole and the rest not what an install writes, beside the patched archive",
        [&](Scene& s) {
          Bytes b = s.bare;
-         StoreLE32(b.data() + 8 + s.h, 0);
+         StoreLE32(b.data() + s.at.patched_length(), 0);
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
@@ -282,7 +284,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
       {"a header half old, half patched: a header write stopped short",
        [&](Scene& s) {
          Bytes a = s.patched;
-         std::copy(s.original.begin(), s.original.begin() + 20 + 2 * 288, a.begin());
+         std::copy(s.original.begin(), s.original.begin() + RecordPos(2), a.begin());
          archive(s, a);
          restored(s);
        },
@@ -297,7 +299,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
        [&](Scene& s) {
          old_header_at(s, s.patched.size());
          Bytes b = s.bare;
-         StoreLE32(b.data(), s.h - 1);
+         StoreLE32(b.data() + BackupLayout::kUnpatchedLength, s.h - 1);
          backup(s, b);
        },
        false, mismatch, BackupAfter::Deleted},
@@ -357,7 +359,7 @@ TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
   for (uint32_t h : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFAu, uint32_t(scene.h) + 1}) {
     SCOPED_TRACE(h);
     Bytes b = scene.backup;
-    StoreLE32(b.data() + 4, h);
+    StoreLE32(b.data() + BackupLayout::kHeaderSize, h);
     env.folder.Write(kPath, scene.patched);
     env.folder.Write(kBackup, b);
     RecordingPlatform recorder(env.platform());

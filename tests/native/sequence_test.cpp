@@ -8,6 +8,7 @@
 #include "archive_check.h"
 #include "cp1251.h"
 #include "fault_platform.h"
+#include "format_reader.h"
 #include "game_status.h"
 #include "generated_game.h"
 #include "install.h"
@@ -49,14 +50,6 @@ bool ARemoveText(const std::string& text) {
 // Whether the backup beside an archive leads it back to its original,
 // judged from the bytes alone.
 enum class Lead { NoBackup, Back, Nowhere };
-
-bool KnowsOriginal(const Bytes& backup, const Bytes& original) {
-  if (backup.size() < 8 || original.size() < 20) return false;
-  const uint64_t h = LoadLE32(backup.data() + 4);
-  return h == 20 + 288 * uint64_t(LoadLE32(original.data() + 12)) && backup.size() >= 8 + h &&
-         LoadLE32(backup.data()) == original.size() &&
-         std::equal(original.begin(), original.begin() + h, backup.begin() + 8);
-}
 
 class Walk {
  public:
@@ -123,7 +116,7 @@ class Walk {
       case Recovery::Patched:
       case Recovery::Unfinished: return Lead::Back;
       case Recovery::StaleBackup:
-        return KnowsOriginal(Read(path + ".jbak"), originals_.at(path)) ? Lead::Back : Lead::Nowhere;
+        return BackupKnowsOriginal(Read(path + ".jbak"), originals_.at(path)) ? Lead::Back : Lead::Nowhere;
       default: return Lead::Nowhere;
     }
   }
@@ -255,7 +248,7 @@ class Walk {
     const fixture::GeneratedArchive& a = game_.archives[Upto(uint32_t(game_.archives.size() - 1))];
     Bytes next = originals_.at(a.path);
     // An uninterpreted field of the table takes a value no version had.
-    StoreLE32(next.data() + (LoadLE32(next.data() + 12) ? 20 : 0), 0x9E3779B9u * ++updates_);
+    StoreLE32(next.data() + (EntryCount(next) ? RecordPos(0) : 0), 0x9E3779B9u * ++updates_);
     for (uint32_t i = 1 + Upto(40); i > 0; --i) next.push_back(uint8_t(draw_()));
     env_.folder.Write(a.path, next);
     originals_[a.path] = next;

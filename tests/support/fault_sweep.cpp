@@ -5,8 +5,9 @@
 #include <fstream>
 
 #include "archive_check.h"
+#include "catalogue.h"
+#include "format_reader.h"
 #include "install.h"
-#include "le.h"
 #include "patch_one.h"
 #include "restore.h"
 #include "test_env.h"
@@ -39,18 +40,58 @@ void LayDown(const fixture::GameFolder& folder, const std::map<std::string, fixt
   }
 }
 
-void Run(TestEnv& env, Procedure procedure) {
-  if (procedure != Procedure::Remove)
-    InstallTranslation(env.platform());
-  else
-    RemoveTranslation(env.platform());
+int Run(TestEnv& env, Procedure procedure) {
+  if (procedure != Procedure::Remove) return int(InstallTranslation(env.platform()));
+  return int(RemoveTranslation(env.platform()));
 }
 
-}  // namespace
+// What the run left of each archive, and of the game as a whole.
+void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure,
+           const std::map<std::string, fixture::Bytes>& originals, SweepRun& run) {
+  for (const auto& [path, original] : originals) {
+    ArchiveAfter& after = run.archives[path];
+    const fixture::Bytes archive = env.folder.Read(path);
+    after.state = Assess(env.folder, path, original);
+    after.changed = archive != original;
+    if (env.folder.Exists(BackupPath(path))) {
+      const fixture::Bytes bytes = env.folder.Read(BackupPath(path));
+      const BackupBytes backup = ReadBackupBytes(bytes);
+      after.backup_knows_original = BackupKnowsOriginal(bytes, original);
+      after.backup = !backup.old_half ? ArchiveAfter::Backup::Short
+                     : backup.whole   ? ArchiveAfter::Backup::Complete
+                                      : ArchiveAfter::Backup::OldHalf;
+    }
+    run.tables_fit = run.tables_fit && TableFitsFile(archive);
+  }
+  int original = 0, patched = 0, changed_by_procedure = 0, done = 0, done_but_dlc6 = 0;
+  for (const fixture::GeneratedArchive& a : game.archives) {
+    if (procedure != Procedure::Remove && !a.set_number) continue;
+    ++changed_by_procedure;
+    const ArchiveAfter& after = run.archives.at(a.path);
+    // Byte for byte its original, whatever backup lies beside it.
+    original += !after.changed;
+    patched += after.state == Recovery::Patched;
+    const bool as_left = procedure == Procedure::Remove ? after.state == Recovery::Original
+                                                        : after.state == Recovery::Patched;
+    done += as_left;
+    done_but_dlc6 += as_left || a.path == fixture::kDlc6;
+  }
+  run.game_whole = original == changed_by_procedure || patched == changed_by_procedure;
+  run.done = done == changed_by_procedure;
+  run.done_but_dlc6 = done_but_dlc6 == changed_by_procedure;
+  const auto dlc6 = run.archives.find(fixture::kDlc6);
+  run.dlc_left_out = procedure != Procedure::Remove && dlc6 != run.archives.end() &&
+                     !dlc6->second.changed && patched == changed_by_procedure - 1;
+}
 
+// One game, one fault kind, one seed, one distance of the second fault.
 SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
                      uint32_t seed, Next next, int again) {
   SweepResult result;
+  result.where = (game.seed ? "game " + std::to_string(game.seed) : std::string("the shipped game")) +
+                 ", seed " + std::to_string(seed) +
+                 (again ? ", a second fault " + std::to_string(again) + " operations after" : "");
+  result.archives = int(game.archives.size());
   const auto originals = game.Originals();
   std::map<std::string, fixture::Bytes> start;
   {
@@ -77,10 +118,11 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
 
     SweepRun run;
     run.k = k;
+    run.where = result.where + ", fault before operation " + std::to_string(k);
     env.platform().Arm(fault, k, seed + uint32_t(k));
     env.platform().ArmAgain(again);
     try {
-      Run(env, procedure);
+      run.result = Run(env, procedure);
     } catch (const FileError&) {
       run.raised = true;
     } catch (const Crash&) {
@@ -88,43 +130,15 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
     }
     if (!env.platform().fired()) {
       result.operations = env.platform().operations();
+      Judge(env, game, procedure, originals, run);
+      result.clean_done = run.done && !run.raised && !run.crashed;
       break;
     }
     if (again > 0 && !env.platform().fired_again()) continue;
     if (fault == Fault::PowerCut) env.platform().CutPower();
     env.platform().Arm(Fault::None, 0);
 
-    for (const auto& [path, original] : originals) {
-      ArchiveAfter& after = run.archives[path];
-      const fixture::Bytes archive = env.folder.Read(path);
-      after.state = Assess(env.folder, path, original);
-      after.changed = archive != original;
-      if (env.folder.Exists(path + ".jbak")) {
-        const fixture::Bytes backup = env.folder.Read(path + ".jbak");
-        const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
-        after.backup_knows_original =
-            backup.size() >= 8 + h && LoadLE32(backup.data()) == original.size() &&
-            h == 20 + 288 * uint64_t(LoadLE32(original.data() + 12)) &&
-            std::equal(original.begin(), original.begin() + h, backup.begin() + 8);
-        after.backup = backup.size() < 8 + h ? ArchiveAfter::Backup::Short
-                       : BackupWhole(backup)   ? ArchiveAfter::Backup::Complete
-                                               : ArchiveAfter::Backup::OldHalf;
-      }
-      run.tables_fit = run.tables_fit && TableFitsFile(archive);
-    }
-    int original = 0, patched = 0, changed_by_procedure = 0;
-    for (const fixture::GeneratedArchive& a : game.archives) {
-      if (procedure != Procedure::Remove && !a.set_number) continue;
-      ++changed_by_procedure;
-      const ArchiveAfter& after = run.archives.at(a.path);
-      // Byte for byte its original, whatever backup lies beside it.
-      original += !after.changed;
-      patched += after.state == Recovery::Patched;
-    }
-    run.game_whole = original == changed_by_procedure || patched == changed_by_procedure;
-    const auto dlc6 = run.archives.find(fixture::kDlc6);
-    run.dlc_left_out = procedure != Procedure::Remove && dlc6 != run.archives.end() &&
-                       !dlc6->second.changed && patched == changed_by_procedure - 1;
+    Judge(env, game, procedure, originals, run);
     run.run_messages = env.platform().messages;
     env.platform().messages.clear();
     if (next == Next::InstallThenRemove) {
@@ -134,6 +148,10 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
         if (a.set_number)
           run.installed_whole = run.installed_whole &&
                                 Classify(env.folder, a.path, originals.at(a.path)) == ArchiveState::Patched;
+      env.platform().messages.clear();
+    }
+    if (next == Next::StatusThenRemove) {
+      for (const ArchiveReport& report : GameStatus(env.platform())) run.status[report.path] = report.status;
       env.platform().messages.clear();
     }
     run.remove_result = RemoveSucceeded(RemoveTranslation(env.platform()));
@@ -147,6 +165,22 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
   return result;
 }
 
+}  // namespace
+
+std::vector<SweepResult> Sweep(const SweepCase& sweep, const std::vector<fixture::GeneratedGame>& games) {
+  std::vector<SweepResult> results;
+  for (size_t g = 0; g < games.size(); ++g)
+    for (uint32_t seed : sweep.seeds)
+      for (int again = sweep.second_fault ? 1 : 0;; ++again) {
+        SweepResult result = RunSweep(games[g], sweep.procedure, sweep.fault, seed, sweep.next, again);
+        result.game = g;
+        if (sweep.second_fault && result.runs.empty()) break;
+        results.push_back(std::move(result));
+        if (!sweep.second_fault) break;
+      }
+  return results;
+}
+
 std::vector<fixture::GeneratedGame> SweepGames(int count) {
   std::vector<fixture::GeneratedGame> games;
   for (uint32_t seed = 1; int(games.size()) < count; ++seed) {
@@ -154,4 +188,15 @@ std::vector<fixture::GeneratedGame> SweepGames(int count) {
     if (game.dlc6 && game.hits >= int(game.archives.size())) games.push_back(std::move(game));
   }
   return games;
+}
+
+fixture::GeneratedGame ShippedGame(const std::map<int, fixture::Bytes>& sets) {
+  fixture::GeneratedGame game;
+  game.dlc6 = true;
+  game.sets = sets;
+  fixture::GameFolder folder;
+  folder.AddGame(true);
+  for (const catalogue::InstallTarget& target : {catalogue::kGameData, catalogue::kSystemData, catalogue::kDlc6})
+    game.archives.push_back({target.path, folder.Read(target.path), sets.at(target.set_number), target.set_number});
+  return game;
 }

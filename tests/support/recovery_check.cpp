@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "archive_check.h"
-#include "le.h"
+#include "format_reader.h"
 
 const char* ToString(Recovery state) {
   switch (state) {
@@ -24,27 +24,22 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
     case ArchiveState::Broken: break;
   }
   using fixture::Bytes;
-  if (!folder.Exists(path + ".jbak")) return Recovery::Broken;
+  if (!folder.Exists(BackupPath(path))) return Recovery::Broken;
   const Bytes archive = folder.Read(path);
-  const Bytes backup = folder.Read(path + ".jbak");
-  const uint64_t h = backup.size() >= 8 ? LoadLE32(backup.data() + 4) : 0;
-  const bool complete = BackupWhole(backup);
+  const BackupBytes backup = ReadBackupBytes(folder.Read(BackupPath(path)));
+  const uint64_t h = backup.at.header_size;
   // An untouched archive is never broken, whatever lies beside it.
   const Recovery otherwise = archive == original ? Recovery::StaleBackup : Recovery::Broken;
-  if (!complete) return otherwise;
+  if (!backup.whole) return otherwise;
 
-  const uint32_t unpatched_length = LoadLE32(backup.data());
-  const uint32_t patched_length = LoadLE32(backup.data() + 8 + h);
-  const Bytes unpatched_header(backup.begin() + 8, backup.begin() + 8 + h);
-  const Bytes patched_header(backup.begin() + 12 + h, backup.begin() + 12 + 2 * h);
-  if (unpatched_length != original.size() || h > original.size() ||
-      Bytes(original.begin(), original.begin() + h) != unpatched_header)
+  if (backup.unpatched_length != original.size() || h > original.size() ||
+      Bytes(original.begin(), original.begin() + h) != backup.unpatched_header)
     return otherwise;
-  if (archive.size() < unpatched_length || archive.size() > patched_length ||
+  if (archive.size() < backup.unpatched_length || archive.size() > backup.patched_length ||
       !TableFitsFile(archive) ||
       !std::equal(original.begin() + h, original.end(), archive.begin() + h))
     return otherwise;
   for (uint64_t i = 0; i < h; ++i)
-    if (archive[i] != unpatched_header[i] && archive[i] != patched_header[i]) return otherwise;
+    if (archive[i] != backup.unpatched_header[i] && archive[i] != backup.patched_header[i]) return otherwise;
   return Recovery::Unfinished;
 }

@@ -10,6 +10,7 @@
 
 #include "archive_check.h"
 #include "driver.h"
+#include "format_reader.h"
 #include "game_fixture.h"
 #include "le.h"
 #include "scratch.h"
@@ -79,7 +80,7 @@ TEST_F(EndToEnd, TheFolderArgumentInstallsSilently) {
     ExpectAll(ArchiveState::Patched);
     for (const std::string& path : archives_) {
       EXPECT_GT(game_.Read(path).size(), originals_[path].size()) << path;
-      const uint64_t header = 20 + 288 * uint64_t(LoadLE32(originals_[path].data() + 12));
+      const uint64_t header = TableSize(originals_[path]);
       EXPECT_EQ(game_.Read(path + ".jbak").size(), 12 + 2 * header + 40) << path;
     }
   }
@@ -275,7 +276,7 @@ TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
   game.AddGame(true);
   std::map<std::string, fixture::Bytes> originals;
   for (const std::string& path : archives_) originals[path] = game.Read(path);
-  const uint64_t header = 20 + 288 * uint64_t(LoadLE32(originals[fixture::kGameData].data() + 12));
+  const uint64_t header = TableSize(originals[fixture::kGameData]);
   FillDisk(place.path(), (12 + 2 * header) / 2);
 
   driver::Outcome outcome = Run(L"\"" + place.path() + L"\\game\"");
@@ -310,7 +311,7 @@ TEST_F(EndToEnd, AnArchiveTooBigToHoldIsRefusedByName) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     fixture::Bytes head = originals_[fixture::kGameData];
-    StoreLE32(head.data() + 12, row.entries);
+    StoreLE32(head.data() + fixture::kCountAt, row.entries);
     game_.Write(fixture::kGameData, head);
     std::filesystem::resize_file(archive, row.length);
     driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");

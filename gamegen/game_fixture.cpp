@@ -13,10 +13,6 @@ namespace fixture {
 
 namespace {
 
-constexpr uint32_t kHead = 20;
-constexpr uint32_t kRecord = 288;
-constexpr uint32_t kName = 264;
-
 void Put(Bytes& out, size_t at, uint32_t v) { StoreLE32(out.data() + at, v); }
 
 void Append32(Bytes& out, uint32_t v) {
@@ -25,7 +21,7 @@ void Append32(Bytes& out, uint32_t v) {
 }
 
 void PutName(Bytes& out, size_t at, const std::string& name) {
-  if (name.size() >= kName) throw std::invalid_argument("entry name too long: " + name);
+  if (name.size() >= kNameSize) throw std::invalid_argument("entry name too long: " + name);
   for (size_t i = 0; i < name.size(); ++i) out[at + i] = static_cast<uint8_t>(name[i]);
 }
 
@@ -48,22 +44,22 @@ std::vector<Entry> Numbered(uint32_t count, const std::string& prefix) {
 
 Bytes MakeArchive(const std::vector<Entry>& entries, uint8_t seed) {
   const uint32_t n = static_cast<uint32_t>(entries.size());
-  const uint32_t header_size = kHead + kRecord * n;
+  const uint32_t header_size = kArchiveHeadSize + kEntryRecordSize * n;
   Bytes out(header_size);
-  for (uint32_t i = 0; i < 12; ++i) out[i] = static_cast<uint8_t>(0xC0 + i + seed);
-  Put(out, 12, n);
-  Put(out, 16, 0x0B0B0000u + seed);
+  for (uint32_t i = 0; i < kCountAt; ++i) out[i] = static_cast<uint8_t>(0xC0 + i + seed);
+  Put(out, kCountAt, n);
+  Put(out, kCountAt + 4, 0x0B0B0000u + seed);
   uint32_t offset = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    const size_t r = kHead + size_t(kRecord) * i;
+    const size_t r = RecordPos(i);
     const Entry& e = entries[i];
     Put(out, r, 0xA5000000u | (uint32_t(seed) << 16) | i);
-    Put(out, r + 4, i);
-    PutName(out, r + 8, e.name);
-    Put(out, r + 272, static_cast<uint32_t>(e.data.size()) + 7);
-    Put(out, r + 276, static_cast<uint32_t>(e.data.size()));
-    Put(out, r + 280, e.compressed);
-    Put(out, r + 284, offset);
+    Put(out, r + kRecordNum, i);
+    PutName(out, r + kRecordName, e.name);
+    Put(out, r + kRecordSizeA, static_cast<uint32_t>(e.data.size()) + 7);
+    Put(out, r + kRecordSizeB, static_cast<uint32_t>(e.data.size()));
+    Put(out, r + kRecordCompressed, e.compressed);
+    Put(out, r + kRecordOffset, offset);
     offset += static_cast<uint32_t>(e.data.size());
   }
   for (const Entry& e : entries) out.insert(out.end(), e.data.begin(), e.data.end());
@@ -76,7 +72,7 @@ Bytes MakeSet(const std::vector<Replacement>& replacements) {
   for (const Replacement& r : replacements) {
     Append32(out, r.target);
     size_t at = out.size();
-    out.resize(at + kName);
+    out.resize(at + kNameSize);
     PutName(out, at, r.name);
     Append32(out, static_cast<uint32_t>(r.data.size()));
     out.insert(out.end(), r.data.begin(), r.data.end());

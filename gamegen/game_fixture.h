@@ -4,12 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "pack_archive.h"
+
 // Builds game folders in the game's own formats for tests and the demo.
 // Every byte the installer must preserve carries a recognisable pattern,
 // so a byte that is lost or moved shows up in a comparison.
 namespace fixture {
 
 using Bytes = std::vector<uint8_t>;
+
+// The fields of the archive's table that the core reads without a name.
+inline constexpr uint32_t kCountAt = 12;  // the entry count, in the head
+inline constexpr uint32_t kRecordSizeB = kRecordSizeA + 4;
+inline constexpr uint32_t kRecordCompressed = kRecordSizeA + 8;
+inline constexpr uint32_t kRecordOffset = kRecordSizeA + 12;
 
 struct Entry {
   std::string name;  // Windows-1251, backslash-separated

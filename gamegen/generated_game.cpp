@@ -70,14 +70,14 @@ Drawn DrawArchive(Draw& draw, bool may_mark_uncompressed) {
   for (const Entry& e : entries) out.names.push_back(e.name);
 
   Bytes& a = out.archive;
-  for (int i = 0; i < 12; ++i) a[i] = draw.Byte();
-  for (int i = 16; i < 20; ++i) a[i] = draw.Byte();
+  for (uint32_t i = 0; i < kArchiveHeadSize; ++i)
+    if (i < kCountAt || i >= kCountAt + 4) a[i] = draw.Byte();
   for (uint32_t i = 0; i < n; ++i) {
-    uint8_t* r = a.data() + 20 + 288 * i;
+    uint8_t* r = a.data() + RecordPos(i);
     StoreLE32(r, draw.Upto(0xFFFFFFFFu));
-    StoreLE32(r + 272, draw.Upto(0xFFFFFFFFu));
+    StoreLE32(r + kRecordSizeA, draw.Upto(0xFFFFFFFFu));
     if (draw.Chance(30))
-      for (size_t at = 8 + entries[i].name.size() + 1; at < 272; ++at) r[at] = draw.Byte();
+      for (size_t at = kRecordName + entries[i].name.size() + 1; at < kRecordSizeA; ++at) r[at] = draw.Byte();
   }
   Bytes tail = draw.Data(40);
   a.insert(a.end(), tail.begin(), tail.end());

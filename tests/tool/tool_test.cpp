@@ -658,7 +658,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
   // A sparse archive of the given length whose header counts `entries`.
   const auto sparse = [&](uint64_t length, uint32_t entries) {
     Bytes head = originals_.at(fixture::kGameData);
-    StoreLE32(head.data() + 12, entries);
+    StoreLE32(head.data() + fixture::kCountAt, entries);
     game_.Write(fixture::kGameData, head);
     ASSERT_EQ(::truncate(game_data.c_str(), static_cast<off_t>(length)), 0);
   };

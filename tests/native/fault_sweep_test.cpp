@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cp1251.h"
+#include "fault_sweep.h"
+#include "format_reader.h"
+#include "install.h"
+#include "test_env.h"
+
+// Every fault a run may meet, at every operation of an install or a remove,
+// each followed by what a player does next. A failed operation, a write
+// stopped short (a full disk), a killed process, a power cut (the model is
+// written down in FaultPlatform) and a failing disk (every write, cut and
+// flush fails from some point on, rollback included). Each row says what
+// runs, which fault strikes it, what the player does next and what must
+// hold after; the promises every row keeps are checked for every run.
+namespace {
+
+const std::string kMismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+const std::string kLeftForRemove = cp1251::FromUtf16(
+    u"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
+    u"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы.");
+
+using Ends = SweepCase::Ends;
+using Backup = ArchiveAfter::Backup;
+
+const std::set<Recovery> kWholeArchives = {Recovery::Original, Recovery::Patched};
+const std::set<Recovery> kWholeOrFinishable = {Recovery::Original, Recovery::Patched, Recovery::Unfinished};
+
+const SweepCase kSweeps[] = {
+    // A fault the program sees while it lives: each archive is untouched
+    // or translated beside a backup that leads back, and the game as a
+    // whole is one or the other.
+    {.name = "InstallFailedOperation", .procedure = Procedure::Install, .fault = Fault::Fail,
+     .shipped_game = true, .allowed = kWholeArchives, .whole_or_told = true, .never_half = true,
+     .min_runs = 40},
+    {.name = "InstallShortWrite", .procedure = Procedure::Install, .fault = Fault::ShortWrite,
+     .shipped_game = true, .allowed = kWholeArchives, .whole_or_told = true, .never_half = true,
+     .min_runs = 40},
+    {.name = "InstallFailedOperationThenInstall", .procedure = Procedure::Install, .fault = Fault::Fail,
+     .next = Next::InstallThenRemove, .whole_or_told = true, .never_half = true, .min_runs = 20},
+    {.name = "InstallFullDiskThenInstall", .procedure = Procedure::Install, .fault = Fault::ShortWrite,
+     .next = Next::InstallThenRemove, .whole_or_told = true, .never_half = true, .min_runs = 20},
+    // A change cut short by a failed cut or header write is finished by the
+    // next Remove.
+    {.name = "RemoveFailedOperation", .procedure = Procedure::Remove, .fault = Fault::Fail,
+     .allowed = kWholeOrFinishable, .meets = kMeetsUnfinished},
+    {.name = "RemoveShortWrite", .procedure = Procedure::Remove, .fault = Fault::ShortWrite,
+     .allowed = kWholeOrFinishable, .meets = kMeetsUnfinished},
+    // A second failure anywhere in what the first one set going, the
+    // rollback of the archive that failed and the putting back of the ones
+    // before it: where the game could not be made whole again, the player
+    // was told that Remove finishes it.
+    {.name = "InstallFailedOperationTwice", .procedure = Procedure::Install, .fault = Fault::Fail,
+     .games = 1, .second_fault = true, .remove_says = RemoveSays::Unchecked, .whole_or_told = true,
+     .min_runs = 100, .meets = kMeetsHalfDoneAndTold},
+
+    // A failing disk fails the rollback too: the backup must stay, and once
+    // the disk is healthy again the next step gives everything back.
+    {.name = "InstallFailingDisk", .procedure = Procedure::Install, .fault = Fault::FailingDisk,
+     .ends = Ends::Raised, .whole_or_told = true, .min_runs = 20, .meets = kMeetsUnfinished},
+    {.name = "InstallFailingDiskThenInstall", .procedure = Procedure::Install, .fault = Fault::FailingDisk,
+     .next = Next::InstallThenRemove, .ends = Ends::Raised, .whole_or_told = true, .min_runs = 20},
+    {.name = "InstallFailingDiskThenStatus", .procedure = Procedure::Install, .fault = Fault::FailingDisk,
+     .next = Next::StatusThenRemove, .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
+    {.name = "RemoveFailingDisk", .procedure = Procedure::Remove, .fault = Fault::FailingDisk,
+     .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
+
+    // A killed process: the backup is written whole before the archive is
+    // touched, and the data before the header, so a kill while the backup
+    // is written finds the archive untouched and one while appending is
+    // undone. A backup killed before its old half was whole is discarded
+    // with the one message beside its untouched archive.
+    {.name = "InstallKilled", .procedure = Procedure::Install, .fault = Fault::Crash, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchWhereABackupIsShort, .min_runs = 60,
+     .meets = kMeetsShortBackup | kMeetsOldHalfBackup | kMeetsChangedNotPatched},
+    // The install must not take a new backup of an archive the killed run
+    // had changed.
+    {.name = "InstallKilledThenInstall", .procedure = Procedure::Install, .fault = Fault::Crash,
+     .next = Next::InstallThenRemove, .ends = Ends::Crashed, .min_runs = 60},
+    {.name = "InstallKilledThenStatus", .procedure = Procedure::Install, .fault = Fault::Crash,
+     .next = Next::StatusThenRemove, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchWhereABackupIsShort, .min_runs = 60},
+    // A restore writes the old header, cuts, closes, and only then deletes
+    // the backup; a kill anywhere in between leaves a change the backup
+    // finishes.
+    {.name = "RemoveKilled", .procedure = Procedure::Remove, .fault = Fault::Crash, .ends = Ends::Crashed,
+     .allowed = kWholeOrFinishable, .min_runs = 60, .meets = kMeetsUnfinished},
+    {.name = "RemoveKilledThenInstall", .procedure = Procedure::Remove, .fault = Fault::Crash,
+     .next = Next::InstallThenRemove, .ends = Ends::Crashed, .min_runs = 60},
+    // An install over what a killed install left, itself cut short
+    // anywhere, even in its first look at a backup.
+    {.name = "InstallOverInterruptedFailedOperation", .procedure = Procedure::InstallOverInterrupted,
+     .fault = Fault::Fail, .remove_says = RemoveSays::MismatchWhereABackupIsShort, .min_runs = 20},
+    {.name = "InstallOverInterruptedShortWrite", .procedure = Procedure::InstallOverInterrupted,
+     .fault = Fault::ShortWrite, .remove_says = RemoveSays::MismatchWhereABackupIsShort, .min_runs = 20},
+    {.name = "InstallOverInterruptedKilled", .procedure = Procedure::InstallOverInterrupted,
+     .fault = Fault::Crash, .ends = Ends::Crashed, .remove_says = RemoveSays::MismatchWhereABackupIsShort,
+     .min_runs = 20},
+
+    // A power cut loses what was not flushed. The remove after it fails,
+    // with the one mismatch message, only where the cut tore the old half
+    // of a backup: the archive beside it was never touched, and the backup
+    // cannot show that. An install after it first puts back what the cut
+    // left, so that its backups lead to the original.
+    {.name = "InstallPowerCut", .procedure = Procedure::Install, .fault = Fault::PowerCut,
+     .seeds = {1000, 2000, 3000}, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 100, .meets = kMeetsUnfinished},
+    {.name = "RemovePowerCut", .procedure = Procedure::Remove, .fault = Fault::PowerCut,
+     .seeds = {1000, 2000, 3000}, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 100, .meets = kMeetsUnfinished},
+    {.name = "InstallPowerCutThenInstall", .procedure = Procedure::Install, .fault = Fault::PowerCut,
+     .next = Next::InstallThenRemove, .seeds = {4000, 5000}, .ends = Ends::Crashed, .min_runs = 60},
+    {.name = "RemovePowerCutThenInstall", .procedure = Procedure::Remove, .fault = Fault::PowerCut,
+     .next = Next::InstallThenRemove, .seeds = {4000, 5000}, .ends = Ends::Crashed, .min_runs = 60},
+    {.name = "RemovePowerCutThenStatus", .procedure = Procedure::Remove, .fault = Fault::PowerCut,
+     .next = Next::StatusThenRemove, .seeds = {6000}, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 30},
+};
+
+bool AnyUncompressed(const fixture::Bytes& archive) {
+  for (uint32_t i = 0; i < EntryCount(archive); ++i)
+    if (RecordField(archive, i, fixture::kRecordCompressed) == 0) return true;
+  return false;
+}
+
+// What the status must say of an archive that the oracle found so.
+ArchiveStatus ExpectedStatus(const ArchiveAfter& after, const fixture::Bytes& original) {
+  switch (after.state) {
+    case Recovery::Original: return AnyUncompressed(original) ? ArchiveStatus::Modified : ArchiveStatus::Original;
+    case Recovery::Patched: return ArchiveStatus::Translated;
+    // Unchanged beside a whole backup: one whose install never reached the
+    // archive, or whose deletion was cut off.
+    case Recovery::Unfinished: return after.changed ? ArchiveStatus::Interrupted : ArchiveStatus::Original;
+    case Recovery::StaleBackup: return after.backup_knows_original ? ArchiveStatus::Original : ArchiveStatus::BadBackup;
+    case Recovery::Broken: break;
+  }
+  return ArchiveStatus::Absent;
+}
+
+// What the runs of a row met, summed.
+struct Tally {
+  int runs = 0, unfinished = 0, short_backups = 0, old_halves = 0, changed_not_patched = 0, torn = 0, half = 0;
+  unsigned Met() const {
+    return (unfinished ? kMeetsUnfinished : 0) | (short_backups ? kMeetsShortBackup : 0) |
+           (old_halves ? kMeetsOldHalfBackup : 0) | (changed_not_patched ? kMeetsChangedNotPatched : 0) |
+           (half ? kMeetsHalfDoneAndTold : 0);
+  }
+};
+
+void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const SweepRun& run, Tally& tally) {
+  SCOPED_TRACE(run.where);
+  ++tally.runs;
+  if (sweep.ends == Ends::Crashed) EXPECT_TRUE(run.crashed);
+  if (sweep.ends == Ends::Raised) EXPECT_TRUE(run.raised);
+  // The data is written before the header that points at it.
+  EXPECT_TRUE(run.tables_fit);
+
+  bool short_backup = false, torn = false;
+  for (const auto& [path, after] : run.archives) {
+    EXPECT_TRUE(sweep.allowed.count(after.state)) << path << " is " << ToString(after.state);
+    tally.unfinished += after.state == Recovery::Unfinished;
+    tally.short_backups += after.backup == Backup::Short;
+    tally.old_halves += after.backup == Backup::OldHalf;
+    tally.changed_not_patched += after.changed && after.state != Recovery::Patched;
+    short_backup = short_backup || after.backup == Backup::Short;
+    torn = torn || (after.state == Recovery::StaleBackup && !after.backup_knows_original);
+    // The backup is whole on the disk before its archive is touched.
+    if (after.backup == Backup::Short || after.backup == Backup::OldHalf) EXPECT_FALSE(after.changed) << path;
+    if (after.changed) EXPECT_EQ(after.backup, Backup::Complete) << path;
+  }
+  tally.torn += torn;
+
+  // An install that reports success has translated the game (or taken it
+  // for one without DLC 6, when the look for that archive failed).
+  if (sweep.procedure != Procedure::Remove && !run.raised && !run.crashed &&
+      run.result == int(InstallResult::Installed))
+    EXPECT_TRUE(run.done_but_dlc6) << "an install that reported success left an archive untranslated";
+
+  if (sweep.whole_or_told) {
+    const bool told = std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
+    // Reported as a success: the install took the game for one without DLC 6.
+    const bool without_dlc = run.dlc_left_out && run.run_messages.empty();
+    EXPECT_TRUE(run.game_whole || told || without_dlc);
+    const bool half = !run.game_whole && !without_dlc;
+    tally.half += half;
+    if (sweep.never_half) EXPECT_FALSE(half) << "the game was left half done";
+  }
+
+  switch (sweep.next) {
+    case Next::Remove: break;
+    case Next::InstallThenRemove:
+      EXPECT_NE(run.install_result, int(InstallResult::Failed));
+      EXPECT_TRUE(run.installed_whole);
+      break;
+    case Next::StatusThenRemove: {
+      const auto originals = game.Originals();
+      for (const auto& [path, after] : run.archives) {
+        const auto said = run.status.find(path);
+        ASSERT_NE(said, run.status.end()) << path;
+        EXPECT_EQ(int(said->second), int(ExpectedStatus(after, originals.at(path))))
+            << path << " is " << ToString(after.state);
+      }
+      break;
+    }
+  }
+
+  // The remove at the end gives every archive back byte for byte and
+  // leaves no backup.
+  EXPECT_TRUE(run.remove_result);
+  EXPECT_TRUE(run.all_back);
+  EXPECT_FALSE(run.backups_left);
+  const std::vector<std::string> mismatch = {kMismatch};
+  switch (sweep.remove_says) {
+    case RemoveSays::Nothing: EXPECT_TRUE(run.remove_messages.empty()); break;
+    case RemoveSays::MismatchOnlyBesideATornBackup:
+      if (!run.remove_messages.empty()) {
+        EXPECT_EQ(run.remove_messages, mismatch);
+        EXPECT_TRUE(torn) << "a remove complained, yet no backup was torn";
+      }
+      break;
+    case RemoveSays::MismatchWhereABackupIsShort:
+      EXPECT_EQ(run.remove_messages, short_backup ? mismatch : std::vector<std::string>{});
+      break;
+    case RemoveSays::Unchecked: break;
+  }
+}
+
+class FaultSweep : public ::testing::TestWithParam<SweepCase> {};
+
+}  // namespace
+
+// A row shows as its name where a test fails.
+void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.name; }
+
+namespace {
+
+TEST_P(FaultSweep, EveryRunLeavesAWayBackAndTheNextStepTakesIt) {
+  const SweepCase& sweep = GetParam();
+  std::vector<fixture::GeneratedGame> games = SweepGames(sweep.games);
+  if (sweep.shipped_game) games.push_back(ShippedGame(ShippedSets(SETS_DIR)));
+  Tally tally;
+  for (const SweepResult& result : Sweep(sweep, games)) {
+    SCOPED_TRACE(result.where);
+    // Without a fault the procedure does its job.
+    EXPECT_TRUE(result.clean_done);
+    if (!sweep.second_fault) EXPECT_GE(int(result.runs.size()), result.archives);
+    const fixture::GeneratedGame& game = games[result.game];
+    int dlc_left_out = 0;
+    for (const SweepRun& run : result.runs) {
+      CheckRun(sweep, game, run, tally);
+      dlc_left_out += run.dlc_left_out && run.run_messages.empty();
+    }
+    // Only the one look for the DLC archive.
+    if (sweep.whole_or_told) EXPECT_LE(dlc_left_out, 1);
+  }
+  EXPECT_GT(tally.runs, sweep.min_runs);
+  EXPECT_EQ(tally.Met() & sweep.meets, sweep.meets) << "the sweep never reached what it is about";
+  RecordProperty("faults_injected", tally.runs);
+  std::printf("%s: %d faults, %d archives left unfinished, %d torn backups, %d games left half done\n",
+              sweep.name, tally.runs, tally.unfinished, tally.torn, tally.half);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FaultSweep, ::testing::ValuesIn(kSweeps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
