@@ -633,7 +633,8 @@ def report(cases, wanted_large, when):
         % (translation["label"], TABLE_ENTRIES, TRANSLATION_SCRIPTS + 4, amount(sum(translation["appended"].values())),
            TRANSLATION_SCRIPTS, amount(FONT_BYTES)),
         "- limit install: `tools/bench/limit_install.cpp`, the least an install can do: it reads each table, "
-        "writes the backup with both headers and flushes it, appends the set's data (as few `pwritev` calls as "
+        "creates the backup and flushes its folder (as our install does, so that the new name survives a power "
+        "cut), writes the backup with both headers and flushes it, appends the set's data (as few `pwritev` calls as "
         "the system takes) and flushes it, and writes the patched table and flushes it, taking the numbers stored "
         "in the set without looking at a name. × limit: an install's time against it, in the same case and run.",
         "- Wall time: from the start of the process to its end, as the launcher `tools/bench/measure` "
@@ -671,7 +672,7 @@ def report(cases, wanted_large, when):
         "bare start (`tools/bench/bare_start.cpp`) is a Win32 program of ours that only starts, loads the "
         "rich-edit library and ends, so the executable's time minus its time is the executable's own. Bare "
         "install (`tools/bench/bare_install.cpp`) starts as bare start does and then does what the limit "
-        "program does, through the Win32 file calls, reading the two sets from their files: the part of the "
+        "program does but the folder flush, through the Win32 file calls, reading the two sets from their files: the part of the "
         "executable's own share that is the disk's and Wine's file calls, not our work. The "
         "remove is the window's: the run starts the program in the game folder without an argument, and a "
         "small Win32 program (`tools/bench/remove_clicker.cpp`), started at the same moment, presses Remove "
@@ -685,8 +686,8 @@ def report(cases, wanted_large, when):
         "deltas (`xdelta3 -e`, the translator's side, once) took %s and %s of peak memory for the large game; "
         "the deltas are %d bytes. "
         % (ms(large["encode"]["wall_ns"]), "%d KiB" % large["encode"]["maxrss_kb"], large["delta_bytes"]),
-        "- vlmskf-rus's install time on the small tables is that of its six flushes to the disk (backup, "
-        "data and table of each archive): the archive's size does not enter it, and what scatter there is "
+        "- vlmskf-rus's install time on the small tables is that of its eight flushes to the disk (the folder "
+        "once each backup is created, then backup, data and table of each archive): the archive's size does not enter it, and what scatter there is "
         "between runs is the disk's.",
         "- The page cache is warm: the runs follow each other without dropping it, so the data a route "
         "reads comes from memory and the holes of the sparse archive cost no disk reads; a cold cache "

@@ -1,14 +1,14 @@
 // The least an install can do, as the benchmark's yardstick: for each
-// archive the install patches, the same reads, writes and file flushes in
-// the same order, and nothing else. It reads the table, writes the backup
-// with both headers and its trailer (the tag and the SHA-256 of all before
-// the digest) and flushes it, appends the set's data in as few calls as the
-// system takes and flushes it, then writes the patched table and flushes
-// it. It leaves out the one flush of the folder that the POSIX host makes
-// after creating each backup, so that the new name survives a power cut:
-// one flush fewer than our install for each archive. It takes the numbers
-// stored in the set as they are, without
-// looking at any name, and leaves a backup that our remove accepts.
+// archive the install patches, the same reads, writes and flushes in the
+// same order, and nothing else. It reads the table; creates the backup and
+// flushes its folder, as the POSIX host does so that the new name survives
+// a power cut; writes the backup with both headers and its trailer (the
+// tag and the SHA-256 of all before the digest) and flushes it; appends the
+// set's data in as few calls as the system takes and flushes it; then
+// writes the patched table and flushes it. An install that succeeds deletes
+// nothing, so there is no other folder flush. It takes the numbers stored
+// in the set as they are, without looking at any name, and leaves a backup
+// that our remove accepts.
 //
 //   limit_install GAME_FOLDER SETS_DIR
 #include <fcntl.h>
@@ -83,6 +83,12 @@ class Fd {
   int fd_;
 };
 
+// The folder of a name just made, as the POSIX host flushes it.
+void FlushFolderOf(const std::string& path) {
+  const std::string folder = path.substr(0, path.rfind('/'));
+  Fd(folder, O_RDONLY | O_DIRECTORY).Flush();
+}
+
 iovec Piece(const void* data, size_t size) { return {const_cast<void*>(data), size}; }
 
 void Patch(const std::string& archive_path, ByteView set) {
@@ -95,7 +101,9 @@ void Patch(const std::string& archive_path, ByteView set) {
   header.resize(header_size);
   archive.ReadAll(header.data() + kHead, header_size - kHead);
 
-  Fd backup(archive_path + ".jbak", O_WRONLY | O_CREAT | O_TRUNC);
+  const std::string backup_path = archive_path + ".jbak";
+  Fd backup(backup_path, O_WRONLY | O_CREAT | O_TRUNC);
+  FlushFolderOf(backup_path);
   uint8_t lengths[8];
   StoreLE32(lengths, static_cast<uint32_t>(file_length));
   StoreLE32(lengths + 4, header_size);
