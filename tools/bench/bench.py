@@ -687,8 +687,9 @@ def report(cases, wanted_large, when):
         "the deltas are %d bytes. "
         % (ms(large["encode"]["wall_ns"]), "%d KiB" % large["encode"]["maxrss_kb"], large["delta_bytes"]),
         "- vlmskf-rus's install time on the small tables is that of its eight flushes to the disk (the folder "
-        "once each backup is created, then backup, data and table of each archive): the archive's size does not enter it, and what scatter there is "
-        "between runs is the disk's.",
+        "once each backup is created, then backup, data and table of each archive) and of its look through the "
+        "open files of every process of the user for one that holds an archive, which the limit does not make: "
+        "the archive's size does not enter it, and what scatter there is between runs is the disk's.",
         "- The page cache is warm: the runs follow each other without dropping it, so the data a route "
         "reads comes from memory and the holes of the sparse archive cost no disk reads; a cold cache "
         "would make the two copying routes slower still.",
