@@ -1,5 +1,6 @@
 #include "generated_game.h"
 
+#include <limits>
 #include <random>
 
 #include "le.h"
@@ -8,6 +9,8 @@ namespace fixture {
 
 namespace {
 
+// The largest value of a 32-bit field.
+constexpr uint32_t kAllBitsSet = std::numeric_limits<uint32_t>::max();
 constexpr char kGameData1[] = ".\\data\\GAME00001.pac";
 constexpr char kDlc7[] = ".\\DLC\\VSKFDLC000000007\\DL0100000.pac";
 
@@ -74,8 +77,8 @@ Drawn DrawArchive(Draw& draw, bool may_mark_uncompressed) {
     if (i < kCountAt || i >= kCountAt + 4) a[i] = draw.Byte();
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t* r = a.data() + RecordPos(i);
-    StoreLE32(r, draw.Upto(0xFFFFFFFFu));
-    StoreLE32(r + kRecordSizeA, draw.Upto(0xFFFFFFFFu));
+    StoreLE32(r, draw.Upto(kAllBitsSet));
+    StoreLE32(r + kRecordSizeA, draw.Upto(kAllBitsSet));
     if (draw.Chance(30))
       for (size_t at = kRecordName + entries[i].name.size() + 1; at < kRecordSizeA; ++at) r[at] = draw.Byte();
   }
@@ -119,7 +122,7 @@ Bytes DrawSet(Draw& draw, const std::vector<std::string>& names, GeneratedGame& 
       const uint32_t entry = draw.Upto(n - 1);
       r.name = names[entry];
       // Another entry's number, one past the table, or all bits set.
-      do r.target = draw.Chance(70) ? draw.Upto(n - 1) : draw.Chance(50) ? n + draw.Upto(5) : 0xFFFFFFFFu;
+      do r.target = draw.Chance(70) ? draw.Upto(n - 1) : draw.Chance(50) ? n + draw.Upto(5) : kAllBitsSet;
       while (r.target < n && names[r.target] == r.name);
       ++game.wrong_indices;
     } else if (kind == 2 && !replacements.empty()) {

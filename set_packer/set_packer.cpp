@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -85,7 +86,7 @@ std::optional<uint32_t> ParseTarget(std::string_view text) {
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + uint64_t(c - '0');
-    if (value > 0xFFFFFFFFu) return std::nullopt;
+    if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
   }
   return static_cast<uint32_t>(value);
 }

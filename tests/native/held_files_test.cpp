@@ -6,6 +6,7 @@
 
 #include "cp1251.h"
 #include "format_reader.h"
+#include "forwarding_file.h"
 #include "install.h"
 #include "obstacle_platform.h"
 #include "recording_platform.h"
@@ -107,30 +108,18 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
 // goes), and the error goes on to the player.
 TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
   // Fails the first write at the start of the file, the table's.
-  class FailingTableWrite : public File {
+  class FailingTableWrite : public ForwardingFile {
    public:
-    explicit FailingTableWrite(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
-    uint32_t Read(void* buffer, uint32_t n) override { return inner_->Read(buffer, n); }
+    using ForwardingFile::ForwardingFile;
     void Write(const void* data, uint32_t n) override {
-      if (at_ == 0 && !failed_) {
+      if (position() == 0 && !failed_) {
         failed_ = true;
         throw FileError(FileErrorKind::HardIO, u"SYSTEM00000.pac");
       }
-      inner_->Write(data, n);
-      at_ += n;
+      ForwardingFile::Write(data, n);
     }
-    void Seek(uint64_t position) override {
-      inner_->Seek(position);
-      at_ = position;
-    }
-    uint64_t Length() override { return inner_->Length(); }
-    void SetLength(uint64_t length) override { inner_->SetLength(length); }
-    void Flush() override { inner_->Flush(); }
-    void Close() override { inner_->Close(); }
 
    private:
-    std::unique_ptr<File> inner_;
-    uint64_t at_ = 0;
     bool failed_ = false;
   };
   class Host : public FaultPlatform {

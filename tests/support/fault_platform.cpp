@@ -4,32 +4,30 @@
 #include <cstring>
 
 #include "cp1251.h"
+#include "forwarding_file.h"
 
 namespace {
 
-class FaultFile : public File {
+class FaultFile : public ForwardingFile {
  public:
   FaultFile(FaultPlatform& platform, std::unique_ptr<File> inner, std::string path)
-      : platform_(platform), inner_(std::move(inner)), path_(std::move(path)),
+      : ForwardingFile(std::move(inner)), platform_(platform), path_(std::move(path)),
         name_(cp1251::ToUtf16(path_)) {}
 
   uint32_t Read(void* buffer, uint32_t n) override {
     Check(FaultPlatform::Change::Other);
-    const uint32_t got = inner_->Read(buffer, n);
-    position_ += got;
-    return got;
+    return ForwardingFile::Read(buffer, n);
   }
   void Write(const void* data, uint32_t n) override {
     Check(FaultPlatform::Change::Write);
+    const uint64_t at = position();
     if (platform_.HitWrite()) {
-      inner_->Write(data, n / 2);
-      platform_.Wrote(path_, position_, data, n / 2);
-      position_ += n / 2;
+      ForwardingFile::Write(data, n / 2);
+      platform_.Wrote(path_, at, data, n / 2);
       throw FileError(FileErrorKind::DiskFull, name_);
     }
-    inner_->Write(data, n);
-    platform_.Wrote(path_, position_, data, n);
-    position_ += n;
+    ForwardingFile::Write(data, n);
+    platform_.Wrote(path_, at, data, n);
   }
   // One write, as the system takes a gather write: the power-cut model
   // tears it to a prefix of all its pieces, and the backup's new half and
@@ -41,26 +39,25 @@ class FaultFile : public File {
   }
   void Seek(uint64_t position) override {
     Check(FaultPlatform::Change::Other);
-    inner_->Seek(position);
-    position_ = position;
+    ForwardingFile::Seek(position);
   }
   uint64_t Length() override {
     Check(FaultPlatform::Change::Other);
-    return inner_->Length();
+    return ForwardingFile::Length();
   }
   void SetLength(uint64_t length) override {
     Check(FaultPlatform::Change::SetLength);
-    inner_->SetLength(length);
+    ForwardingFile::SetLength(length);
     platform_.LengthSet(path_, length);
   }
   void Flush() override {
     Check(FaultPlatform::Change::Flush);
-    inner_->Flush();
+    ForwardingFile::Flush();
     platform_.Flushed(path_);
   }
   void Close() override {
     Check(FaultPlatform::Change::Other);
-    inner_->Close();
+    ForwardingFile::Close();
   }
 
  private:
@@ -69,10 +66,8 @@ class FaultFile : public File {
   }
 
   FaultPlatform& platform_;
-  std::unique_ptr<File> inner_;
   std::string path_;
   std::u16string name_;
-  uint64_t position_ = 0;
 };
 
 }  // namespace

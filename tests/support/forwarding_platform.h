@@ -52,7 +52,8 @@ class ForwardingPlatform : public Platform {
   virtual bool Fails(Operation, const std::string& /*subject*/) { return false; }
   // After the inner host has done it.
   virtual void Done(Operation, const std::string& /*subject*/) {}
-  // Each file that opened or was created, as the caller is to get it.
+  // Each file that opened or was created, as the caller is to get it; a
+  // wrapper derives from ForwardingFile.
   virtual std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& /*path*/) {
     return file;
   }

@@ -1,41 +1,42 @@
 #include "recording_platform.h"
 
 #include "cp1251.h"
+#include "forwarding_file.h"
 
 namespace {
 
-class RecordingFile : public File {
+class RecordingFile : public ForwardingFile {
  public:
   RecordingFile(std::vector<std::string>& log, std::unique_ptr<File> inner, std::string path)
-      : log_(log), inner_(std::move(inner)), path_(std::move(path)) {}
+      : ForwardingFile(std::move(inner)), log_(log), path_(std::move(path)) {}
 
   uint32_t Read(void* buffer, uint32_t n) override {
     Note("read", n);
-    return inner_->Read(buffer, n);
+    return ForwardingFile::Read(buffer, n);
   }
   void Write(const void* data, uint32_t n) override {
     Note("write", n);
-    inner_->Write(data, n);
+    ForwardingFile::Write(data, n);
   }
   void Seek(uint64_t position) override {
     Note("seek", position);
-    inner_->Seek(position);
+    ForwardingFile::Seek(position);
   }
   uint64_t Length() override {
     log_.push_back("length " + path_);
-    return inner_->Length();
+    return ForwardingFile::Length();
   }
   void SetLength(uint64_t length) override {
     Note("set-length", length);
-    inner_->SetLength(length);
+    ForwardingFile::SetLength(length);
   }
   void Flush() override {
     log_.push_back("flush " + path_);
-    inner_->Flush();
+    ForwardingFile::Flush();
   }
   void Close() override {
     log_.push_back("close " + path_);
-    inner_->Close();
+    ForwardingFile::Close();
   }
 
  private:
@@ -44,7 +45,6 @@ class RecordingFile : public File {
   }
 
   std::vector<std::string>& log_;
-  std::unique_ptr<File> inner_;
   std::string path_;
 };
 
