@@ -518,6 +518,18 @@ def memory_bound_kb(case):
 BOUNDS = []
 
 
+
+def processes_of_user():
+    """How many processes the tool's look for an archive's holder goes through."""
+    count = 0
+    for entry in os.listdir("/proc"):
+        try:
+            count += entry.isdigit() and os.stat("/proc/" + entry).st_uid == os.getuid()
+        except FileNotFoundError:  # it ended meanwhile
+            pass
+    return count
+
+
 def targets(small, large, right, stale, translation):
     ours_small, ours_large = small["results"]["vlmskf-rus install"], large["results"]["vlmskf-rus install"]
     rows = []
@@ -539,8 +551,15 @@ def targets(small, large, right, stale, translation):
 
     ratios = [(s["label"], s["results"]["vlmskf-rus install"]["wall_ns"] / s["results"]["limit install"]["wall_ns"])
               for s in everything]
+    within = all(r <= 1.2 for _, r in ratios)
+    # What our install does beyond the limit that no flush or byte count
+    # shows: on the small tables it is most of the difference.
+    why = ("" if within else
+           ". Beyond the limit, our install looks through the open files of every process of the user's"
+           " for a program that holds an archive (%d processes here), a check the limit does not make"
+           % processes_of_user())
     row("our install within 1.2× of the limit program, in every case",
-        "; ".join("%s %.2f×" % r for r in ratios), all(r <= 1.2 for _, r in ratios))
+        "; ".join("%s %.2f×" % r for r in ratios) + why, within)
 
     ratio = stale["results"]["vlmskf-rus install"]["wall_ns"] / right["results"]["vlmskf-rus install"]["wall_ns"]
     # The limit resolves nothing, so its own ratio is what the two folders differ by on the disk.
