@@ -38,7 +38,6 @@ std::string Text(const Finding& finding) {
     case Finding::What::StillTranslated:
       return texts::kTranslatedWithoutBackupPrefix.str() + file + texts::kStillTranslatedSuffix.str();
     case Finding::What::AlreadyInstalled: return texts::kAlreadyInstalled.str();
-    case Finding::What::UncompressedData: return texts::kUncompressedData.str();
     case Finding::What::SetMissing:
       return texts::kSetMissingPrefix.str() + file + texts::kSetMissingSuffix.str();
     case Finding::What::SetDamaged:
@@ -53,8 +52,17 @@ std::string Text(const Finding& finding) {
 
 void Tell(Platform& platform, const Finding& finding) {
   platform.Message(Text(finding));
+}
+
+void TellUncompressedData(Platform& platform, bool game, bool system) {
+  platform.Message(texts::kUncompressedData);
   // The marker lines follow as the installer has always shown them.
-  if (finding.what == Finding::What::UncompressedData) platform.Message(finding.file);
+  std::string markers = "game0 = ";
+  markers += game ? "1" : "0";
+  markers += "\r\nsystem0 = ";
+  markers += system ? "1" : "0";
+  markers += "\r\n";
+  platform.Message(markers);
 }
 
 Finding WhyNotPutBack(const PutBack& put_back, const std::string& path) {

@@ -22,7 +22,6 @@ struct Finding {
     TranslatedWithoutBackup,  // the install may not translate it again
     StillTranslated,          // what the remove left
     AlreadyInstalled,
-    UncompressedData,  // file: the marker lines of the two data archives
     SetMissing,        // the program lacks the replacement set for file, an archive
     SetDamaged,        // the program's replacement set for file is cut short
     TooLarge,          // file would outgrow the 32-bit offsets
@@ -37,6 +36,9 @@ struct Finding {
 
 // Shows the finding's message.
 void Tell(Platform& platform, const Finding& finding);
+// The data archives hold uncompressed entries, which the install does not
+// patch: says so, with the marker line of each.
+void TellUncompressedData(Platform& platform, bool game, bool system);
 
 // Why the archive at path was not put back through its backup: for every
 // outcome but Done.

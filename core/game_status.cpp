@@ -16,11 +16,9 @@ std::string ShortName(const std::string& path) {
 
 // A backup judged as the remove judges it.
 ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string& backup_path) {
-  std::unique_ptr<File> file = platform.OpenSharedRead(backup_path);
-  if (!file) return ArchiveStatus::UnreadableBackup;
-  const WayBack way = JudgeBackup(archive, *file);
-  file->Close();
-  switch (way) {
+  const std::optional<WayBack> way = JudgeBackupFile(platform, archive, backup_path);
+  if (!way) return ArchiveStatus::UnreadableBackup;
+  switch (*way) {
     case WayBack::None: return ArchiveStatus::BadBackup;
     case WayBack::AsRecorded: return ArchiveStatus::Translated;
     case WayBack::Unfinished: return ArchiveStatus::Interrupted;

@@ -20,9 +20,11 @@ bool InUseOrNotPermitted(FileErrorKind kind) {
          kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
 }
 
-InstallResult Refused(Platform& platform, const std::string& path, FileErrorKind why) {
-  Tell(platform, {Finding::What::CannotOpenForWriting, path, why});
-  return NotPermitted(why) ? InstallResult::NotPermitted : InstallResult::Failed;
+// Tells why the install stops here; only rights the run lacks leave the
+// window something to offer.
+InstallResult Stop(Platform& platform, const Finding& finding) {
+  Tell(platform, finding);
+  return NotPermitted(finding.why) ? InstallResult::NotPermitted : InstallResult::Failed;
 }
 
 struct Job {
@@ -50,14 +52,11 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
       continue;
     }
     Opened archive = platform.OpenSharedUpdate(t->path);
-    if (!archive) return Refused(platform, t->path, archive.failure());
+    if (!archive) return Stop(platform, {Finding::What::CannotOpenForWriting, t->path, archive.failure()});
     const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(t->path));
     archive->Close();
     // Unread, it may still be the only way back: it is never replaced.
-    if (!way) {
-      Tell(platform, {Finding::What::CannotOpenBackup, BackupPath(t->path)});
-      return InstallResult::Failed;
-    }
+    if (!way) return Stop(platform, {Finding::What::CannotOpenBackup, BackupPath(t->path)});
     ways.push_back(*way);
   }
   const bool installed =
@@ -66,9 +65,7 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
     const PutBack put_back = PutArchiveBack(platform, targets[i]->path);
     if (put_back.done() || put_back.outcome == PutBack::Outcome::NoWayBack) continue;
-    Tell(platform, WhyNotPutBack(put_back, targets[i]->path));
-    const bool archive_refused = put_back.outcome == PutBack::Outcome::CannotOpenArchive;
-    return archive_refused && NotPermitted(put_back.why) ? InstallResult::NotPermitted : InstallResult::Failed;
+    return Stop(platform, WhyNotPutBack(put_back, targets[i]->path));
   }
   return std::nullopt;
 }
@@ -87,11 +84,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
   for (ArchivePatch& patch : patches) {
     const ArchivePatch::Ready ready = patch.Open();
     if (ready == ArchivePatch::Ready::Go) changing.push_back(&patch);
-    else if (ready != ArchivePatch::Ready::AsRecorded) {
-      const Finding why_not = patch.WhyNot(ready);
-      Tell(platform, why_not);
-      return NotPermitted(why_not.why) ? InstallResult::NotPermitted : InstallResult::Failed;
-    }
+    else if (ready != ArchivePatch::Ready::AsRecorded) return Stop(platform, patch.WhyNot(ready));
   }
 
   size_t written = 0;
@@ -102,7 +95,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
     // A backup that may not be made is told as an archive that may not be
     // opened; a full disk and the like in the host's own words.
     if (!InUseOrNotPermitted(error.kind())) throw;
-    return Refused(platform, BackupPath(changing[written]->path()), error.kind());
+    return Stop(platform, {Finding::What::CannotOpenForWriting, BackupPath(changing[written]->path()), error.kind()});
   }
 
   for (size_t i = 0; i < changing.size(); ++i) {
@@ -142,12 +135,7 @@ InstallResult InstallTranslation(Platform& platform) {
       Tell(platform, {Finding::What::AlreadyInstalled});
       return InstallResult::AlreadyInstalled;
     }
-    std::string markers = "game0 = ";
-    markers += game.archive.has_uncompressed ? "1" : "0";
-    markers += "\r\nsystem0 = ";
-    markers += system.archive.has_uncompressed ? "1" : "0";
-    markers += "\r\n";
-    Tell(platform, {Finding::What::UncompressedData, markers});
+    TellUncompressedData(platform, game.archive.has_uncompressed, system.archive.has_uncompressed);
     return InstallResult::Failed;
   }
 
