@@ -65,6 +65,12 @@ enum class RemoveResult {
   NoWayBack,     // a backup did not lead its archive back
 };
 
+// The outcomes after which the player's game holds no translation of ours:
+// nothing installed is a success too, the game being as it was.
+inline bool RemoveSucceeded(RemoveResult result) {
+  return result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
+}
+
 // Restores every archive of the game folder (the current directory) that
 // has a backup file; only the first failure is reported.
 RemoveResult RemoveTranslation(Platform& platform);

@@ -8,11 +8,6 @@
 #include "posix_platform.h"
 #include "restore.h"
 
-// The outcomes after which the player's game holds no translation of ours.
-inline bool RemoveSucceeded(RemoveResult result) {
-  return result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
-}
-
 // A game folder made current, with the platform the core sees: the real
 // POSIX host behind a fault injector that also records the messages.
 class TestEnv {

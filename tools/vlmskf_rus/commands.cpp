@@ -210,8 +210,7 @@ int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& 
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
     return Code(ExitCode::RemoveFailed);
-  // Nothing installed is a success too: the game is as it was.
-  const bool done = result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
+  const bool done = RemoveSucceeded(result);
   Close(ClosingMessage(result), done, out);
   return done ? 0 : Code(ExitCode::RemoveFailed);
 }
