@@ -38,8 +38,9 @@ void Unpatch(PackArchive& archive, const std::vector<SavedFields>& saved) {
 
 // Small replacements go out together, in one gather write of up to 1 MiB,
 // large ones each in a write of its own, all straight from the embedded
-// data: a translation of thousands of files costs a handful of writes and
-// no copy. The pages of the set that each write sent go back to the host.
+// data: a translation of thousands of files costs a handful of writes, and
+// no copy where the host can hand the system several buffers at once. The
+// pages of the set that each write sent go back to the host.
 void WriteAppended(File& file, const PatchSet& set) {
   std::vector<ByteView> gathered;
   size_t gathered_size = 0;

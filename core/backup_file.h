@@ -75,7 +75,8 @@ class BackupWriter {
   // The old length and header, from the archive's table as opened.
   void WriteHead(uint32_t unpatched_length, const std::vector<uint8_t>& header);
   // The new length, the new header and the trailer, in one gather write
-  // that copies no table. Should a power cut keep the trailer and lose
+  // (which a host that can hand the system several buffers makes without
+  // copying the table). Should a power cut keep the trailer and lose
   // some of the new half before it, the digest fails and the backup counts
   // as damaged beside an archive the install had not touched yet.
   void WriteTail(uint32_t patched_length, const std::vector<uint8_t>& header);

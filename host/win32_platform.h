@@ -2,7 +2,6 @@
 
 #include "win32_api.h"
 
-#include <map>
 #include <memory>
 #include <tuple>
 

@@ -201,9 +201,6 @@ TEST_F(PlatformContract, ADeleteNeverRemovesWhatALinkPointsAt) {
   EXPECT_EQ(ReadBack(files + "target.pac"), "precious");
 }
 
-// As Windows and Wine find them: every component, Latin and Cyrillic.
-// Whatever cannot be entered leaves the current directory where it was,
-// so that nothing is then taken for the folder that was asked for.
 // A name made or removed is on the disk only once its folder is flushed:
 // the backup an install relies on must not vanish in a power cut, nor the
 // one a remove has used up come back.
@@ -221,6 +218,8 @@ TEST_F(PlatformContract, CreatingOrDeletingAFileFlushesItsFolder) {
   EXPECT_EQ(contract::FoldersFlushed(), std::vector<std::u16string>{});
 }
 
+// Whatever cannot be entered leaves the current directory where it was,
+// so that nothing is then taken for the folder that was asked for.
 TEST_F(PlatformContract, AFolderThatCannotBeEnteredLeavesTheCurrentOne) {
   Put("inside.pac", "x");
   Put("file.pac", "y");
@@ -234,6 +233,7 @@ TEST_F(PlatformContract, AFolderThatCannotBeEnteredLeavesTheCurrentOne) {
   EXPECT_TRUE(platform_->FileExists(std::string(".\\deeper.pac")));
 }
 
+// As Windows and Wine find them: every component, Latin and Cyrillic.
 TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
   Put("Data\\Game00000.PAC", "abc");
   for (const std::string& name : {std::string(".\\data\\GAME00000.pac"), std::string("DATA\\game00000.pac")}) {

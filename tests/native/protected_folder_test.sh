@@ -20,10 +20,8 @@ chmod -R a+rX,go-w "$work"
 # read-only for its owner.
 if [ "$(id -u)" = 0 ]; then
   player=(setpriv --reuid=65534 --regid=65534 --clear-groups env -u XDG_RUNTIME_DIR)
-  owner=()
 else
   player=()
-  owner=()
 fi
 as_player() {
   [ "$(id -u)" = 0 ] || chmod -R a-w "$work/game"
@@ -46,13 +44,13 @@ status=0; as_player install || status=$?
 [ "$(tr -d '\r' <"$work/err" | head -2)" = "$expected_install" ] || fail "install as the player does not say what stopped it"
 diff -r "$work/original" "$work/game" >/dev/null || fail "install as the player changed the game"
 
-(cd "$work" && "${owner[@]}" "$tool" install game) || fail "install with the rights failed"
+(cd "$work" && "$tool" install game) || fail "install with the rights failed"
 cp -a "$work/game" "$work/installed"
 status=0; as_player remove || status=$?
 [ "$status" = 6 ] || fail "remove as the player: exit status $status, not 6"
 [ "$(tr -d '\r' <"$work/err" | head -4)" = "$expected_remove" ] || fail "remove as the player does not say what stopped it"
 diff -r "$work/installed" "$work/game" >/dev/null || fail "remove as the player changed the game"
 
-(cd "$work" && "${owner[@]}" "$tool" remove game) >/dev/null 2>&1 || fail "remove with the rights failed"
+(cd "$work" && "$tool" remove game) >/dev/null 2>&1 || fail "remove with the rights failed"
 diff -r "$work/original" "$work/game" >/dev/null || fail "the game is not its original after the remove"
 echo "protected folder: install and remove changed nothing and said why; with the rights both went through"

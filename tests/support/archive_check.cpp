@@ -13,8 +13,6 @@ const char* ToString(ArchiveState state) {
   return "?";
 }
 
-bool BackupWhole(const fixture::Bytes& backup) { return ReadBackupBytes(backup).whole; }
-
 bool BackupKnowsOriginal(const fixture::Bytes& backup, const fixture::Bytes& original) {
   const BackupBytes b = ReadBackupBytes(backup);
   const uint64_t h = b.at.header_size;

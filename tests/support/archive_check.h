@@ -17,10 +17,6 @@ const char* ToString(ArchiveState state);
 ArchiveState Classify(const fixture::GameFolder& folder, const std::string& path,
                       const fixture::Bytes& original);
 
-// True when the backup holds its five fields whole and nothing after them
-// but, optionally, a trailer (ReadBackupBytes' whole).
-bool BackupWhole(const fixture::Bytes& backup);
-
 // True when the backup's old half records the archive as original is: its
 // length, its table's size and its table.
 bool BackupKnowsOriginal(const fixture::Bytes& backup, const fixture::Bytes& original);

@@ -850,7 +850,6 @@ class RunsStartedBy {
 TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
   struct Case {
     const char* name;
-    std::function<void(const Place&)> prepare;
     int answer;
     bool writable_for_the_new_run;
     std::vector<std::wstring> boxes_of_the_new_run;
@@ -858,13 +857,13 @@ TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
     ArchiveState after;
   };
   const Case cases[] = {
-      {"declined", [](const Place&) {}, IDNO, false, {},
+      {"declined", IDNO, false, {},
        L"Русификатор не установлен: игра осталась как была.\r\n"
        L"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз.",
        ArchiveState::Original},
-      {"the new run installs", [](const Place&) {}, IDYES, true, {}, kInstallDone,
+      {"the new run installs", IDYES, true, {}, kInstallDone,
        ArchiveState::Patched},
-      {"the new run may not write either", [](const Place&) {}, IDYES, false, {kNoWriteAccess},
+      {"the new run may not write either", IDYES, false, {kNoWriteAccess},
        kInstallFailed, ArchiveState::Original},
   };
   for (const Case& c : cases) {
@@ -872,7 +871,6 @@ TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
     Place place;
     place.AddGame("game");
     const auto originals = Originals(place, "game");
-    c.prepare(place);
     const FileTree before = place.Files();
     WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
     if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
