@@ -17,6 +17,8 @@ inline constexpr InstallTarget kGameData{".\\data\\GAME00000.pac", "GAME00000", 
 inline constexpr InstallTarget kSystemData{".\\data\\SYSTEM00000.pac", "SYSTEM00000", 130};
 inline constexpr InstallTarget kDlc6{".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac",
                                      "VSKFDLC00000000600000", 135};
+// Every archive the install changes; the DLC's only when it is there.
+inline constexpr const InstallTarget* kInstallTargets[] = {&kGameData, &kSystemData, &kDlc6};
 
 // The archives the uninstall knows, in the order it restores them; a DLC
 // archive is considered only when it is there.

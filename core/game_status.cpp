@@ -28,7 +28,7 @@ ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string
 }
 
 const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
-  for (const catalogue::InstallTarget* t : {&catalogue::kGameData, &catalogue::kSystemData, &catalogue::kDlc6})
+  for (const catalogue::InstallTarget* t : catalogue::kInstallTargets)
     if (path == t->path) return t;
   return nullptr;
 }
@@ -77,9 +77,7 @@ bool Optional(const std::string& path) {
 std::vector<ArchiveReport> GameStatus(Platform& platform) {
   std::vector<ArchiveReport> reports;
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
-    bool installed_into = false;
-    for (const catalogue::InstallTarget& t : {catalogue::kGameData, catalogue::kSystemData, catalogue::kDlc6})
-      installed_into |= std::string_view(t.path) == target.path;
+    const bool installed_into = InstallTargetAt(target.path) != nullptr;
     reports.push_back({target.path, StatusOf(platform, target), installed_into});
   }
   return reports;

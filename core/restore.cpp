@@ -258,7 +258,7 @@ RemoveResult RemoveTranslation(Platform& platform) {
   // one that still holds it only the game's file check brings back. The
   // archives the install never patches cannot be told so.
   bool translation_left = false;
-  for (const catalogue::InstallTarget* t : {&catalogue::kGameData, &catalogue::kSystemData, &catalogue::kDlc6}) {
+  for (const catalogue::InstallTarget* t : catalogue::kInstallTargets) {
     if (restored.count(t->path) || !platform.FileExists(t->path)) continue;
     if (HoldsOurTranslation(platform, *t)) {
       if (report) Tell(platform, {Finding::What::StillTranslated, t->path});

@@ -196,7 +196,7 @@ fixture::GeneratedGame ShippedGame(const std::map<int, fixture::Bytes>& sets) {
   game.sets = sets;
   fixture::GameFolder folder;
   folder.AddGame(true);
-  for (const catalogue::InstallTarget& target : {catalogue::kGameData, catalogue::kSystemData, catalogue::kDlc6})
-    game.archives.push_back({target.path, folder.Read(target.path), sets.at(target.set_number), target.set_number});
+  for (const catalogue::InstallTarget* target : catalogue::kInstallTargets)
+    game.archives.push_back({target->path, folder.Read(target->path), sets.at(target->set_number), target->set_number});
   return game;
 }
