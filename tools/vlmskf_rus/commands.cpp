@@ -187,7 +187,7 @@ void Report(std::ostream& out, const SetCheck& check) {
 
 }  // namespace
 
-int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
+int Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
   if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
   InstallResult result = InstallResult::Failed;
@@ -204,7 +204,7 @@ int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream&
   return Code(ExitCode::Failed);
 }
 
-int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
+int Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
   if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::RemoveFailed))) return refused;
   RemoveResult result = RemoveResult::NoWayBack;
@@ -215,7 +215,7 @@ int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& 
   return done ? 0 : Code(ExitCode::RemoveFailed);
 }
 
-int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& out, bool json) {
+int Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
@@ -233,7 +233,7 @@ int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& 
   return whole ? 0 : Code(ExitCode::Failed);
 }
 
-int CheckSets(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
+int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
   if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
   bool applied = false;
   if (!RunReported(platform, [&] {

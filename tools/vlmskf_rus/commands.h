@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "posix_platform.h"
+#include "platform.h"
 
 // The tool's commands; each returns the process's exit status. folder is
 // the game folder as given. Reports and the sentence that says a command
@@ -17,10 +17,10 @@ inline constexpr int kUsageError = 64;
 // without which two copies of ours could change one game at once.
 inline constexpr int kLockRefused = 7;
 
-int Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
-int Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
+int Install(Platform& platform, const std::u16string& folder, std::ostream& out);
+int Remove(Platform& platform, const std::u16string& folder, std::ostream& out);
 // json: the same facts as one JSON object, for launchers and scripts.
-int Status(PosixPlatform& platform, const std::u16string& folder, std::ostream& out, bool json);
-int CheckSets(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
+int Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json);
+int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out);
 
 }  // namespace commands
