@@ -77,8 +77,6 @@ Finding WhyNotPutBack(const PutBack& put_back, const std::string& path) {
   return {Finding::What::BackupMismatch, path};
 }
 
-bool NotPermitted(FileErrorKind why) { return why == FileErrorKind::AccessDenied; }
-
 std::string_view ClosingMessage(InstallResult result) {
   switch (result) {
     case InstallResult::Installed: return texts::kInstallDone;

@@ -44,10 +44,6 @@ void TellUncompressedData(Platform& platform, bool game, bool system);
 // outcome but Done.
 Finding WhyNotPutBack(const PutBack& put_back, const std::string& path);
 
-// What the player can mend only with rights the run lacks: the window
-// then offers a run as administrator.
-bool NotPermitted(FileErrorKind why);
-
 // The one sentence that ends an install or a remove, in the window and in
 // the tool alike; empty where the procedure has already said it all.
 std::string_view ClosingMessage(InstallResult result);

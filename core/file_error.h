@@ -23,6 +23,17 @@ enum class FileErrorKind {
   ReadOnlyFile,
 };
 
+// Another program holds the file, or this user may not write it: closing
+// that program, or running as someone who may, mends it.
+inline bool InUseOrNotPermitted(FileErrorKind kind) {
+  return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
+         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
+}
+
+// What the player can mend only with rights the run lacks: the window
+// then offers a run as administrator.
+inline bool NotPermitted(FileErrorKind kind) { return kind == FileErrorKind::AccessDenied; }
+
 class FileError {
  public:
   FileError(FileErrorKind kind, std::u16string full_path)

@@ -15,11 +15,6 @@
 
 namespace {
 
-bool InUseOrNotPermitted(FileErrorKind kind) {
-  return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
-         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
-}
-
 // Tells why the install stops here; only rights the run lacks leave the
 // window something to offer.
 InstallResult Stop(Platform& platform, const Finding& finding) {

@@ -119,18 +119,10 @@ std::optional<WayBack> JudgeBackupFile(FileSystem& files, File& archive, const s
 
 namespace {
 
-// Another program holds the file, or this user may not use it: closing
-// that program, or running as someone who may, mends it.
+// What a retry may mend: a file in use or not permitted, too many open
+// files, or a reason the host did not give.
 bool WorthARetry(FileErrorKind kind) {
-  switch (kind) {
-    case FileErrorKind::SharingViolation:
-    case FileErrorKind::LockViolation:
-    case FileErrorKind::AccessDenied:
-    case FileErrorKind::ReadOnlyFile:
-    case FileErrorKind::TooManyOpenFiles:
-    case FileErrorKind::Generic: return true;
-    default: return false;
-  }
+  return InUseOrNotPermitted(kind) || kind == FileErrorKind::TooManyOpenFiles || kind == FileErrorKind::Generic;
 }
 
 // Both files of one restore, opened before anything is changed.
