@@ -39,12 +39,6 @@ std::string CannotOpenBackup(const std::string& shown_path) {
              u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.");
 }
 
-ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
-  for (const ArchiveReport& r : GameStatus(platform))
-    if (r.path == path) return r.status;
-  return ArchiveStatus::Absent;
-}
-
 // --- The older format -------------------------------------------------------
 
 // The three files as an install wrote them before backups had a trailer:

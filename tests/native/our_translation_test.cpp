@@ -15,12 +15,6 @@ namespace {
 
 constexpr char kDlc6Backup[] = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak";
 
-ArchiveStatus StatusOfDlc6(Platform& platform) {
-  for (const ArchiveReport& r : GameStatus(platform))
-    if (r.path == fixture::kDlc6) return r.status;
-  return ArchiveStatus::Absent;
-}
-
 TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwiceNorCalledOriginal) {
   TestEnv env{ShippedSets(SETS_DIR)};
   env.folder.AddGame(true);
@@ -43,7 +37,7 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   EXPECT_FALSE(env.folder.Exists(kDlc6Backup));
   EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc6);
 
-  EXPECT_EQ(StatusOfDlc6(env.platform()), ArchiveStatus::TranslatedWithoutBackup);
+  EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::TranslatedWithoutBackup);
   const auto before_install = env.Snapshot();
   env.platform().messages.clear();
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
@@ -61,7 +55,7 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
 
   // The launcher's file check puts the original back.
   env.folder.Write(fixture::kDlc6, original_dlc6);
-  EXPECT_EQ(StatusOfDlc6(env.platform()), ArchiveStatus::Original);
+  EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::Original);
   env.platform().messages.clear();
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);

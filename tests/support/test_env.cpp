@@ -49,3 +49,9 @@ std::map<int, fixture::Bytes> ShippedSets(const std::string& sets_dir) {
   }
   return sets;
 }
+
+ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
+  for (const ArchiveReport& r : GameStatus(platform))
+    if (r.path == path) return r.status;
+  return ArchiveStatus::Absent;
+}

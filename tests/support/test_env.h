@@ -5,6 +5,7 @@
 
 #include "fault_platform.h"
 #include "game_fixture.h"
+#include "game_status.h"
 #include "posix_platform.h"
 #include "restore.h"
 
@@ -46,3 +47,6 @@ class TestEnv {
 
 // The sets the build packed from the shipped translation.
 std::map<int, fixture::Bytes> ShippedSets(const std::string& sets_dir);
+
+// What the status says of the archive at path; Absent when it names none.
+ArchiveStatus StatusOf(Platform& platform, const std::string& path);
