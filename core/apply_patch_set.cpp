@@ -186,17 +186,3 @@ Finding ArchivePatch::WhyNot(Ready ready) const {
   // Left by a run the install could not put back; the remove can.
   return {Finding::What::AlreadyInstalled, path_};
 }
-
-bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
-                   const std::string& path) {
-  ArchivePatch patch(platform, archive, set, path);
-  const ArchivePatch::Ready ready = patch.Open();
-  if (ready == ArchivePatch::Ready::AsRecorded) return true;
-  if (ready != ArchivePatch::Ready::Go) {
-    Tell(platform, patch.WhyNot(ready));
-    return false;
-  }
-  patch.WriteBackup();
-  patch.Change();
-  return true;
-}

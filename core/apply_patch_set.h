@@ -67,12 +67,3 @@ class ArchivePatch {
   std::vector<SavedFields> saved_;
   bool rolled_back_ = false;
 };
-
-// Appends the set's data to the archive at path, points the replaced
-// records at it and leaves the archive's backup beside it: the steps of
-// ArchivePatch for a single archive. False, with a message, when the
-// archive cannot be opened for update or its backup leads a change cut
-// short back; a backup that already records the archive exactly is kept,
-// and the archive left alone.
-bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
-                   const std::string& path);

@@ -6,6 +6,7 @@
 #include "cp1251.h"
 #include "format_reader.h"
 #include "le.h"
+#include "patch_one.h"
 #include "sha256.h"
 #include "test_env.h"
 

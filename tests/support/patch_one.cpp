@@ -1,8 +1,21 @@
 #include "patch_one.h"
 
 #include "apply_patch_set.h"
-#include "pack_archive.h"
-#include "patch_set.h"
+#include "closing_message.h"
+
+bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
+                   const std::string& path) {
+  ArchivePatch patch(platform, archive, set, path);
+  const ArchivePatch::Ready ready = patch.Open();
+  if (ready == ArchivePatch::Ready::AsRecorded) return true;
+  if (ready != ArchivePatch::Ready::Go) {
+    Tell(platform, patch.WhyNot(ready));
+    return false;
+  }
+  patch.WriteBackup();
+  patch.Change();
+  return true;
+}
 
 bool PatchOne(Platform& platform, const std::string& path, const fixture::Bytes& set_bytes) {
   PackArchive archive;
