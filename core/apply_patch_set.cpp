@@ -67,8 +67,8 @@ void WriteAppended(File& file, const PatchSet& set) {
 
 // Puts the archive back as it was opened, in the remove's order: the old
 // header on the disk before the cut, so that no table points past the end
-// of its file whatever a power cut keeps. False when that failed too, and
-// the backup is then the only way back.
+// of its file whatever a power cut keeps. False when that failed too,
+// whatever failed it, and the backup is then the only way back.
 bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
   try {
     if (header_touched) {
@@ -80,7 +80,7 @@ bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
     file.Flush();
     file.Close();
     return true;
-  } catch (const FileError&) {
+  } catch (...) {
     return false;
   }
 }
@@ -115,24 +115,35 @@ ArchivePatch::Ready ArchivePatch::Open() {
 
 // The whole backup is on the disk before the archive is touched: the
 // table is written once as it was opened and once patched, and the
-// trailer proves both whole.
-void ArchivePatch::WriteBackup() {
+// trailer proves both whole. A file the host could not make whole (its
+// folder's flush failing) it does not leave behind: only a backup that was
+// created stands here.
+bool ArchivePatch::WriteBackup() {
   const std::string backup_path = BackupPath(path_);
   std::unique_ptr<File> out = platform_.CreateForWriting(backup_path);
   try {
+    // The remove, the status and the next install find a backup by its
+    // name: one they would not see would leave the archive with no way back.
+    if (!platform_.FileExists(backup_path)) {
+      out.reset();
+      platform_.DeleteFile(backup_path);
+      return false;
+    }
     BackupWriter writer(*out);
     writer.WriteHead(static_cast<uint32_t>(archive_.file_length), archive_.header);
     const uint32_t patched_length = Patch(archive_, set_, saved_);
     writer.WriteTail(patched_length, archive_.header);
     out->Flush();
     out->Close();
-  } catch (const FileError&) {
+  } catch (...) {
     Unpatch(archive_, saved_);
     saved_.clear();
     out.reset();
     platform_.DeleteFile(backup_path);
     throw;
   }
+  stage_ = Stage::BackupWritten;
+  return true;
 }
 
 // The data reaches the disk before the header points at it, so no table
@@ -148,30 +159,44 @@ void ArchivePatch::Change() {
     file_->Write(archive_.header.data(), archive_.header_size);
     file_->Flush();
     file_->Close();
-  } catch (const FileError&) {
+  } catch (...) {
     Unpatch(archive_, saved_);
-    rolled_back_ = RollBack(*file_, archive_, header_touched);
+    const bool rolled_back = RollBack(*file_, archive_, header_touched);
     file_.reset();
-    if (rolled_back_) platform_.DeleteFile(BackupPath(path_));
+    stage_ = rolled_back ? Stage::Untouched : Stage::ChangeCutShort;
+    if (rolled_back) platform_.DeleteFile(BackupPath(path_));
     throw;
   }
+  stage_ = Stage::Changed;
   file_.reset();
   // From here on only the backup leads the archive back.
   archive_.ReleaseTable();
   std::vector<SavedFields>().swap(saved_);
 }
 
-bool ArchivePatch::PutBack() {
+// Whatever stops a step here leaves the archive as the backup can still
+// lead it back: a failed putting back is told, never raised, since it runs
+// while another failure goes up.
+bool ArchivePatch::GoBack() {
   try {
-    return PutArchiveBack(platform_, path_).done();
-  } catch (const FileError&) {
-    return false;
+    switch (stage_) {
+      case Stage::Untouched: return true;
+      case Stage::BackupWritten:
+        file_.reset();
+        platform_.DeleteFile(BackupPath(path_));
+        stage_ = Stage::Untouched;
+        return true;
+      case Stage::Changed:
+        if (!PutArchiveBack(platform_, path_).done()) return false;
+        stage_ = Stage::Untouched;
+        return true;
+      case Stage::ChangeCutShort: return false;
+    }
+  } catch (...) {
+    // A backup of an untouched archive that stays leads it to itself.
+    return stage_ == Stage::BackupWritten;
   }
-}
-
-void ArchivePatch::DiscardBackup() {
-  file_.reset();
-  platform_.DeleteFile(BackupPath(path_));
+  return false;
 }
 
 Finding ArchivePatch::WhyNot(Ready ready) const {

@@ -35,21 +35,23 @@ class ArchivePatch {
   const std::string& path() const { return path_; }
 
   // Writes the whole backup and has it on the disk; the archive is not
-  // touched. A file error deletes what was written of it and goes on up.
-  void WriteBackup();
+  // touched. False, with the backup deleted, when the backup once made is
+  // not found as the remove looks for it (a folder this user may write but
+  // not list): the remove could never put the archive back through it.
+  // Whatever stops it deletes what was written of it and goes on up.
+  bool WriteBackup();
   // Appends the data, then rewrites the table, each on the disk before the
-  // next. A file error puts the archive back as it was opened (the old
-  // header on the disk before the cut) and goes on up; the backup goes once
-  // that has worked, and stays, the way back, when it has not. Once the
-  // archive is written its table is freed: the backup alone leads it back.
+  // next. Whatever stops it puts the archive back as it was opened (the
+  // old header on the disk before the cut) and goes on up; the backup goes
+  // once that has worked, and stays, the way back, when it has not. Once
+  // the archive is written its table is freed: the backup alone leads it
+  // back.
   void Change();
-  // After a file error in Change: whether the archive is as it was.
-  bool rolled_back() const { return rolled_back_; }
-  // A changed archive put back through its backup because a later archive
-  // failed, in the remove's order. False when that failed too.
-  bool PutBack();
-  // The backup of an archive that was never changed, deleted.
-  void DiscardBackup();
+  // Undoes what this archive's part did to the folder, once the install
+  // does not go on: a changed archive goes back through its backup, in
+  // the remove's order, and the backup of one not changed is deleted.
+  // False when the archive stays changed, its backup the way back.
+  bool GoBack();
 
   // A record's four replaced fields as they were, to put the table back.
   struct SavedFields {
@@ -65,5 +67,11 @@ class ArchivePatch {
   std::unique_ptr<File> file_;
   FileErrorKind open_failure_ = FileErrorKind::Generic;
   std::vector<SavedFields> saved_;
-  bool rolled_back_ = false;
+  // How far this archive's part went, for GoBack.
+  enum class Stage {
+    Untouched,        // no backup, archive as opened
+    BackupWritten,    // its backup on the disk, the archive as opened
+    Changed,          // translated
+    ChangeCutShort,   // a change that could not be rolled back
+  } stage_ = Stage::Untouched;
 };

@@ -30,6 +30,8 @@ std::string Text(const Finding& finding) {
       return texts::kCannotOpenForWritingPrefix.str() + file + std::string(CannotOpenSuffix(finding.why));
     case Finding::What::CannotOpenBackup:
       return texts::kCannotOpenBackupPrefix.str() + file + texts::kCannotOpenBackupSuffix.str();
+    case Finding::What::BackupNotFound:
+      return texts::kBackupNotFoundPrefix.str() + file + texts::kBackupNotFoundSuffix.str();
     case Finding::What::GameFileMissing:
       return texts::kGameFileMissingPrefix.str() + file + texts::kGameFileMissingSuffix.str();
     case Finding::What::BackupMismatch: return texts::kBackupMismatch.str();

@@ -16,6 +16,7 @@ struct Finding {
     LockRefused,        // the file system would not lock file
     CannotOpenForWriting,  // file, an archive or a backup, did not open or could not be made, for why
     CannotOpenBackup,   // file, a backup, did not open for reading
+    BackupNotFound,     // file, a backup the install has just made, is not found by its name
     GameFileMissing,    // file, an archive, is gone, and its backup is there
     BackupMismatch,     // file's backup does not lead it back
     // file, an archive, holds our translation and no backup leads it back:

@@ -65,6 +65,38 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
   return std::nullopt;
 }
 
+// Unless the install has committed, whatever ends it (a file error, memory
+// that ran out, anything else) takes back what it did before the failure
+// goes on up: every archive changed goes back through its backup, and the
+// backup of every one not yet changed is deleted. Where an archive stays
+// changed, the player is told that Remove finishes it.
+class PutBackUnlessCommitted {
+ public:
+  PutBackUnlessCommitted(Platform& platform, std::vector<ArchivePatch>& patches)
+      : platform_(platform), patches_(patches) {}
+  PutBackUnlessCommitted(const PutBackUnlessCommitted&) = delete;
+  PutBackUnlessCommitted& operator=(const PutBackUnlessCommitted&) = delete;
+  ~PutBackUnlessCommitted() {
+    if (committed_) return;
+    // Each archive is tried, whichever failed before it.
+    bool whole = true;
+    for (ArchivePatch& patch : patches_)
+      if (!patch.GoBack()) whole = false;
+    if (whole) return;
+    try {
+      Tell(platform_, {Finding::What::LeftForRemove});
+    } catch (...) {
+      // Not even the message could be made: the failure going up is shown.
+    }
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  Platform& platform_;
+  std::vector<ArchivePatch>& patches_;
+  bool committed_ = false;
+};
+
 // The game changes as a whole: every archive is opened for update and
 // judged, then every backup is written, and only then does the first
 // archive change. When a later archive fails, the earlier ones go back
@@ -75,6 +107,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
   std::vector<ArchivePatch> patches;
   patches.reserve(order.size());
   for (Job* job : order) patches.emplace_back(platform, job->archive, job->set, job->target->path);
+  PutBackUnlessCommitted guard(platform, patches);
   std::vector<ArchivePatch*> changing;
   for (ArchivePatch& patch : patches) {
     const ArchivePatch::Ready ready = patch.Open();
@@ -82,28 +115,19 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
     else if (ready != ArchivePatch::Ready::AsRecorded) return Stop(platform, patch.WhyNot(ready));
   }
 
-  size_t written = 0;
-  try {
-    for (; written < changing.size(); ++written) changing[written]->WriteBackup();
-  } catch (const FileError& error) {
-    for (size_t i = 0; i < written; ++i) changing[i]->DiscardBackup();
-    // A backup that may not be made is told as an archive that may not be
-    // opened; a full disk and the like in the host's own words.
-    if (!InUseOrNotPermitted(error.kind())) throw;
-    return Stop(platform, {Finding::What::CannotOpenForWriting, BackupPath(changing[written]->path()), error.kind()});
-  }
-
-  for (size_t i = 0; i < changing.size(); ++i) {
+  for (ArchivePatch* patch : changing) {
     try {
-      changing[i]->Change();
-    } catch (const FileError&) {
-      bool whole = changing[i]->rolled_back();
-      for (size_t j = 0; j < i; ++j) whole = changing[j]->PutBack() && whole;
-      for (size_t j = i + 1; j < changing.size(); ++j) changing[j]->DiscardBackup();
-      if (!whole) Tell(platform, {Finding::What::LeftForRemove});
-      throw;
+      if (!patch->WriteBackup()) return Stop(platform, {Finding::What::BackupNotFound, BackupPath(patch->path())});
+    } catch (const FileError& error) {
+      // A backup that may not be made is told as an archive that may not be
+      // opened; a full disk and the like in the host's own words.
+      if (!InUseOrNotPermitted(error.kind())) throw;
+      return Stop(platform, {Finding::What::CannotOpenForWriting, BackupPath(patch->path()), error.kind()});
     }
   }
+
+  for (ArchivePatch* patch : changing) patch->Change();
+  guard.Commit();
   return InstallResult::Installed;
 }
 

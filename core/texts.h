@@ -71,6 +71,11 @@ inline constexpr cp1251::Text kAlreadyInstalled{
     u8"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."};
 inline constexpr cp1251::Text kUncompressedData{u8"Несжатые данные в архивах игры!"};
 
+inline constexpr cp1251::Text kBackupNotFoundPrefix{u8"Не удаётся найти только что созданный файл бэкапа "};
+inline constexpr cp1251::Text kBackupNotFoundSuffix{
+    u8": похоже, нет права на просмотр содержимого его папки, а без бэкапа архив не вернуть. "
+    u8"Игра не изменена.\r\n"
+    u8"Разрешите чтение этой папки и попробуйте ещё раз."};
 inline constexpr cp1251::Text kCannotOpenBackupPrefix{u8"Не удалось открыть для чтения файл бэкапа "};
 inline constexpr cp1251::Text kCannotOpenBackupSuffix{
     u8".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "

@@ -11,9 +11,11 @@
 
 // Every fault a run may meet, at every operation of an install or a remove,
 // each followed by what a player does next. A failed operation, a write
-// stopped short (a full disk), a killed process, a power cut (the model is
-// written down in FaultPlatform) and a failing disk (every write, cut and
-// flush fails from some point on, rollback included). Each row says what
+// stopped short (a full disk), a failure that is no file's (an exception
+// the program did not foresee, memory that ran out), a killed process, a
+// power cut (the model is written down in FaultPlatform) and a failing
+// disk (every write, cut and flush fails from some point on, rollback
+// included). Each row says what
 // runs, which fault strikes it, what the player does next and what must
 // hold after; the promises every row keeps are checked for every run.
 namespace {
@@ -39,6 +41,22 @@ const SweepCase kSweeps[] = {
     {.name = "InstallShortWrite", .procedure = Procedure::Install, .fault = Fault::ShortWrite,
      .shipped_game = true, .allowed = kWholeArchives, .whole_or_told = true, .never_half = true,
      .min_runs = 40},
+    // Whatever stops the install, not only a file error, puts the game back.
+    {.name = "InstallThrown", .procedure = Procedure::Install, .fault = Fault::Thrown,
+     .shipped_game = true, .ends = Ends::Raised, .allowed = kWholeArchives, .whole_or_told = true,
+     .never_half = true, .min_runs = 40},
+    {.name = "InstallOutOfMemory", .procedure = Procedure::Install, .fault = Fault::OutOfMemory,
+     .shipped_game = true, .ends = Ends::Raised, .allowed = kWholeArchives, .whole_or_told = true,
+     .never_half = true, .min_runs = 40},
+    {.name = "InstallOutOfMemoryThenInstall", .procedure = Procedure::Install, .fault = Fault::OutOfMemory,
+     .next = Next::InstallThenRemove, .ends = Ends::Raised, .whole_or_told = true, .never_half = true,
+     .min_runs = 20},
+    {.name = "InstallThrownThenStatus", .procedure = Procedure::Install, .fault = Fault::Thrown,
+     .next = Next::StatusThenRemove, .ends = Ends::Raised, .whole_or_told = true, .never_half = true,
+     .min_runs = 20},
+    {.name = "InstallOverInterruptedOutOfMemory", .procedure = Procedure::InstallOverInterrupted,
+     .fault = Fault::OutOfMemory, .ends = Ends::Raised, .remove_says = RemoveSays::MismatchWhereABackupIsShort,
+     .min_runs = 20},
     {.name = "InstallFailedOperationThenInstall", .procedure = Procedure::Install, .fault = Fault::Fail,
      .next = Next::InstallThenRemove, .whole_or_told = true, .never_half = true, .min_runs = 20},
     {.name = "InstallFullDiskThenInstall", .procedure = Procedure::Install, .fault = Fault::ShortWrite,
@@ -46,9 +64,17 @@ const SweepCase kSweeps[] = {
     // A change cut short by a failed cut or header write is finished by the
     // next Remove.
     {.name = "RemoveFailedOperation", .procedure = Procedure::Remove, .fault = Fault::Fail,
-     .allowed = kWholeOrFinishable, .meets = kMeetsUnfinished},
+     .allowed = kWholeOrFinishable, .whole_or_told = true, .remove_left_half_today = true,
+     .meets = kMeetsUnfinished},
     {.name = "RemoveShortWrite", .procedure = Procedure::Remove, .fault = Fault::ShortWrite,
-     .allowed = kWholeOrFinishable, .meets = kMeetsUnfinished},
+     .allowed = kWholeOrFinishable, .whole_or_told = true, .remove_left_half_today = true,
+     .meets = kMeetsUnfinished},
+    {.name = "RemoveThrown", .procedure = Procedure::Remove, .fault = Fault::Thrown, .ends = Ends::Raised,
+     .allowed = kWholeOrFinishable, .whole_or_told = true, .remove_left_half_today = true,
+     .meets = kMeetsUnfinished},
+    {.name = "RemoveOutOfMemoryThenInstall", .procedure = Procedure::Remove, .fault = Fault::OutOfMemory,
+     .next = Next::InstallThenRemove, .ends = Ends::Raised, .whole_or_told = true,
+     .remove_left_half_today = true},
     // A second failure anywhere in what the first one set going, the
     // rollback of the archive that failed and the putting back of the ones
     // before it: where the game could not be made whole again, the player
@@ -56,6 +82,10 @@ const SweepCase kSweeps[] = {
     {.name = "InstallFailedOperationTwice", .procedure = Procedure::Install, .fault = Fault::Fail,
      .games = 1, .second_fault = true, .remove_says = RemoveSays::Unchecked, .whole_or_told = true,
      .min_runs = 100, .meets = kMeetsHalfDoneAndTold},
+    {.name = "InstallOutOfMemoryThenFailedOperation", .procedure = Procedure::Install,
+     .fault = Fault::OutOfMemory, .games = 1, .second_fault = true, .ends = Ends::Raised,
+     .remove_says = RemoveSays::Unchecked, .whole_or_told = true, .min_runs = 100,
+     .meets = kMeetsHalfDoneAndTold},
 
     // A failing disk fails the rollback too: the backup must stay, and once
     // the disk is healthy again the next step gives everything back.
@@ -66,7 +96,8 @@ const SweepCase kSweeps[] = {
     {.name = "InstallFailingDiskThenStatus", .procedure = Procedure::Install, .fault = Fault::FailingDisk,
      .next = Next::StatusThenRemove, .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
     {.name = "RemoveFailingDisk", .procedure = Procedure::Remove, .fault = Fault::FailingDisk,
-     .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
+     .ends = Ends::Raised, .whole_or_told = true, .remove_left_half_today = true, .min_runs = 20,
+     .meets = kMeetsUnfinished},
 
     // A killed process: the backup is written whole before the archive is
     // touched, and the data before the header, so a kill while the backup
@@ -143,6 +174,7 @@ ArchiveStatus ExpectedStatus(const ArchiveAfter& after, const fixture::Bytes& or
 // What the runs of a row met, summed.
 struct Tally {
   int runs = 0, unfinished = 0, short_backups = 0, old_halves = 0, changed_not_patched = 0, torn = 0, half = 0;
+  int left_half_today = 0;  // runs of a row marked remove_left_half_today that did so
   unsigned Met() const {
     return (unfinished ? kMeetsUnfinished : 0) | (short_backups ? kMeetsShortBackup : 0) |
            (old_halves ? kMeetsOldHalfBackup : 0) | (changed_not_patched ? kMeetsChangedNotPatched : 0) |
@@ -179,13 +211,18 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
       run.result == int(InstallResult::Installed))
     EXPECT_TRUE(run.done_but_dlc6) << "an install that reported success left an archive untranslated";
 
+  // The game is whole after the run, or the player was told that Remove
+  // finishes it (the remove at the end checks that it does). Only the
+  // install has such a message; a remove must leave the game whole.
   if (sweep.whole_or_told) {
-    const bool told = std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
+    const bool told = sweep.procedure != Procedure::Remove &&
+                      std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
     // Reported as a success: the install took the game for one without DLC 6.
     const bool without_dlc = run.dlc_left_out && run.run_messages.empty();
-    EXPECT_TRUE(run.game_whole || told || without_dlc);
     const bool half = !run.game_whole && !without_dlc;
     tally.half += half;
+    tally.left_half_today += half && !told && sweep.remove_left_half_today;
+    if (!sweep.remove_left_half_today) EXPECT_TRUE(run.game_whole || told || without_dlc);
     if (sweep.never_half) EXPECT_FALSE(half) << "the game was left half done";
   }
 
@@ -261,6 +298,11 @@ TEST_P(FaultSweep, EveryRunLeavesAWayBackAndTheNextStepTakesIt) {
   RecordProperty("faults_injected", tally.runs);
   std::printf("%s: %d faults, %d archives left unfinished, %d torn backups, %d games left half done\n",
               sweep.name, tally.runs, tally.unfinished, tally.torn, tally.half);
+  if (sweep.remove_left_half_today)
+    EXPECT_GT(tally.left_half_today, 0) << "the remove now leaves the game whole: the row needs its mark no more";
+  if (sweep.remove_left_half_today)
+    std::printf("%s: %d runs where the remove left the game half put back, unsaid\n", sweep.name,
+                tally.left_half_today);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultSweep, ::testing::ValuesIn(kSweeps),

@@ -78,6 +78,10 @@ TEST(Texts, EveryMessageReadsAsItMust) {
        u"Уберите его оттуда и попробуйте ещё раз."},
       {texts::kReadOnlySuffix,
        u": он помечен «только для чтения».\r\nСнимите эту отметку в свойствах файла и попробуйте ещё раз."},
+      {texts::kBackupNotFoundPrefix, u"Не удаётся найти только что созданный файл бэкапа "},
+      {texts::kBackupNotFoundSuffix,
+       u": похоже, нет права на просмотр содержимого его папки, а без бэкапа архив не вернуть. "
+       u"Игра не изменена.\r\nРазрешите чтение этой папки и попробуйте ещё раз."},
       {texts::kGameFileMissingPrefix, u"Нет файла игры "},
       {texts::kGameFileMissingSuffix, u", а его бэкап есть: вернуть этот архив нечем."},
       {texts::kInstallLeftForRemove,

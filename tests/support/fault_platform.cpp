@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 #include "cp1251.h"
 #include "forwarding_file.h"
@@ -101,6 +103,8 @@ bool FaultPlatform::Hit(Change change) {
     case Fault::Fail: fired_ = true; return true;
     case Fault::Crash:
     case Fault::PowerCut: fired_ = true; throw Crash{};
+    case Fault::Thrown: fired_ = true; throw std::runtime_error(kThrownFailure);
+    case Fault::OutOfMemory: fired_ = true; throw std::bad_alloc();
     default: return false;
   }
 }

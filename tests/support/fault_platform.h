@@ -26,7 +26,16 @@ enum class Fault {
   // Crash, and CutPower then leaves on the disk only what a disk may
   // keep (see there).
   PowerCut,
+  // A failure that is no file's, thrown in place of the k-th operation:
+  // Thrown, a std::runtime_error (kThrownFailure); OutOfMemory, a
+  // std::bad_alloc, as where the operation's own allocation fails. The
+  // program lives on, and what stopped it reaches the top.
+  Thrown,
+  OutOfMemory,
 };
+
+// The text of what Fault::Thrown throws.
+inline constexpr char kThrownFailure[] = "a failure the program did not foresee";
 
 // Wraps a real platform, counts every operation that can fail (each on
 // files, the change of folder, the two locks, each look-up of embedded

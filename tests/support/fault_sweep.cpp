@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 #include "archive_check.h"
 #include "catalogue.h"
@@ -127,6 +129,13 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       run.raised = true;
     } catch (const Crash&) {
       run.crashed = true;
+    } catch (const std::bad_alloc&) {
+      // Only the fault's own failure may come up, and unchanged.
+      if (fault != Fault::OutOfMemory) throw;
+      run.raised = true;
+    } catch (const std::runtime_error& error) {
+      if (fault != Fault::Thrown || std::string(error.what()) != kThrownFailure) throw;
+      run.raised = true;
     }
     if (!env.platform().fired()) {
       result.operations = env.platform().operations();

@@ -45,14 +45,16 @@ enum class Next {
 struct SweepRun {
   std::string where;  // the game, the seed and the operations the faults struck
   int k = 0;
-  bool raised = false;   // a file error ended the run
+  // A file error ended the run, or the failure that is no file's which
+  // the fault threw.
+  bool raised = false;
   bool crashed = false;  // the run was killed, or the power cut
   int result = -1;       // what the run returned: an InstallResult or a RemoveResult
   std::map<std::string, ArchiveAfter> archives;  // by path
   bool tables_fit = true;  // no table points at data that is not there
   // Right after the run: every archive the procedure changes is original
   // (a backup a remove discards may lie beside it), or every one is
-  // translated beside a backup that leads back.
+  // translated beside a backup that leads back: for a remove, as it was.
   bool game_whole = false;
   // Every archive the procedure changes is as it leaves it: translated
   // after an install, original after a remove.
@@ -127,10 +129,15 @@ struct SweepCase {
   std::set<Recovery> allowed = {Recovery::Original, Recovery::Patched, Recovery::Unfinished,
                                 Recovery::StaleBackup};
   RemoveSays remove_says = RemoveSays::Nothing;
-  // The game right after an install is whole, or the player was told that
-  // Remove finishes it; never_half: told is not enough.
+  // The game right after the run is whole, or (an install) the player was
+  // told that Remove finishes it; never_half: told is not enough.
   bool whole_or_told = false;
   bool never_half = false;
+  // The remove today stops at the first archive it fails to put back,
+  // leaving the ones before it original and the rest translated, and says
+  // nothing of that beyond the failure: such runs of the row are counted
+  // and shown, not failed, until the remove puts the game back as a whole.
+  bool remove_left_half_today = false;
   int min_runs = 0;
   unsigned meets = kMeetsNothing;
 };

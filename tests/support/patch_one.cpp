@@ -1,6 +1,7 @@
 #include "patch_one.h"
 
 #include "apply_patch_set.h"
+#include "backup_file.h"
 #include "closing_message.h"
 
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
@@ -12,7 +13,10 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
     Tell(platform, patch.WhyNot(ready));
     return false;
   }
-  patch.WriteBackup();
+  if (!patch.WriteBackup()) {
+    Tell(platform, {Finding::What::BackupNotFound, BackupPath(path)});
+    return false;
+  }
   patch.Change();
   return true;
 }
