@@ -30,6 +30,11 @@ inline bool InUseOrNotPermitted(FileErrorKind kind) {
          kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
 }
 
+// The disk itself failed the operation: an I/O error, or no room left.
+inline bool DiskFailed(FileErrorKind kind) {
+  return kind == FileErrorKind::HardIO || kind == FileErrorKind::DiskFull;
+}
+
 // What the player can mend only with rights the run lacks: the window
 // then offers a run as administrator.
 inline bool NotPermitted(FileErrorKind kind) { return kind == FileErrorKind::AccessDenied; }

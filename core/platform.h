@@ -128,13 +128,25 @@ class FileSystem {
   virtual Opened OpenSharedUpdate(const std::string& path) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
   // Never writes through a link at path, and never to anything but a
-  // regular file. The name is on the disk (its folder flushed) when it
-  // returns.
+  // regular file.
   // Its only caller writes a backup, whose failure must stop the install
-  // with the file named, so a failed create raises FileError.
+  // with the file named, so a failed create raises FileError, and leaves
+  // no file of its own making at path.
+  // The folder is flushed, so that the name is on the disk, when it
+  // returns. Every host treats a folder's flush alike: one the disk fails
+  // (DiskFailed: an I/O error, no room) fails the create, since the backup
+  // might then vanish in a power cut. A folder that does not open for the
+  // flush (one this user may write but not list, one another program holds
+  // unshared) or whose file system does not flush folders is no error: the
+  // name stands as the file system keeps it, journalled with the file's
+  // own flush where the file system journals, and refusing there would
+  // refuse every install on such a disk for what no player can mend. (A
+  // folder this user may not list hides its files from FileExists, so the
+  // install itself looks for each backup it has made.)
   virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;
 
-  // Never removes what a link at path points at. The result is
+  // Never removes what a link at path points at; flushes the folder as
+  // CreateForWriting does. The result, the folder's flush included, is
   // deliberately not reported: callers never look at it.
   virtual void DeleteFile(const std::string& path) = 0;
   // False when the folder cannot be entered (absent, not a folder, no

@@ -325,28 +325,39 @@ namespace {
 
 // A name made or removed is on the disk only once its folder is flushed:
 // the backup an install relies on must not vanish in a power cut, and the
-// one a remove has used up must not come back.
-bool FlushFolderOf(const std::string& host_path) {
+// one a remove has used up must not come back. A folder that does not open
+// for it (this user may write it but not list it) or that its file system
+// does not flush stands as the file system keeps it, the file's own flush
+// still to come; a flush that the disk fails is an error: its errno, 0
+// otherwise.
+int FlushFolderOf(const std::string& host_path) {
   const size_t slash = host_path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool flushed = ::fsync(fd) == 0 || errno == EINVAL;
+  if (fd < 0) return 0;
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
   ::close(fd);
-  return flushed;
+  return error != 0 && DiskFailed(KindOf(error)) ? error : 0;
 }
 
 }  // namespace
 
 // Never through a link: a link planted at a backup's name would have the
-// install overwrite whatever it points at, outside the game folder.
+// install overwrite whatever it points at, outside the game folder. A file
+// it cannot make whole it takes back.
 std::unique_ptr<File> PosixPlatform::CreateForWriting(const std::string& path) {
   std::string host = AsOnDisk(HostPath(path));
   int fd = OpenRegular(host, O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
   if (fd < 0) throw FileError(KindOf(errno), FullPath(host));
   auto file = std::make_unique<PosixFile>(fd, FullPath(host));
-  file->SetLength(0);
-  if (!FlushFolderOf(host)) throw FileError(KindOf(errno), FullPath(host));
+  try {
+    file->SetLength(0);
+    if (const int error = FlushFolderOf(host)) throw FileError(KindOf(error), FullPath(host));
+  } catch (...) {
+    file.reset();
+    ::unlink(host.c_str());
+    throw;
+  }
   return file;
 }
 

@@ -210,19 +210,22 @@ bool IsLink(const std::wstring& path) {
 // A name made or removed is on the disk only once its folder is flushed,
 // on file systems that keep names that way: the backup an install relies
 // on must not vanish in a power cut, and the one a remove has used up must
-// not come back. Where a folder cannot be opened or flushed so, the change
-// stands as the file system keeps it.
-void FlushFolderOf(const std::wstring& full_path) {
+// not come back. A folder that does not open so (another program holds
+// it, the user may not list it) or that its file system does not flush
+// stands as the file system keeps it, the file's own flush still to come;
+// a flush that the disk fails is an error: its code, 0 otherwise.
+DWORD FlushFolderOf(const std::wstring& full_path) {
   size_t slash = full_path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return;
+  if (slash == std::wstring::npos) return 0;
   // A drive's root keeps its backslash: "C:" alone is the drive's current folder.
   if (slash == 2 && full_path[1] == L':') ++slash;
   HANDLE folder = CreateFileW(full_path.substr(0, slash).c_str(), GENERIC_READ | GENERIC_WRITE,
                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (folder == INVALID_HANDLE_VALUE) return;
-  FlushFileBuffers(folder);
+  if (folder == INVALID_HANDLE_VALUE) return 0;
+  const DWORD error = FlushFileBuffers(folder) ? 0 : GetLastError();
   CloseHandle(folder);
+  return error != 0 && DiskFailed(KindOf(error)) ? error : 0;
 }
 
 // The range lock and the handle it lives on, released together.
@@ -302,7 +305,12 @@ std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_12
     CloseHandle(handle);
     throw FileError(FileErrorKind::NotAFile, Utf16(full_path));
   }
-  FlushFolderOf(full_path);
+  // A file it cannot make whole it takes back.
+  if (const DWORD error = FlushFolderOf(full_path)) {
+    CloseHandle(handle);
+    DeleteFileW(path.c_str());
+    throw FileError(KindOf(error), Utf16(full_path));
+  }
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }
 

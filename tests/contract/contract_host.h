@@ -33,6 +33,17 @@ bool KeepsOthersOut();
 // path the platform under test takes, with a trailing backslash.
 std::string UnixFiles();
 
+// The two ways a folder's flush fails (see FileSystem::CreateForWriting).
+enum class FolderFlush {
+  // The folder does not open for it: one this user may write but not list
+  // (POSIX), one that another program holds unshared (Windows).
+  DoesNotOpen,
+  DiskFails,  // the flush fails with an I/O error
+};
+// Until the result goes, the host's flushes of folder fail so; empty
+// where this run cannot make them fail so.
+std::shared_ptr<void> FailFolderFlushes(FolderFlush how, const std::string& folder);
+
 // The folders the host has flushed since the last call, as FullPath names
 // them, in order; nothing where the run cannot see the host's flushes.
 std::optional<std::vector<std::u16string>> FoldersFlushed();

@@ -218,6 +218,30 @@ TEST_F(PlatformContract, CreatingOrDeletingAFileFlushesItsFolder) {
   EXPECT_EQ(contract::FoldersFlushed(), std::vector<std::u16string>{});
 }
 
+// A folder that cannot be flushed for want of rights or of support takes
+// the file all the same; one whose flush the disk fails does not keep the
+// file at all, and the create names it. A delete reports nothing.
+TEST_F(PlatformContract, AFolderFlushFailsACreateOnlyWhereTheDiskFailedIt) {
+  std::filesystem::create_directory("data");
+  {
+    const std::shared_ptr<void> unopened = contract::FailFolderFlushes(contract::FolderFlush::DoesNotOpen, "data");
+    ASSERT_TRUE(unopened);
+    std::unique_ptr<File> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
+    backup->Write("abc", 3);
+    backup->Flush();
+    backup->Close();
+  }
+  EXPECT_EQ(Content("data\\GAME00000.pac.jbak"), "abc");
+
+  const std::shared_ptr<void> failing = contract::FailFolderFlushes(contract::FolderFlush::DiskFails, "data");
+  if (!failing) GTEST_SKIP() << "this run cannot fail the host's flushes";
+  EXPECT_EQ(CreateRefusal("data\\SYSTEM00000.pac.jbak"),
+            U16(u8"Ошибка ввода-вывода при обращении к файлу ") + FullPath("data\\SYSTEM00000.pac.jbak") + u".");
+  EXPECT_FALSE(folder_.Exists("data\\SYSTEM00000.pac.jbak"));
+  platform_->DeleteFile("data\\GAME00000.pac.jbak");
+  EXPECT_FALSE(folder_.Exists("data\\GAME00000.pac.jbak"));
+}
+
 // Whatever cannot be entered leaves the current directory where it was,
 // so that nothing is then taken for the folder that was asked for.
 TEST_F(PlatformContract, AFolderThatCannotBeEnteredLeavesTheCurrentOne) {

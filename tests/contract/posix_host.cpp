@@ -1,8 +1,13 @@
 // The contract's host: the POSIX one, as vlmskf-rus runs it.
+#include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <functional>
+
+#include <array>
 #include <climits>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +23,19 @@
 namespace {
 
 std::vector<std::u16string> folders_flushed;
+bool folder_flushes_fail = false;
+
+// Undoes a change of the run's when it goes.
+class Undo {
+ public:
+  explicit Undo(std::function<void()> undo) : undo_(std::move(undo)) {}
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() { undo_(); }
+
+ private:
+  std::function<void()> undo_;
+};
 
 }  // namespace
 
@@ -29,6 +47,10 @@ extern "C" int fsync(int fd) {
     char path[PATH_MAX];
     const ssize_t length = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), path, sizeof path);
     if (length > 0) folders_flushed.push_back(cp1251::Utf8ToUtf16(std::string(path, size_t(length))));
+    if (folder_flushes_fail) {
+      errno = EIO;
+      return -1;
+    }
   }
   return static_cast<int>(::syscall(SYS_fsync, fd));
 }
@@ -85,6 +107,28 @@ struct UnixFolder {
 std::string UnixFiles() {
   static const UnixFolder folder;
   return (folder.root / "game").string() + "\\";
+}
+
+// A folder of mode 333 opens for nobody but root, which reads every folder
+// through two capabilities: the run goes without them meanwhile.
+std::shared_ptr<void> FailFolderFlushes(FolderFlush how, const std::string& folder) {
+  if (how == FolderFlush::DiskFails) {
+    folder_flushes_fail = true;
+    return std::make_shared<Undo>([] { folder_flushes_fail = false; });
+  }
+  const std::string host = Slashed(folder);
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0 || ::chmod(host.c_str(), 0333) != 0) return nullptr;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct caps[2];
+  if (::syscall(SYS_capget, &header, caps) != 0) return nullptr;
+  auto held = std::make_shared<Undo>([host, mode = st.st_mode & 07777, header, saved = std::to_array(caps)]() mutable {
+    ::syscall(SYS_capset, &header, saved.data());
+    ::chmod(host.c_str(), mode);
+  });
+  caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
+  if (::syscall(SYS_capset, &header, caps) != 0) return nullptr;
+  return held;
 }
 
 std::optional<std::vector<std::u16string>> FoldersFlushed() {

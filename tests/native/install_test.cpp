@@ -8,8 +8,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <stdexcept>
 
+#include "archive_check.h"
 #include "cp1251.h"
+#include "forwarding_file.h"
+#include "forwarding_platform.h"
+#include "report_failures.h"
 #include "game_status.h"
 #include "obstacle_platform.h"
 #include "recording_platform.h"
@@ -124,6 +130,119 @@ TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
     EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
     ASSERT_EQ(env.platform().messages.size(), 1u);
     EXPECT_EQ(env.platform().messages[0].rfind(texts::kCannotOpenFile.str(), 0), 0u);
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+// An archive deleted after an install, its backup left beside it: the
+// install names it as one that does not open, not as one the game holds.
+TEST(InstallAgain, AnArchiveDeletedBesideItsBackupIsNotTakenForOneInUse) {
+  for (const char* deleted : {fixture::kGameData, fixture::kSystemData}) {
+    SCOPED_TRACE(deleted);
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    env.folder.Remove(deleted);
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    const std::u16string name = deleted == std::string(fixture::kGameData) ? u"GAME00000" : u"SYSTEM00000";
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(u"Не удалось открыть файл " + name)});
+    EXPECT_TRUE(env.folder.Exists(std::string(deleted) + ".jbak"));
+  }
+}
+
+// Stops the install with a failure of its own at the first write to the
+// DLC archive, the last of the three to change; with second set, the
+// putting back of the game data archive, the first, then finds its backup
+// held by another program.
+class FailingThirdArchive : public ForwardingPlatform {
+ public:
+  FailingThirdArchive(Platform& inner, std::function<void()> fail, bool second)
+      : ForwardingPlatform(inner), fail_(std::move(fail)), second_(second) {}
+
+  Opened OpenSharedRead(const std::string& path) override {
+    if (struck_ && second_ && path == kGameBackup) {
+      second_ = false;
+      return FileErrorKind::SharingViolation;
+    }
+    return ForwardingPlatform::OpenSharedRead(path);
+  }
+
+ protected:
+  std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& path) override {
+    if (path != fixture::kDlc6) return file;
+    return std::make_unique<Failing>(std::move(file), *this);
+  }
+
+ private:
+  class Failing : public ForwardingFile {
+   public:
+    Failing(std::unique_ptr<File> inner, FailingThirdArchive& host)
+        : ForwardingFile(std::move(inner)), host_(host) {}
+    void Write(const void* data, uint32_t n) override {
+      if (!host_.struck_) {
+        host_.struck_ = true;
+        host_.fail_();
+      }
+      ForwardingFile::Write(data, n);
+    }
+
+   private:
+    FailingThirdArchive& host_;
+  };
+
+  std::function<void()> fail_;
+  bool second_;
+  bool struck_ = false;
+};
+
+// Whatever stops the install once archives have changed, the ones before
+// go back through their backups, each of them even when putting back one
+// fails, and the failure is then shown as the player reads it; where an
+// archive stays translated the player is told that Remove finishes it,
+// and it does.
+TEST(InstallStopped, WhateverStopsTheInstallPutsBackEveryArchiveItCan) {
+  const std::string out_of_memory = cp1251::FromUtf16(
+      u"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите.");
+  const std::string unforeseen = cp1251::FromUtf16(
+      u"Непредвиденная ошибка, и русификатор прервал работу. Повторите; если не поможет, "
+      u"проверьте целостность файлов игры.");
+  const std::string left_for_remove = cp1251::FromUtf16(
+      u"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
+      u"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы.");
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    bool second;
+    ArchiveState game;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, false, ArchiveState::Original, {out_of_memory}},
+      {"a failure no file's", [] { throw std::runtime_error("unforeseen"); }, false, ArchiveState::Original,
+       {unforeseen}},
+      {"a file error", [] { throw FileError(FileErrorKind::HardIO, u"DLC"); }, false, ArchiveState::Original, {}},
+      {"out of memory, then a backup held", [] { throw std::bad_alloc(); }, true, ArchiveState::Patched,
+       {left_for_remove, out_of_memory}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    const auto before = env.Snapshot();
+    env.platform().messages.clear();
+    FailingThirdArchive failing(env.platform(), c.fail, c.second);
+    EXPECT_FALSE(RunReported(failing, [&] { InstallTranslation(failing); }));
+    EXPECT_EQ(env.platform().messages, c.messages);
+    EXPECT_STREQ(ToString(Classify(env.folder, fixture::kGameData, before.at("data/GAME00000.pac"))),
+                 ToString(c.game));
+    EXPECT_STREQ(ToString(Classify(env.folder, fixture::kSystemData, before.at("data/SYSTEM00000.pac"))),
+                 ToString(ArchiveState::Original));
+    EXPECT_EQ(env.folder.Read(fixture::kDlc6), before.at("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac"));
+    EXPECT_FALSE(env.folder.Exists(kSystemBackup));
+    EXPECT_FALSE(env.folder.Exists(kDlcBackup));
+
+    env.platform().messages.clear();
+    EXPECT_TRUE(RemoveSucceeded(RemoveTranslation(env.platform())));
     EXPECT_EQ(env.Snapshot(), before);
   }
 }

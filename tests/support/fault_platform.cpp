@@ -87,7 +87,10 @@ void FaultPlatform::Arm(Fault fault, int k, uint32_t seed) {
   tracked_.clear();
 }
 
+// A process once killed does nothing more: what the core's cleanup, run as
+// Crash unwinds it, would do to the disk dies too.
 bool FaultPlatform::Hit(Change change) {
+  if (fired_ && (fault_ == Fault::Crash || fault_ == Fault::PowerCut)) throw Crash{};
   ++operations_;
   if (fired_ && again_ > 0 && ++since_ == again_) {
     fired_again_ = true;

@@ -9,9 +9,10 @@
 
 #include "forwarding_platform.h"
 
-// Thrown in place of the k-th operation to stand for a killed process:
-// nothing of the core catches it, and files close as the system would
-// close them.
+// Thrown in place of the k-th operation to stand for a killed process,
+// and in place of every operation after it: what the core does as it
+// unwinds (its cleanup) never reaches the disk, and files close as the
+// system would close them.
 struct Crash {};
 
 enum class Fault {

@@ -837,6 +837,37 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   ExpectAll(ArchiveState::Original);
 }
 
+// As an ordinary user, with the data folder writable but not listable (mode
+// 333): the program cannot find its files by name there, so a backup made
+// there would be lost to the remove. The install stops before any archive
+// changes, says so and leaves no backup; once the folder may be listed, the
+// install and the remove go through.
+TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  Launch nobody;
+  nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  nobody.tool = ToolForAnyUser();
+  ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
+    ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  const std::string data = game_.root() + "/data";
+  ASSERT_EQ(::chmod(data.c_str(), 0333), 0);
+  const auto before = Snapshot();
+  Outcome refused = Run({"install", Folder()}, nobody);
+  EXPECT_EQ(refused.status, Code(ExitCode::Failed));
+  EXPECT_EQ(refused.err,
+            "Не удаётся найти только что созданный файл бэкапа data\\GAME00000.pac.jbak: похоже, нет права на "
+            "просмотр содержимого его папки, а без бэкапа архив не вернуть. Игра не изменена.\r\n"
+            "Разрешите чтение этой папки и попробуйте ещё раз.\nРусификатор не установлен!\n");
+  EXPECT_EQ(Snapshot(), before);
+
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  EXPECT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  ExpectAll(ArchiveState::Patched);
+  EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
+  ExpectAll(ArchiveState::Original);
+}
+
 // Two copies of the tool started at once on one game folder meet at it.
 TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
   for (int round = 0; round < 10; ++round) {
