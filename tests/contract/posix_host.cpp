@@ -128,7 +128,11 @@ std::shared_ptr<void> FailFolderFlushes(FolderFlush how, const std::string& fold
   });
   caps[0].effective &= ~(1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH);
   if (::syscall(SYS_capset, &header, caps) != 0) return nullptr;
-  return held;
+  // Only a folder that keeps out an open such as the host's counts.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return held;
+  ::close(fd);
+  return nullptr;
 }
 
 std::optional<std::vector<std::u16string>> FoldersFlushed() {

@@ -3,6 +3,7 @@
 #include "win32_api.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include "contract_host.h"
 #include "cp1251.h"
@@ -16,6 +17,61 @@ namespace {
 std::wstring Wide(const std::string& name) {
   std::u16string text = cp1251::ToUtf16(name);
   return std::wstring(text.begin(), text.end());
+}
+
+// Undoes a change of the run's when it goes.
+class Undo {
+ public:
+  explicit Undo(std::function<void()> undo) : undo_(std::move(undo)) {}
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() { undo_(); }
+
+ private:
+  std::function<void()> undo_;
+};
+
+bool folder_flushes_fail = false;
+using FlushFunction = BOOL(WINAPI*)(HANDLE);
+FlushFunction system_flush = nullptr;
+
+// Every flush of this program, the host's among them, comes here first.
+BOOL WINAPI Flush(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (folder_flushes_fail && GetFileInformationByHandle(handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    SetLastError(ERROR_IO_DEVICE);
+    return FALSE;
+  }
+  return system_flush(handle);
+}
+
+// Points this program's import of FlushFileBuffers at Flush; false when
+// the import is not found.
+bool FlushesComeHere() {
+  static const bool found = [] {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const auto system = reinterpret_cast<FlushFunction>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "FlushFileBuffers"));
+    for (auto* library = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+      for (auto* slot = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk); slot->u1.Function;
+           ++slot) {
+        if (reinterpret_cast<FlushFunction>(slot->u1.Function) != system) continue;
+        DWORD protection;
+        VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, PAGE_READWRITE, &protection);
+        system_flush = system;
+        slot->u1.Function = reinterpret_cast<ULONG_PTR>(&Flush);
+        VirtualProtect(&slot->u1.Function, sizeof slot->u1.Function, protection, &protection);
+        return true;
+      }
+    }
+    return false;
+  }();
+  return found;
 }
 
 }  // namespace
@@ -51,6 +107,27 @@ std::string UnixFiles() {
   if (!folder || !*folder) return {};
   std::wstring path = WindowsPathOf(folder) + L"\\";
   return cp1251::FromUtf16(std::u16string(path.begin(), path.end()));
+}
+
+// A folder another program holds, letting others only read it, does not
+// open for the host's flush, which asks to write it too.
+std::shared_ptr<void> FailFolderFlushes(FolderFlush how, const std::string& folder) {
+  if (how == FolderFlush::DiskFails) {
+    if (!FlushesComeHere()) return nullptr;
+    folder_flushes_fail = true;
+    return std::make_shared<Undo>([] { folder_flushes_fail = false; });
+  }
+  HANDLE held = CreateFileW(Wide(folder).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return nullptr;
+  auto hold = std::make_shared<Undo>([held] { CloseHandle(held); });
+  // Only a hold that keeps out an open such as the host's counts.
+  HANDLE as_host = CreateFileW(Wide(folder).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (as_host == INVALID_HANDLE_VALUE) return hold;
+  CloseHandle(as_host);
+  return nullptr;
 }
 
 // Under Wine a folder's flush reaches no call of the Unix side that this
