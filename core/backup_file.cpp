@@ -51,6 +51,41 @@ bool OnlyReplacedFieldsDiffer(const uint8_t* old_bytes, const uint8_t* new_bytes
   return true;
 }
 
+// The lengths a backup records beside its table's size.
+struct Lengths {
+  uint32_t header_size, unpatched, patched;
+};
+
+// A record whose last four fields differ between the halves is one the
+// install replaced, and both halves must say so: the new fields as the
+// patcher writes them (size_a = size_b = the replacement's length,
+// uncompressed, at data appended past the old end and inside the new
+// length), the old ones at the entry's data inside the old archive, past
+// its table. size_b is what an entry's data takes in the archive; size_a,
+// which a compressed entry has larger, bounds nothing. The fields, in their
+// order: size_a, size_b, compressed, offset.
+bool ReplacedAsAnInstallDoes(const uint8_t* old_fields, const uint8_t* new_fields, const Lengths& l) {
+  const uint32_t new_size_a = LoadLE32(new_fields), new_size = LoadLE32(new_fields + 4);
+  const uint64_t new_begin = l.header_size + uint64_t(LoadLE32(new_fields + 12));
+  const uint64_t old_end = l.header_size + uint64_t(LoadLE32(old_fields + 12)) + LoadLE32(old_fields + 4);
+  return new_size_a == new_size && LoadLE32(new_fields + 8) == 0 && new_begin >= l.unpatched &&
+         new_begin + new_size <= l.patched && old_end <= l.unpatched;
+}
+
+// Every record of the piece (as OnlyReplacedFieldsDiffer places it) whose
+// replaced fields differ is replaced as an install does.
+bool EachReplacedAsAnInstallDoes(const uint8_t* old_bytes, const uint8_t* new_bytes, uint32_t at, uint32_t n,
+                                 const Lengths& lengths) {
+  for (uint32_t i = at == 0 ? kArchiveHeadSize : 0; i < n; i += kEntryRecordSize) {
+    const uint8_t* old_fields = old_bytes + i + kRecordSizeA;
+    const uint8_t* new_fields = new_bytes + i + kRecordSizeA;
+    if (std::memcmp(old_fields, new_fields, kEntryRecordSize - kRecordSizeA) != 0 &&
+        !ReplacedAsAnInstallDoes(old_fields, new_fields, lengths))
+      return false;
+  }
+  return true;
+}
+
 // The trailer after the fields read: the tag, and the digest of every byte
 // of the file before the digest, fed to `sum` up to the tag.
 bool TrailerMatches(File& file, Sha256& sum) {
@@ -93,6 +128,12 @@ std::optional<Backup> ReadBackup(File& file, NewHeaderPieces* beside) {
 
   if (beside && !beside->Begin(b.unpatched_length, patched_length)) beside = nullptr;
   bool only_replaced = true;
+  // Nothing proves a backup without a trailer whole, so its replaced records
+  // are checked instead. A trailer's digest proves the backup as written,
+  // where these checks could only turn away a way back: the old header is
+  // written back whatever its entries' offsets say.
+  bool replaced_right = true;
+  const Lengths lengths{b.header_size, b.unpatched_length, patched_length};
   const uint32_t most = kArchiveHeadSize + kPieceRecords * kEntryRecordSize;
   std::vector<uint8_t> piece(std::min(b.header_size, most));
   for (uint32_t at = 0; at < b.header_size;) {
@@ -101,11 +142,17 @@ std::optional<Backup> ReadBackup(File& file, NewHeaderPieces* beside) {
     const uint8_t* old_bytes = b.unpatched_header.data() + at;
     if (has_trailer) sum.Update(piece.data(), n);
     only_replaced = only_replaced && OnlyReplacedFieldsDiffer(old_bytes, piece.data(), at, n);
+    if (!has_trailer)
+      replaced_right = replaced_right && EachReplacedAsAnInstallDoes(old_bytes, piece.data(), at, n, lengths);
     if (beside) beside->Piece(old_bytes, piece.data(), n);
     at += n;
   }
   if (has_trailer && !TrailerMatches(file, sum)) return std::nullopt;
   if (patched_length < b.unpatched_length || !only_replaced) return b;
+  // A new half that could be an install's but points where none points:
+  // the bit that changed may as well lie in the old half, which the remove
+  // would write back.
+  if (!replaced_right) return std::nullopt;
   b.patched_length = patched_length;
   b.complete = true;
   return b;

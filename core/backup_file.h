@@ -58,6 +58,10 @@ std::string BackupPath(const std::string& archive_path);
 //
 // After the patched header the file ends, or holds the trailer: then the
 // digest must match, or the backup is empty however well the rest looks.
+// Without a trailer, a tail that counts must point every record it replaced
+// where an install does (uncompressed, both sizes equal, at data appended
+// between the old and the new length), and the old header such a record
+// at data inside the old archive; otherwise the backup is empty.
 // Fewer bytes than a trailer there are one cut short while it was written,
 // so only the old half counts; more bytes, or a trailer of the right size
 // without the tag, are damage and the backup is empty.

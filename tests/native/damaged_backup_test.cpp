@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "archive_check.h"
@@ -66,6 +67,208 @@ TEST(OlderBackups, ABackupWithoutATrailerStillLeadsBack) {
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(env.folder.Read(kGame), original);
   EXPECT_FALSE(env.folder.Exists(std::string(kGame) + ".jbak"));
+}
+
+// An archive with, beside ordinary entries, those whose records only one
+// check of an older backup tells from damage: an uncompressed entry with
+// both sizes equal (e\0), and two empty entries at the end, one
+// uncompressed (e\5), one compressed with both sizes 0 (e\6). The set
+// replaces e\1 and e\3; e\4's data lie after theirs.
+Bytes OlderInstallsArchive() {
+  std::vector<fixture::Entry> entries;
+  for (int i = 0; i < 5; ++i) entries.push_back({"e\\" + std::to_string(i), Bytes(12 + i, uint8_t(0x30 + i))});
+  entries[0].compressed = 0;
+  entries.push_back({"e\\5", {}, 0});
+  entries.push_back({"e\\6", {}, 1});
+  Bytes archive = fixture::MakeArchive(entries, 3);
+  StoreLE32(archive.data() + FieldPos(0, kRecordSizeA), 12);
+  StoreLE32(archive.data() + FieldPos(6, kRecordSizeA), 0);
+  return archive;
+}
+
+const Bytes kOlderInstallsSet = fixture::MakeSet({{1, "e\\1", Bytes(7, 0xA1)}, {3, "e\\3", Bytes(5, 0xA3)}});
+
+// The archive before and after an install, and the backup as installs
+// wrote it before backups had a trailer (the same fields, no trailer).
+struct OlderInstall {
+  Bytes original, patched, backup;
+  BackupLayout at;
+};
+
+OlderInstall InstallTheOldWay() {
+  MemoryPlatform platform;
+  OlderInstall made;
+  made.original = OlderInstallsArchive();
+  platform.Put(kGame, made.original);
+  EXPECT_TRUE(PatchOne(platform, kGame, kOlderInstallsSet));
+  made.patched = platform.Get(kGame).bytes;
+  made.backup = platform.Get(std::string(kGame) + ".jbak").bytes;
+  made.at = BackupLayout{TableSize(made.original)};
+  made.backup.resize(made.at.fields_end());
+  return made;
+}
+
+// Where a field of record `number` lies in a backup's old header.
+uint64_t OldField(uint32_t number, uint32_t field) { return BackupLayout::kUnpatchedHeader + FieldPos(number, field); }
+
+void AddTo(Bytes& bytes, uint64_t at, uint32_t delta) {
+  StoreLE32(bytes.data() + at, LoadLE32(bytes.data() + at) + delta);
+}
+
+// Older backups damaged so that one check alone refuses each, beside the
+// archive it was written for and beside the original put back: neither the
+// status nor the remove takes them, the archive stays as it is, and the
+// next remove and status say what is left to do. Without its check, each
+// damage to the old half would be written into the archive; the shorter
+// new length would pass for a backup of the original.
+TEST(OlderBackups, OnesNoInstallCouldHaveWrittenAreRefused) {
+  const OlderInstall o = InstallTheOldWay();
+  const uint32_t h = uint32_t(o.at.header_size);
+  struct Row {
+    const char* name;
+    std::function<void(Bytes&)> spoil;
+  };
+  const Row rows[] = {
+      // The install writes size_a = size_b for a record it replaces: e\5's
+      // sizes differ.
+      {"the old size_a of an untouched uncompressed entry with unequal sizes one more",
+       [&](Bytes& b) { AddTo(b, OldField(5, kRecordSizeA), 1); }},
+      // ... and compressed = 0: e\6 is compressed.
+      {"the old size_a of an untouched compressed empty entry one more",
+       [&](Bytes& b) { AddTo(b, OldField(6, kRecordSizeA), 1); }},
+      // ... and points it past the old end: e\0's data lie inside.
+      {"the old offset of an untouched uncompressed entry with equal sizes one more",
+       [&](Bytes& b) { AddTo(b, OldField(0, fixture::kRecordOffset), 1); }},
+      // The data appended begin at the old length.
+      {"an old length 1 longer", [&](Bytes& b) { AddTo(b, BackupLayout::kUnpatchedLength, 1); }},
+      // ... and end at the new one.
+      {"a new length 1 shorter", [&](Bytes& b) { AddTo(b, o.at.patched_length(), uint32_t(-1)); }},
+      // A replaced entry's data lay inside the archive.
+      {"the old offset of a replaced entry 2^20 further",
+       [&](Bytes& b) { AddTo(b, OldField(3, fixture::kRecordOffset), 1u << 20); }},
+      // An install that replaced nothing: only the old length says where
+      // the archive ended, and it cannot end inside its table.
+      {"nothing replaced, and an old length 1 short of the table",
+       [&](Bytes& b) {
+         std::copy(b.begin() + BackupLayout::kUnpatchedHeader, b.begin() + o.at.patched_length(),
+                   b.begin() + o.at.patched_header());
+         StoreLE32(b.data() + o.at.patched_length(), uint32_t(o.original.size()));
+         StoreLE32(b.data() + BackupLayout::kUnpatchedLength, h - 1);
+       }},
+  };
+  const std::string still_translated = cp1251::FromUtf16(
+      u"Архив data\\GAME00000.pac остался русифицированным, а бэкапа, который вернул бы его оригинал, нет.\r\n"
+      u"Проверьте целостность файлов игры в её лаунчере: это вернёт оригинал.");
+  const std::string backup_path = std::string(kGame) + ".jbak";
+  for (const Row& row : rows) {
+    for (const bool beside_original : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (beside_original ? ", beside the original" : ", beside the translation"));
+      TestEnv env{{{129, kOlderInstallsSet}}};
+      const Bytes& archive = beside_original ? o.original : o.patched;
+      Bytes backup = o.backup;
+      row.spoil(backup);
+      env.folder.Write(kGame, archive);
+      env.folder.Write(backup_path, backup);
+
+      EXPECT_EQ(StatusOf(env.platform(), kGame),
+                beside_original ? ArchiveStatus::BadBackup : ArchiveStatus::TranslatedWithoutBackup);
+      EXPECT_EQ(RemoveTranslation(env.platform()),
+                beside_original ? RemoveResult::NothingInstalled : RemoveResult::NoWayBack);
+      EXPECT_EQ(env.platform().messages, std::vector<std::string>{kMismatch});
+      EXPECT_EQ(env.folder.Read(kGame), archive);
+      EXPECT_FALSE(env.folder.Exists(backup_path));
+
+      // The next remove: nothing to do beside the original; beside the
+      // translation, only the launcher's file check, which it names.
+      env.platform().messages.clear();
+      if (beside_original) {
+        EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+        EXPECT_TRUE(env.platform().messages.empty());
+      } else {
+        EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+        EXPECT_EQ(env.platform().messages, std::vector<std::string>{still_translated});
+        EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::TranslatedWithoutBackup);
+      }
+      EXPECT_EQ(env.folder.Read(kGame), archive);
+    }
+  }
+}
+
+// Every single-bit flip of an older backup, beside the archive it was
+// written for and beside the original put back: the remove refuses it and
+// leaves the archive as it was, or puts back the original byte for byte.
+// Two places cannot be told from a real backup, and there the remove
+// writes back what the backup says: the old fields of a replaced record
+// (the game's own values, which the install overwrote: any compressed flag
+// and unpacked size is one a table could hold, and so is any offset and
+// size_b that keep the data inside the archive), and an old length cut to
+// anywhere past the replaced entries' data (what lies after it belongs to
+// entries the install did not touch). The oracle is the original archive
+// kept aside.
+TEST(OlderBackups, EveryBitFlippedLeadsNowhereOrBackExceptWhereNoCheckCanTell) {
+  const OlderInstall o = InstallTheOldWay();
+  const uint32_t h = uint32_t(o.at.header_size);
+  const uint64_t length = o.original.size();
+  const uint32_t replaced[] = {1, 3};
+  // Where the data of an entry end, as a record gives them.
+  auto data_end = [&](const Bytes& archive, uint32_t r) {
+    return h + uint64_t(RecordField(archive, r, fixture::kRecordOffset)) + RecordField(archive, r, fixture::kRecordSizeB);
+  };
+  uint64_t replaced_data_end = 0;
+  for (uint32_t r : replaced) replaced_data_end = std::max(replaced_data_end, data_end(o.original, r));
+  // The archive the remove may leave when the flip lies where no check can
+  // tell it; empty when it lies elsewhere.
+  auto what_the_backup_says = [&](uint64_t at, int bit) -> Bytes {
+    Bytes archive = o.original;
+    if (at < BackupLayout::kUnpatchedLength + 4) {
+      uint8_t bytes[4];
+      StoreLE32(bytes, uint32_t(length));
+      bytes[at] ^= uint8_t(1 << bit);
+      const uint32_t cut = LoadLE32(bytes);
+      if (cut >= length || cut < replaced_data_end) return {};
+      archive.resize(cut);
+      return archive;
+    }
+    for (uint32_t r : replaced) {
+      const uint64_t fields = OldField(r, kRecordSizeA);
+      if (at < fields || at >= fields + 16) continue;
+      archive[at - BackupLayout::kUnpatchedHeader] ^= uint8_t(1 << bit);
+      return data_end(archive, r) <= length ? archive : Bytes{};
+    }
+    return {};
+  };
+
+  int refused = 0, back = 0, as_the_backup_says = 0;
+  std::vector<std::string> wrong;
+  for (uint64_t at = 0; at < o.backup.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      Bytes backup = o.backup;
+      backup[at] ^= uint8_t(1 << bit);
+      for (const bool beside_original : {false, true}) {
+        MemoryPlatform platform;
+        platform.embedded[129] = kOlderInstallsSet;
+        const Bytes& before = beside_original ? o.original : o.patched;
+        platform.Put(kGame, before);
+        platform.Put(std::string(kGame) + ".jbak", backup);
+        RemoveTranslation(platform);
+        const Bytes& after = platform.Get(kGame).bytes;
+        const bool said_mismatch = platform.messages == std::vector<std::string>{kMismatch};
+        if (after == o.original) {
+          ++back;
+        } else if (after == before && said_mismatch) {
+          ++refused;
+        } else if (after == what_the_backup_says(at, bit)) {
+          ++as_the_backup_says;
+        } else if (wrong.size() < 10) {
+          wrong.push_back("bit " + std::to_string(bit) + " of byte " + std::to_string(at) +
+                          (beside_original ? ", beside the original" : ", beside the translation"));
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(wrong.empty()) << ::testing::PrintToString(wrong);
+  std::printf("%d runs: %d refused, %d end as the original, %d as the backup says where no check can tell\n",
+              refused + back + as_the_backup_says, refused, back, as_the_backup_says);
 }
 
 // --- A table larger than any archive's ---------------------------------------
