@@ -16,6 +16,7 @@ std::string_view CannotOpenSuffix(FileErrorKind why) {
     case FileErrorKind::NotAFile:
     case FileErrorKind::Link: return texts::kNotAFileSuffix;
     case FileErrorKind::ReadOnlyFile: return texts::kReadOnlySuffix;
+    case FileErrorKind::ReadOnlyMedium: return texts::kReadOnlyMediumSuffix;
     default: return texts::kCannotOpenForWritingSuffix;
   }
 }

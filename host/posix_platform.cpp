@@ -29,8 +29,8 @@ FileErrorKind KindOf(int error) {
     case EMFILE:
     case ENFILE: return FileErrorKind::TooManyOpenFiles;
     case EACCES:
-    case EPERM:
-    case EROFS: return FileErrorKind::AccessDenied;
+    case EPERM: return FileErrorKind::AccessDenied;
+    case EROFS: return FileErrorKind::ReadOnlyMedium;
     case EISDIR: return FileErrorKind::NotAFile;
     case ESPIPE:
     case EINVAL: return FileErrorKind::BadSeek;

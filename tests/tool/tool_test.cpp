@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -435,6 +436,64 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
     // The others are restored all the same.
     EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
   }
+}
+
+// The game folder bound onto itself read-only, as a read-only mount or a
+// write-protected medium shows it; unmounted when it goes.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& folder) : folder_(folder) {
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    mounted_ = true;
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) Unmount();
+  }
+  ~ReadOnlyMount() { Unmount(); }
+  bool read_only() const { return mounted_; }
+  void Unmount() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A disk that takes no writes is told as such, not as missing rights
+// (which no administrator would mend): install and remove change nothing,
+// and once the folder is writable the same command goes through.
+TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
+  const std::string read_only =
+      "Не удалось открыть для записи файл data\\GAME00000.pac: диск, на котором он лежит, доступен "
+      "только для чтения.\r\nСкопируйте игру на диск, на который можно писать, или подключите этот "
+      "диск для записи и попробуйте ещё раз.\n";
+  const auto before = Snapshot();
+  {
+    ReadOnlyMount mount(Folder());
+    if (!mount.read_only()) GTEST_SKIP() << "mounting takes root";
+    Outcome outcome = Run({"install", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
+    EXPECT_EQ(outcome.err, read_only + "Русификатор не установлен!\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  const auto installed = Snapshot();
+  {
+    ReadOnlyMount mount(Folder());
+    ASSERT_TRUE(mount.read_only());
+    Outcome outcome = Run({"remove", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(outcome.err, read_only +
+                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                               "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Snapshot(), installed);
+  }
+  Outcome removed = Run({"remove", Folder()});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "");
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
