@@ -1,6 +1,5 @@
 #include "startup.h"
 
-#include "catalogue.h"
 #include "enter_folder.h"
 #include "game_folder_lock.h"
 #include "install.h"
@@ -31,13 +30,14 @@ ExitCode CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
 
 ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
   const std::u16string folder = FolderFromArgument(argument);
-  if (!platform_.FileExists(folder + catalogue::kGameExecutableW)) {
-    platform_.Message(texts::kWrongPath);
+  // A folder that cannot be entered is refused like a wrong path: the
+  // folder the program was started in may hold a game too, and must not be
+  // installed into in its place.
+  const FolderEntry entry = EnterGameFolder(platform_, folder);
+  if (entry != FolderEntry::Entered) {
+    TellNotEntered(platform_, entry, folder);
     return ExitCode::WrongPath;
   }
-  // Refused like a wrong path: the folder the program was started in may
-  // hold a game too, and must not be installed into in its place.
-  if (!EnterFolder(platform_, folder)) return ExitCode::WrongPath;
   // Taken here as well as by the install, which takes it again, so that
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);

@@ -234,7 +234,12 @@ void CVlmSkf_rusDlg::OnBrowse() {
 }
 
 void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
-  if (!EnterFolder(m_platform, folder)) return;
+  // The folder of whatever file the player picked, the game's or not.
+  const FolderEntry entry = EnterFolder(m_platform, folder);
+  if (entry != FolderEntry::Entered) {
+    TellNotEntered(m_platform, entry, folder);
+    return;
+  }
   m_path.SetText(folder);
   EnableForGameFolder();
 }

@@ -161,13 +161,18 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
   nobody.cwd = game_.root();
   nobody.tool = ToolForAnyUser();
   const auto here = Snapshot();
-  for (const char* command : {"install", "remove", "status", "check-sets"}) {
-    Outcome outcome = Run({command, "../другая игра"}, nobody);
-    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath)) << command;
+  // Started inside a game folder, which no command may take instead.
+  const std::vector<std::vector<std::string>> commands = {
+      {"install"}, {"remove"}, {"status"}, {"check-sets"}, {"entries"}, {"entries", "data/GAME00000.pac"},
+      {"extract", "data/GAME00000.pac", "event\\script\\0001\\main.cl3", "out.cl3"}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    args.insert(args.begin() + 1, "../другая игра");
+    Outcome outcome = Run(args, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
     EXPECT_EQ(outcome.err, "Неверный путь: в папку «../другая игра» не удаётся войти (нет права на вход "
-                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n")
-        << command;
-    EXPECT_EQ(outcome.out, "") << command;
+                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n");
+    EXPECT_EQ(outcome.out, "");
   }
   EXPECT_EQ(Snapshot(), here);
   ASSERT_EQ(::chmod(other.root().c_str(), 0755), 0);

@@ -12,6 +12,7 @@
 
 #include "catalogue.h"
 #include "cp1251.h"
+#include "enter_folder.h"
 #include "game_fixture.h"
 #include "pack_archive.h"
 #include "patch_set.h"
@@ -69,7 +70,10 @@ int main(int argc, char** argv) {
     sets[number] = {files[number].data(), files[number].size()};
   }
   PosixPlatform platform(sets);
-  platform.SetCurrentDirectory(cp1251::Utf8ToUtf16(argv[1]));
+  if (EnterGameFolder(platform, cp1251::Utf8ToUtf16(argv[1])) != FolderEntry::Entered) {
+    std::fprintf(stderr, "full_copy: %s is no game folder that can be entered\n", argv[1]);
+    return 2;
+  }
   try {
     if (!Rewrite(platform, catalogue::kGameData) || !Rewrite(platform, catalogue::kSystemData))
       return 1;

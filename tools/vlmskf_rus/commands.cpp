@@ -8,6 +8,7 @@
 #include "closing_message.h"
 #include "cp1251.h"
 #include "embedded_sets.h"
+#include "enter_folder.h"
 #include "game_folder_lock.h"
 #include "game_status.h"
 #include "install.h"
@@ -40,29 +41,13 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
   std::cerr << U8(before_1251) << quoted << after_utf8 << std::endl;
 }
 
-// The test the unattended install makes, and then whether the folder
-// could be entered: a folder that cannot be is refused alike, and nothing
-// is done in the folder the tool was started in.
-bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
-  const std::string shown = cp1251::Utf16ToUtf8(folder);
-  if (!platform.FileExists(folder + catalogue::kGameExecutableW)) {
-    Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
-    return false;
-  }
-  if (!platform.SetCurrentDirectory(folder)) {
-    Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd));
-    return false;
-  }
-  return true;
-}
-
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
 // work in this game folder and no other (the install and the remove take
 // it again), and look for a program that has an archive open. 0, or the
 // exit status that ends the run; held is the one for an archive held.
 int Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock, int held) {
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+  if (const int refused = EnterGame(platform, folder)) return refused;
   lock = platform.LockGameFolder(catalogue::kGameData.path);
   if (lock->state() == FolderLock::State::HeldElsewhere) {
     Tell(platform, {Finding::What::LockHeldElsewhere});
@@ -187,6 +172,18 @@ void Report(std::ostream& out, const SetCheck& check) {
 
 }  // namespace
 
+int EnterGame(Platform& platform, const std::u16string& folder) {
+  const std::string shown = cp1251::Utf16ToUtf8(folder);
+  switch (EnterGameFolder(platform, folder)) {
+    case FolderEntry::Entered: return 0;
+    case FolderEntry::NoGameExecutable:
+      Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
+      break;
+    case FolderEntry::CannotEnter: Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd)); break;
+  }
+  return Code(ExitCode::WrongPath);
+}
+
 int Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
   if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
@@ -216,7 +213,7 @@ int Remove(Platform& platform, const std::u16string& folder, std::ostream& out) 
 }
 
 int Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+  if (const int refused = EnterGame(platform, folder)) return refused;
   GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
@@ -234,7 +231,7 @@ int Status(Platform& platform, const std::u16string& folder, std::ostream& out, 
 }
 
 int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+  if (const int refused = EnterGame(platform, folder)) return refused;
   bool applied = false;
   if (!RunReported(platform, [&] {
         const std::vector<SetCheck> checks = ::CheckSets(platform);

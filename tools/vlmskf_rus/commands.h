@@ -17,6 +17,12 @@ inline constexpr int kUsageError = 64;
 // without which two copies of ours could change one game at once.
 inline constexpr int kLockRefused = 7;
 
+// Makes folder, the game folder as given, current, once it is seen to
+// hold the game executable: 0, or the exit status that ends the run, the
+// reason said with the folder named. Every command enters its folder so,
+// and never works in the folder it was started in instead.
+int EnterGame(Platform& platform, const std::u16string& folder);
+
 int Install(Platform& platform, const std::u16string& folder, std::ostream& out);
 int Remove(Platform& platform, const std::u16string& folder, std::ostream& out);
 // json: the same facts as one JSON object, for launchers and scripts.

@@ -43,17 +43,6 @@ std::string ArchivePath(const std::string& typed) {
   return path.rfind(".\\", 0) == 0 ? path : ".\\" + path;
 }
 
-// The same test the other commands make before they enter the folder.
-bool EnterGameFolder(Platform& platform, const std::string& folder) {
-  const std::u16string host = cp1251::Utf8ToUtf16(folder);
-  if (!platform.FileExists(host + catalogue::kGameExecutableW)) {
-    platform.Message(texts::kWrongPath);
-    return false;
-  }
-  platform.SetCurrentDirectory(host);
-  return true;
-}
-
 // The archive is named in messages by its path, which a translator typed.
 bool OpenArchive(Platform& platform, const std::string& path, PackArchive& archive) {
   return archive.Open(platform, path, Shown(path));
@@ -82,7 +71,7 @@ int Entries(Platform& platform, const std::vector<std::string>& args, std::ostre
     platform.Message(entries_texts::kEntriesUsage);
     return kUsageError;
   }
-  if (!EnterGameFolder(platform, args[0])) return Code(ExitCode::WrongPath);
+  if (const int refused = EnterGame(platform, cp1251::Utf8ToUtf16(args[0]))) return refused;
   std::vector<std::string> paths;
   if (args.size() == 2) {
     paths.push_back(ArchivePath(args[1]));
@@ -114,7 +103,7 @@ int Extract(Platform& platform, const std::vector<std::string>& args) {
   // OUT is where the command was started, not in the game folder.
   std::error_code ec;
   const std::filesystem::path output = std::filesystem::absolute(args[3], ec);
-  if (!EnterGameFolder(platform, args[0])) return Code(ExitCode::WrongPath);
+  if (const int refused = EnterGame(platform, cp1251::Utf8ToUtf16(args[0]))) return refused;
   const std::string path = ArchivePath(args[1]);
   const std::string name = Typed(args[2]);
   const std::string shown_output = output.string();
