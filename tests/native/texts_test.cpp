@@ -130,6 +130,28 @@ TEST(Texts, EveryFileErrorNamesItsFile) {
   for (const Row& row : rows) EXPECT_EQ(FileError(row.kind, path).Message(), row.expected);
 }
 
+// A folder name from the command line is UTF-8 only as far as the user's
+// system made it so: a byte that is not UTF-8 shows as U+FFFD by itself,
+// and what stands beside it is read as ever.
+TEST(Cp1251, EachByteThatIsNotUtf8ShowsAloneAndItsNeighboursStay) {
+  const std::pair<std::string, std::u16string> rows[] = {
+      {"игра", u"игра"},
+      {"a\xC3(b", u"a\uFFFD(b"},                  // broken by the next character
+      {"\xD0", u"\uFFFD"},                         // cut short at the end
+      {"\xE2\x82", u"\uFFFD\uFFFD"},               // cut short, and a lone continuation byte
+      {"\x80x", u"\uFFFDx"},                       // a lone continuation byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},               // "/" in an overlong form
+      {"\xED\xA0\x80й", u"\uFFFD\uFFFD\uFFFDй"},   // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xFF\xF0\x9F\x98\x80", u"\uFFFD\U0001F600"},
+  };
+  for (const auto& [utf8, expected] : rows) EXPECT_EQ(cp1251::Utf8ToUtf16(utf8), expected) << utf8;
+}
+
+TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+  EXPECT_EQ(cp1251::FromUtf16(u"Ёж €№ ü\U0001F600"), "\xA8\xE6 \x88\xB9 ???");
+}
+
 TEST(Catalogue, EveryRowIsWhereTheGameKeepsIt) {
   EXPECT_STREQ(catalogue::kGameExecutable, "\\VelmoriaSkyforge.exe");
   EXPECT_EQ(std::u16string(catalogue::kGameExecutableW), u"\\VelmoriaSkyforge.exe");

@@ -24,15 +24,6 @@ namespace {
 
 int Code(ExitCode code) { return static_cast<int>(code); }
 
-// The archive paths of the catalogue as a Linux player sees them.
-std::string Shown(const std::string& path_1251) {
-  std::string text = cp1251::ToUtf8(path_1251);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  if (text.rfind("./", 0) == 0) text.erase(0, 2);
-  return text;
-}
-
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
 // A failure of the tool's own, on standard error beside the platform's
@@ -55,7 +46,7 @@ int Prepare(Platform& platform, const std::u16string& folder, std::optional<Fold
   }
   if (lock->state() == FolderLock::State::Refused) {
     const std::string archive =
-        std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
+        std::filesystem::current_path().string() + "/" + LinuxPath(catalogue::kGameData.path);
     Fail(tool_texts::kLockRefused, archive,
          U8(tool_texts::kLockRefusedCode) + std::to_string(lock->host_error()) +
              U8(tool_texts::kLockRefusedEnd));
@@ -136,7 +127,7 @@ const char* VerdictName(GameVerdict verdict) {
 void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, GameVerdict verdict) {
   out << "{\"archives\": [";
   for (size_t i = 0; i < reports.size(); ++i)
-    out << (i ? ",\n" : "\n") << "  {\"path\": \"" << Shown(reports[i].path) << "\", \"state\": \""
+    out << (i ? ",\n" : "\n") << "  {\"path\": \"" << LinuxPath(reports[i].path) << "\", \"state\": \""
         << StatusName(reports[i].status)
         << "\", \"installed_into\": " << (reports[i].installed_into ? "true" : "false") << "}";
   out << "\n], \"verdict\": \"" << VerdictName(verdict) << "\"}\n";
@@ -144,7 +135,7 @@ void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, Ga
 
 // Replacements are named by their list and line, as the build names them.
 void Report(std::ostream& out, const SetCheck& check) {
-  out << U8(tool_texts::kSet) << check.set_number << ", " << Shown(check.archive_path) << ": ";
+  out << U8(tool_texts::kSet) << check.set_number << ", " << LinuxPath(check.archive_path) << ": ";
   if (check.archive == SetCheck::Archive::Absent) {
     out << U8(check.optional ? tool_texts::kNoArchiveOptional.view()
                              : tool_texts::kNoArchiveNeeded.view())
@@ -171,6 +162,13 @@ void Report(std::ostream& out, const SetCheck& check) {
 }
 
 }  // namespace
+
+std::string LinuxPath(const std::string& path_1251) {
+  std::string text = U8(ShownPath(path_1251));
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
 
 int EnterGame(Platform& platform, const std::u16string& folder) {
   const std::string shown = cp1251::Utf16ToUtf8(folder);
@@ -222,7 +220,7 @@ int Status(Platform& platform, const std::u16string& folder, std::ostream& out, 
           ReportJson(out, reports, verdict);
           return;
         }
-        for (const ArchiveReport& r : reports) out << Shown(r.path) << ": " << U8(StatusText(r)) << "\n";
+        for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << U8(StatusText(r)) << "\n";
         out << U8(VerdictText(verdict)) << "\n";
       }))
     return Code(ExitCode::Failed);

@@ -17,6 +17,9 @@ inline constexpr int kUsageError = 64;
 // without which two copies of ours could change one game at once.
 inline constexpr int kLockRefused = 7;
 
+// A catalogue path as a Linux player reads it: "data/GAME00000.pac", UTF-8.
+std::string LinuxPath(const std::string& path_1251);
+
 // Makes folder, the game folder as given, current, once it is seen to
 // hold the game executable: 0, or the exit status that ends the run, the
 // reason said with the folder named. Every command enters its folder so,

@@ -21,15 +21,6 @@ int Code(ExitCode code) { return static_cast<int>(code); }
 
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
-// An archive's path as the catalogue writes it, and as a Linux user does.
-std::string Shown(const std::string& path_1251) {
-  std::string text = U8(path_1251);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  if (text.rfind("./", 0) == 0) text.erase(0, 2);
-  return text;
-}
-
 // A path or a name as typed: UTF-8, with either slash.
 std::string Typed(const std::string& utf8) {
   std::string text = cp1251::FromUtf16(cp1251::Utf8ToUtf16(utf8));
@@ -45,7 +36,7 @@ std::string ArchivePath(const std::string& typed) {
 
 // The archive is named in messages by its path, which a translator typed.
 bool OpenArchive(Platform& platform, const std::string& path, PackArchive& archive) {
-  return archive.Open(platform, path, Shown(path));
+  return archive.Open(platform, path, LinuxPath(path));
 }
 
 void List(std::ostream& out, const PackArchive& archive) {
