@@ -6,6 +6,20 @@
 #include "report_failures.h"
 #include "texts.h"
 
+ExitCode ExitCodeOf(InstallResult result) {
+  switch (result) {
+    case InstallResult::Installed: return ExitCode::Done;
+    case InstallResult::AlreadyInstalled: return ExitCode::AlreadyInstalled;
+    case InstallResult::Failed:
+    case InstallResult::NotPermitted: break;
+  }
+  return ExitCode::Failed;
+}
+
+ExitCode ExitCodeOf(RemoveResult result) {
+  return RemoveSucceeded(result) ? ExitCode::Done : ExitCode::RemoveFailed;
+}
+
 std::u16string FolderFromArgument(std::u16string argument) {
   if (!argument.empty() && argument.front() == u'"') {
     argument.pop_back();
@@ -25,7 +39,7 @@ ExitCode CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
   if (!platform_.PrepareWindowing()) return ExitCode::NoWindowing;
   if (!command_tail.empty()) return InstallInto(command_tail);
   run_main_window_();
-  return ExitCode::Installed;
+  return ExitCode::Done;
 }
 
 ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
@@ -46,13 +60,6 @@ ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
     return held ? ExitCode::AlreadyRunning : ExitCode::Failed;
   }
   ExitCode exit_code = ExitCode::Failed;
-  RunReported(platform_, [&] {
-    switch (InstallTranslation(platform_)) {
-      case InstallResult::Installed: exit_code = ExitCode::Installed; break;
-      case InstallResult::AlreadyInstalled: exit_code = ExitCode::AlreadyInstalled; break;
-      case InstallResult::Failed:
-      case InstallResult::NotPermitted: break;
-    }
-  });
+  RunReported(platform_, [&] { exit_code = ExitCodeOf(InstallTranslation(platform_)); });
   return exit_code;
 }

@@ -60,7 +60,7 @@ std::u16string CurrentFolder() {
 // by its exit status.
 InstallResult InstallResultOf(DWORD exit_status) {
   switch (static_cast<ExitCode>(exit_status)) {
-    case ExitCode::Installed: return InstallResult::Installed;
+    case ExitCode::Done: return InstallResult::Installed;
     case ExitCode::AlreadyInstalled: return InstallResult::AlreadyInstalled;
     default: return InstallResult::Failed;
   }

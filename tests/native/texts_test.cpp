@@ -152,6 +152,31 @@ TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(cp1251::FromUtf16(u"Ёж €№ ü\U0001F600"), "\xA8\xE6 \x88\xB9 ???");
 }
 
+// The exit statuses are an interface too: scripts, and the README, name
+// them by number.
+TEST(ExitCodes, EachIsTheNumberScriptsRelyOn) {
+  const std::pair<ExitCode, int> rows[] = {
+      {ExitCode::Done, 0},         {ExitCode::Failed, 1},       {ExitCode::AlreadyInstalled, 2},
+      {ExitCode::WrongPath, 3},    {ExitCode::AlreadyRunning, 4}, {ExitCode::NoWindowing, 5},
+      {ExitCode::RemoveFailed, 6}, {ExitCode::LockRefused, 7},  {ExitCode::UsageError, 64},
+  };
+  for (const auto& [code, number] : rows) EXPECT_EQ(static_cast<int>(code), number);
+}
+
+// An install's and a remove's outcome end the process the same way in the
+// executable and in the tool.
+TEST(ExitCodes, EachOutcomeEndsTheProcessWithItsStatus) {
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::Installed)), 0);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::AlreadyInstalled)), 2);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::Failed)), 1);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::NotPermitted)), 1);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::Removed)), 0);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NothingInstalled)), 0);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NothingChanged)), 6);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NotPermitted)), 6);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NoWayBack)), 6);
+}
+
 TEST(Catalogue, EveryRowIsWhereTheGameKeepsIt) {
   EXPECT_STREQ(catalogue::kGameExecutable, "\\VelmoriaSkyforge.exe");
   EXPECT_EQ(std::u16string(catalogue::kGameExecutableW), u"\\VelmoriaSkyforge.exe");

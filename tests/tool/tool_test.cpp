@@ -116,7 +116,7 @@ TEST_F(ToolTest, InstallsIntoTheFolderGivenAndSaysSo) {
       game_.Remove(path + ".jbak");
     }
     Outcome outcome = Run({"install", folder});
-    EXPECT_EQ(outcome.status, Code(ExitCode::Installed));
+    EXPECT_EQ(outcome.status, Code(ExitCode::Done));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "Установка успешно завершена!\n");
     ExpectAll(ArchiveState::Patched);
@@ -181,7 +181,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 
   // Once the player may enter it, that folder and no other is translated.
   Outcome installed = Run({"install", "../другая игра"}, nobody);
-  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
   EXPECT_EQ(Snapshot(), here);
   EXPECT_GT(other.Read(fixture::kGameData).size(), originals_.at(fixture::kGameData).size());
@@ -190,7 +190,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 }
 
 TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   const auto installed = Snapshot();
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyInstalled));
@@ -238,7 +238,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
     ::usleep(5000);
 
   Outcome elsewhere = Run({"install", other.root()});
-  EXPECT_EQ(elsewhere.status, Code(ExitCode::Installed));
+  EXPECT_EQ(elsewhere.status, Code(ExitCode::Done));
   EXPECT_EQ(elsewhere.out, "Установка успешно завершена!\n");
   EXPECT_EQ(elsewhere.err, "");
   for (const char* command : {"install", "remove"}) {
@@ -252,7 +252,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   char buffer[4096];
   for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
   ::close(pipe_ends[0]);
-  EXPECT_EQ(Wait(first), Code(ExitCode::Installed));
+  EXPECT_EQ(Wait(first), Code(ExitCode::Done));
   EXPECT_EQ(said.substr(said.find_first_not_of('x')), "Установка успешно завершена!\n");
   EXPECT_EQ(Slurp(first_err), "");
   ExpectAll(ArchiveState::Patched);
@@ -269,7 +269,7 @@ TEST_F(ToolTest, AnUnwritableRuntimeFolderIsNoHindrance) {
   Launch launch;
   launch.variables = {"XDG_RUNTIME_DIR=" + not_a_folder, "TMPDIR=" + not_a_folder};
   Outcome installed = Run({"install", Folder()}, launch);
-  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
   ExpectAll(ArchiveState::Patched);
   Outcome removed = Run({"remove", Folder()}, launch);
@@ -353,7 +353,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   EXPECT_EQ(busy.out, "");
   EXPECT_EQ(Snapshot(), fresh);
   holder.reset();
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
 
   const auto installed = Snapshot();
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
@@ -385,12 +385,12 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   // lock turned away, lets the install go ahead.
   wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server, "0.3");
   Outcome after_server = Run({"install", Folder()});
-  EXPECT_EQ(after_server.status, Code(ExitCode::Installed)) << after_server.err;
+  EXPECT_EQ(after_server.status, Code(ExitCode::Done)) << after_server.err;
   ExpectAll(ArchiveState::Patched);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
-  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Done));
   Outcome outcome = Run({"remove", "моя игра"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
@@ -407,7 +407,7 @@ TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Run({"status", Folder()}).status, 0);
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   ExpectAll(ArchiveState::Patched);
 }
 
@@ -432,7 +432,7 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
-    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
     c.make();
     Outcome outcome = Run({"remove", Folder()});
     EXPECT_EQ(outcome.status, c.status);
@@ -482,7 +482,7 @@ TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(Snapshot(), before);
   }
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   const auto installed = Snapshot();
   {
     ReadOnlyMount mount(Folder());
@@ -576,7 +576,7 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       game_.Write(path, bytes);
       game_.Remove(path + ".jbak");
     }
-    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
     c.make();
     const auto before = Snapshot();
     Outcome outcome = Run({"status", Folder()});
@@ -870,7 +870,7 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
   for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
     ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kChunk = 1 << 20;
-
 void PointAtNewData(PackArchive& archive, const PatchSet& set) {
   uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
   for (const PatchEntry& p : set.entries) {
@@ -45,8 +43,8 @@ bool Rewrite(Platform& platform, const catalogue::InstallTarget& target) {
   if (!in) return false;
   out->Write(archive.header.data(), archive.header_size);
   in->Seek(archive.header_size);
-  std::vector<uint8_t> chunk(kChunk);
-  while (uint32_t got = in->Read(chunk.data(), kChunk)) out->Write(chunk.data(), got);
+  std::vector<uint8_t> chunk(kPieceSize);
+  while (uint32_t got = in->Read(chunk.data(), kPieceSize)) out->Write(chunk.data(), got);
   for (const PatchEntry& p : set.entries)
     if (p.target != -1) out->Write(p.data, p.length);
   out->Flush();

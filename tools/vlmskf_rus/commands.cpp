@@ -22,8 +22,6 @@ namespace commands {
 
 namespace {
 
-int Code(ExitCode code) { return static_cast<int>(code); }
-
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
 // A failure of the tool's own, on standard error beside the platform's
@@ -35,14 +33,15 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
 // work in this game folder and no other (the install and the remove take
-// it again), and look for a program that has an archive open. 0, or the
-// exit status that ends the run; held is the one for an archive held.
-int Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock, int held) {
-  if (const int refused = EnterGame(platform, folder)) return refused;
+// it again), and look for a program that has an archive open. The exit
+// status that ends the run, if any; held is the one for an archive held.
+std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock,
+                                ExitCode held) {
+  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   lock = platform.LockGameFolder(catalogue::kGameData.path);
   if (lock->state() == FolderLock::State::HeldElsewhere) {
     Tell(platform, {Finding::What::LockHeldElsewhere});
-    return Code(ExitCode::AlreadyRunning);
+    return ExitCode::AlreadyRunning;
   }
   if (lock->state() == FolderLock::State::Refused) {
     const std::string archive =
@@ -50,10 +49,10 @@ int Prepare(Platform& platform, const std::u16string& folder, std::optional<Fold
     Fail(tool_texts::kLockRefused, archive,
          U8(tool_texts::kLockRefusedCode) + std::to_string(lock->host_error()) +
              U8(tool_texts::kLockRefusedEnd));
-    return kLockRefused;
+    return ExitCode::LockRefused;
   }
   const std::optional<ArchiveHolder> holder = FindArchiveHolder();
-  if (!holder) return 0;
+  if (!holder) return std::nullopt;
   Fail(tool_texts::kHeldFile, holder->archive,
        U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
            U8(tool_texts::kHeldEnd));
@@ -170,48 +169,40 @@ std::string LinuxPath(const std::string& path_1251) {
   return text;
 }
 
-int EnterGame(Platform& platform, const std::u16string& folder) {
+bool EnterGame(Platform& platform, const std::u16string& folder) {
   const std::string shown = cp1251::Utf16ToUtf8(folder);
   switch (EnterGameFolder(platform, folder)) {
-    case FolderEntry::Entered: return 0;
+    case FolderEntry::Entered: return true;
     case FolderEntry::NoGameExecutable:
       Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
       break;
     case FolderEntry::CannotEnter: Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd)); break;
   }
-  return Code(ExitCode::WrongPath);
+  return false;
 }
 
-int Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
-  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::Failed)) return *refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
-  if (!RunReported(platform, [&] { result = InstallTranslation(platform); }))
-    return Code(ExitCode::Failed);
+  if (!RunReported(platform, [&] { result = InstallTranslation(platform); })) return ExitCode::Failed;
   Close(ClosingMessage(result), result == InstallResult::Installed, out);
-  switch (result) {
-    case InstallResult::Installed: return Code(ExitCode::Installed);
-    case InstallResult::AlreadyInstalled: return Code(ExitCode::AlreadyInstalled);
-    case InstallResult::Failed:
-    case InstallResult::NotPermitted: break;
-  }
-  return Code(ExitCode::Failed);
+  return ExitCodeOf(result);
 }
 
-int Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
-  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::RemoveFailed))) return refused;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::RemoveFailed))
+    return *refused;
   RemoveResult result = RemoveResult::NoWayBack;
-  if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
-    return Code(ExitCode::RemoveFailed);
-  const bool done = RemoveSucceeded(result);
-  Close(ClosingMessage(result), done, out);
-  return done ? 0 : Code(ExitCode::RemoveFailed);
+  if (!RunReported(platform, [&] { result = RemoveTranslation(platform); })) return ExitCode::RemoveFailed;
+  Close(ClosingMessage(result), RemoveSucceeded(result), out);
+  return ExitCodeOf(result);
 }
 
-int Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
-  if (const int refused = EnterGame(platform, folder)) return refused;
+ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
+  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
@@ -223,21 +214,21 @@ int Status(Platform& platform, const std::u16string& folder, std::ostream& out, 
         for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << U8(StatusText(r)) << "\n";
         out << U8(VerdictText(verdict)) << "\n";
       }))
-    return Code(ExitCode::Failed);
+    return ExitCode::Failed;
   const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;
-  return whole ? 0 : Code(ExitCode::Failed);
+  return whole ? ExitCode::Done : ExitCode::Failed;
 }
 
-int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
-  if (const int refused = EnterGame(platform, folder)) return refused;
+ExitCode CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
+  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   bool applied = false;
   if (!RunReported(platform, [&] {
         const std::vector<SetCheck> checks = ::CheckSets(platform);
         for (const SetCheck& c : checks) Report(out, c);
         applied = AllApplied(checks);
       }))
-    return Code(ExitCode::Failed);
-  return applied ? 0 : Code(ExitCode::Failed);
+    return ExitCode::Failed;
+  return applied ? ExitCode::Done : ExitCode::Failed;
 }
 
 }  // namespace commands
