@@ -7,6 +7,9 @@
 #include "platform.h"
 #include "restore.h"
 
+// A catalogue path as the player reads it: "data\GAME00000.pac".
+std::string ShownPath(const std::string& path);
+
 // What stopped an install or a remove, or what one found on its way, and
 // the file it concerns: the one place where an outcome becomes what the
 // player reads. Each has its message, naming the file and saying what to do.

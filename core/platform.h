@@ -22,6 +22,12 @@ struct ByteView {
   void (*let_go)(const uint8_t* data, size_t size) = nullptr;
 };
 
+// The most of a file's data the core reads or writes in one call beyond
+// the tables, and how much of an embedded set it reads before its pages go
+// back to the host: a call costs little beside a MiB, and an install or a
+// remove stays within the largest table and a few MiB.
+inline constexpr uint32_t kPieceSize = 1u << 20;
+
 // An open file. Every operation but the destructor raises FileError when the
 // host reports a failure; the destructor closes silently, also while an
 // error unwinds.

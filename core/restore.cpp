@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kPiece = 1u << 20;
-
-}  // namespace
-
-namespace {
-
 // The archive's header read beside the backup's new one, piece by piece:
 // whether it is the old header, the new one, or (a header write cut short)
 // every byte the one or the other. Records that match either whole are
@@ -74,10 +68,10 @@ class HeaderAgainstBackup : public NewHeaderPieces {
 // The archive's header against the old one alone, for a backup whose new
 // half does not count.
 bool IsOldHeader(File& archive, const Backup& b) {
-  std::vector<uint8_t> piece(std::min(b.header_size, kPiece));
+  std::vector<uint8_t> piece(std::min(b.header_size, kPieceSize));
   archive.Seek(0);
   for (uint32_t done = 0; done < b.header_size;) {
-    const uint32_t n = std::min(kPiece, b.header_size - done);
+    const uint32_t n = std::min(kPieceSize, b.header_size - done);
     if (archive.Read(piece.data(), n) != n) return false;
     if (std::memcmp(piece.data(), b.unpatched_header.data() + done, n) != 0) return false;
     done += n;

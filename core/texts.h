@@ -50,6 +50,10 @@ inline constexpr cp1251::Text kNotAFileSuffix{
 inline constexpr cp1251::Text kReadOnlySuffix{
     u8": он помечен «только для чтения».\r\n"
     u8"Снимите эту отметку в свойствах файла и попробуйте ещё раз."};
+inline constexpr cp1251::Text kReadOnlyMediumSuffix{
+    u8": диск, на котором он лежит, доступен только для чтения.\r\n"
+    u8"Скопируйте игру на диск, на который можно писать, или подключите этот диск для записи "
+    u8"и попробуйте ещё раз."};
 inline constexpr cp1251::Text kGameFileMissingPrefix{u8"Нет файла игры "};
 inline constexpr cp1251::Text kGameFileMissingSuffix{
     u8", а его бэкап есть: вернуть этот архив нечем."};

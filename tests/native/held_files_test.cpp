@@ -26,6 +26,12 @@ const std::u16string kNoRights =
     u": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
     u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры).";
 
+// No rights would help here: the window offers no run as administrator.
+const std::u16string kReadOnlyDisk =
+    u": диск, на котором он лежит, доступен только для чтения.\r\n"
+    u"Скопируйте игру на диск, на который можно писать, или подключите этот диск для записи "
+    u"и попробуйте ещё раз.";
+
 struct Case {
   const char* path;
   FileErrorKind why;
@@ -44,6 +50,8 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
       {fixture::kGameData, FileErrorKind::ReadOnlyFile,
        u"Не удалось открыть для записи файл data\\GAME00000.pac: он помечен «только для чтения».\r\n"
        u"Снимите эту отметку в свойствах файла и попробуйте ещё раз."},
+      {fixture::kSystemData, FileErrorKind::ReadOnlyMedium,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kReadOnlyDisk},
       // The game data backup is written first and must go again.
       {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.jbak" + kNoRights},
@@ -74,6 +82,8 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
        u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kCloseTheGame},
       {fixture::kDlc6, FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
+      {fixture::kDlc6, FileErrorKind::ReadOnlyMedium,
+       u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kReadOnlyDisk},
       {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
        u"Не удалось открыть для чтения файл бэкапа data\\SYSTEM00000.pac.jbak.\r\n"
        u"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает архив игры. "

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,7 +116,7 @@ TEST_F(ToolTest, InstallsIntoTheFolderGivenAndSaysSo) {
       game_.Remove(path + ".jbak");
     }
     Outcome outcome = Run({"install", folder});
-    EXPECT_EQ(outcome.status, Code(ExitCode::Installed));
+    EXPECT_EQ(outcome.status, Code(ExitCode::Done));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "Установка успешно завершена!\n");
     ExpectAll(ArchiveState::Patched);
@@ -160,13 +161,18 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
   nobody.cwd = game_.root();
   nobody.tool = ToolForAnyUser();
   const auto here = Snapshot();
-  for (const char* command : {"install", "remove", "status", "check-sets"}) {
-    Outcome outcome = Run({command, "../другая игра"}, nobody);
-    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath)) << command;
+  // Started inside a game folder, which no command may take instead.
+  const std::vector<std::vector<std::string>> commands = {
+      {"install"}, {"remove"}, {"status"}, {"check-sets"}, {"entries"}, {"entries", "data/GAME00000.pac"},
+      {"extract", "data/GAME00000.pac", "event\\script\\0001\\main.cl3", "out.cl3"}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    args.insert(args.begin() + 1, "../другая игра");
+    Outcome outcome = Run(args, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
     EXPECT_EQ(outcome.err, "Неверный путь: в папку «../другая игра» не удаётся войти (нет права на вход "
-                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n")
-        << command;
-    EXPECT_EQ(outcome.out, "") << command;
+                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n");
+    EXPECT_EQ(outcome.out, "");
   }
   EXPECT_EQ(Snapshot(), here);
   ASSERT_EQ(::chmod(other.root().c_str(), 0755), 0);
@@ -175,7 +181,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 
   // Once the player may enter it, that folder and no other is translated.
   Outcome installed = Run({"install", "../другая игра"}, nobody);
-  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
   EXPECT_EQ(Snapshot(), here);
   EXPECT_GT(other.Read(fixture::kGameData).size(), originals_.at(fixture::kGameData).size());
@@ -184,7 +190,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 }
 
 TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   const auto installed = Snapshot();
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyInstalled));
@@ -232,7 +238,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
     ::usleep(5000);
 
   Outcome elsewhere = Run({"install", other.root()});
-  EXPECT_EQ(elsewhere.status, Code(ExitCode::Installed));
+  EXPECT_EQ(elsewhere.status, Code(ExitCode::Done));
   EXPECT_EQ(elsewhere.out, "Установка успешно завершена!\n");
   EXPECT_EQ(elsewhere.err, "");
   for (const char* command : {"install", "remove"}) {
@@ -246,7 +252,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   char buffer[4096];
   for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
   ::close(pipe_ends[0]);
-  EXPECT_EQ(Wait(first), Code(ExitCode::Installed));
+  EXPECT_EQ(Wait(first), Code(ExitCode::Done));
   EXPECT_EQ(said.substr(said.find_first_not_of('x')), "Установка успешно завершена!\n");
   EXPECT_EQ(Slurp(first_err), "");
   ExpectAll(ArchiveState::Patched);
@@ -263,7 +269,7 @@ TEST_F(ToolTest, AnUnwritableRuntimeFolderIsNoHindrance) {
   Launch launch;
   launch.variables = {"XDG_RUNTIME_DIR=" + not_a_folder, "TMPDIR=" + not_a_folder};
   Outcome installed = Run({"install", Folder()}, launch);
-  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
   ExpectAll(ArchiveState::Patched);
   Outcome removed = Run({"remove", Folder()}, launch);
@@ -347,7 +353,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   EXPECT_EQ(busy.out, "");
   EXPECT_EQ(Snapshot(), fresh);
   holder.reset();
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
 
   const auto installed = Snapshot();
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
@@ -379,12 +385,12 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   // lock turned away, lets the install go ahead.
   wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server, "0.3");
   Outcome after_server = Run({"install", Folder()});
-  EXPECT_EQ(after_server.status, Code(ExitCode::Installed)) << after_server.err;
+  EXPECT_EQ(after_server.status, Code(ExitCode::Done)) << after_server.err;
   ExpectAll(ArchiveState::Patched);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
-  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Done));
   Outcome outcome = Run({"remove", "моя игра"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
@@ -401,7 +407,7 @@ TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Run({"status", Folder()}).status, 0);
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   ExpectAll(ArchiveState::Patched);
 }
 
@@ -426,7 +432,7 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
-    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
     c.make();
     Outcome outcome = Run({"remove", Folder()});
     EXPECT_EQ(outcome.status, c.status);
@@ -435,6 +441,64 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
     // The others are restored all the same.
     EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
   }
+}
+
+// The game folder bound onto itself read-only, as a read-only mount or a
+// write-protected medium shows it; unmounted when it goes.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& folder) : folder_(folder) {
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    mounted_ = true;
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) Unmount();
+  }
+  ~ReadOnlyMount() { Unmount(); }
+  bool read_only() const { return mounted_; }
+  void Unmount() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A disk that takes no writes is told as such, not as missing rights
+// (which no administrator would mend): install and remove change nothing,
+// and once the folder is writable the same command goes through.
+TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
+  const std::string read_only =
+      "Не удалось открыть для записи файл data\\GAME00000.pac: диск, на котором он лежит, доступен "
+      "только для чтения.\r\nСкопируйте игру на диск, на который можно писать, или подключите этот "
+      "диск для записи и попробуйте ещё раз.\n";
+  const auto before = Snapshot();
+  {
+    ReadOnlyMount mount(Folder());
+    if (!mount.read_only()) GTEST_SKIP() << "mounting takes root";
+    Outcome outcome = Run({"install", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
+    EXPECT_EQ(outcome.err, read_only + "Русификатор не установлен!\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+  const auto installed = Snapshot();
+  {
+    ReadOnlyMount mount(Folder());
+    ASSERT_TRUE(mount.read_only());
+    Outcome outcome = Run({"remove", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(outcome.err, read_only +
+                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                               "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Snapshot(), installed);
+  }
+  Outcome removed = Run({"remove", Folder()});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "");
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
@@ -512,7 +576,7 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       game_.Write(path, bytes);
       game_.Remove(path + ".jbak");
     }
-    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
     c.make();
     const auto before = Snapshot();
     Outcome outcome = Run({"status", Folder()});
@@ -806,7 +870,7 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
   for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
     ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
