@@ -23,6 +23,11 @@ const std::string kLeftForRemove = cp1251::FromUtf16(
     u"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
     u"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы.");
 
+// What the remove says after the name of an archive a file error stopped
+// it putting back.
+const std::string kNotPutBack =
+    cp1251::FromUtf16(u" не возвращён из-за этой ошибки; его бэкап сохранён, остальные архивы обработаны.");
+
 using Ends = SweepCase::Ends;
 using Backup = ArchiveAfter::Backup;
 
@@ -66,7 +71,7 @@ const SweepCase kSweeps[] = {
     {.name = "InstallFailingDiskThenStatus", .procedure = Procedure::Install, .fault = Fault::FailingDisk,
      .next = Next::StatusThenRemove, .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
     {.name = "RemoveFailingDisk", .procedure = Procedure::Remove, .fault = Fault::FailingDisk,
-     .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
+     .ends = Ends::LeftForRemove, .min_runs = 20, .meets = kMeetsUnfinished},
 
     // A killed process: the backup is written whole before the archive is
     // touched, and the data before the header, so a kill while the backup
@@ -155,6 +160,12 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
   ++tally.runs;
   if (sweep.ends == Ends::Crashed) EXPECT_TRUE(run.crashed);
   if (sweep.ends == Ends::Raised) EXPECT_TRUE(run.raised);
+  if (sweep.ends == Ends::LeftForRemove) {
+    EXPECT_EQ(run.result, int(RemoveResult::Unfinished));
+    for (const std::string& said : run.run_messages)
+      EXPECT_EQ(said.size() - said.rfind(kNotPutBack), kNotPutBack.size()) << said;
+    EXPECT_FALSE(run.run_messages.empty());
+  }
   // The data is written before the header that points at it.
   EXPECT_TRUE(run.tables_fit);
 

@@ -121,8 +121,9 @@ struct SweepCase {
   // where it does not strike are left out.
   bool second_fault = false;
 
-  // How each run ends.
-  enum class Ends { Either, Crashed, Raised } ends = Ends::Either;
+  // How each run ends. LeftForRemove: a remove that a file error stopped
+  // on some archive, which it named, and finished the others.
+  enum class Ends { Either, Crashed, Raised, LeftForRemove } ends = Ends::Either;
   // The states an archive may be left in right after the run.
   std::set<Recovery> allowed = {Recovery::Original, Recovery::Patched, Recovery::Unfinished,
                                 Recovery::StaleBackup};
