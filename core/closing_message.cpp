@@ -48,6 +48,7 @@ std::string Text(const Finding& finding) {
       return texts::kSetDamagedPrefix.str() + file + texts::kSetDamagedSuffix.str();
     case Finding::What::TooLarge: return texts::kTooLargePrefix.str() + file + texts::kTooLargeSuffix.str();
     case Finding::What::LeftForRemove: return texts::kInstallLeftForRemove.str();
+    case Finding::What::NotPutBack: return texts::kNotPutBackPrefix.str() + file + texts::kNotPutBackSuffix.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -97,6 +98,7 @@ std::string_view ClosingMessage(RemoveResult result) {
     case RemoveResult::NothingInstalled: return texts::kNothingToRemove;
     case RemoveResult::NothingChanged: return texts::kRemoveNothingChanged;
     case RemoveResult::NotPermitted: return texts::kRemoveNotPermitted;
+    case RemoveResult::Unfinished: return texts::kRemoveUnfinished;
     case RemoveResult::NoWayBack: break;
   }
   return texts::kRemoveFailed;

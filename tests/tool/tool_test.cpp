@@ -47,6 +47,15 @@ std::string CannotOpenBackup(const std::string& shown_path) {
          "архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.\n";
 }
 
+// What the tool says of an archive of the install that holds the
+// translation with no backup to lead it back, the line break included.
+std::string StillTranslated(const std::string& shown_path) {
+  return "Архив " + shown_path +
+         " русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор не вернул ни "
+         "одного архива: иначе игра осталась бы русифицированной наполовину.\r\nПроверьте целостность файлов "
+         "игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».\n";
+}
+
 // A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
 // space), from which the tool is started.
 class ToolTest : public ::testing::Test {
@@ -545,8 +554,10 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
          game_.Write(fixture::kGameData, cut);
        },
        "установка прервана; бэкап возвращает оригинал (выполните remove)", unfinished, 1},
+      // The game's own archive, which the remove leaves, discarding the
+      // backup; the others it puts back.
       {[&] { game_.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9)); },
-       "бэкап не соответствует архиву", not_in_order, 1},
+       "бэкап не соответствует архиву", unfinished, 1},
       {[&] { game_.Remove(kBackup); },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
@@ -558,11 +569,14 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
        "не открывается", not_in_order, 1},
       {[&] { game_.Remove(fixture::kGameData); },
        "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
+      // A folder where the backup was is no way back.
       {[&] {
          game_.Remove(kBackup);
          game_.Write(std::string(kBackup) + "\\in-the-way", {1});
        },
-       "бэкап не открывается: remove не пройдёт", not_in_order, 1},
+       "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
+       "нужна проверка файлов игры",
+       not_in_order, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
@@ -806,7 +820,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
 }
 
 // A remove that meets another program, or a backup that is a pipe, says so
-// and gives back what it can; once the hazard is gone, a remove finishes.
+// and changes nothing; once the hazard is gone, a remove finishes.
 TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ASSERT_EQ(Run({"install", Folder()}).status, 0);
   PosixPlatform other_program;
@@ -824,15 +838,136 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   const Bytes backup = fixture::ReadHostFile(system_backup);
   std::filesystem::remove(system_backup);
   ASSERT_EQ(::mkfifo(system_backup.c_str(), 0644), 0);
+  const auto with_pipe = Snapshot();
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak") + "Вас спасет только проверка кэша!\n");
-  EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
+  EXPECT_EQ(pipe.err, StillTranslated("data\\SYSTEM00000.pac") + "Вас спасет только проверка кэша!\n");
+  EXPECT_EQ(Snapshot(), with_pipe);
 
   std::filesystem::remove(system_backup);
   game_.Write(".\\data\\SYSTEM00000.pac.jbak", backup);
   ASSERT_EQ(Run({"remove", Folder()}).status, 0);
   ExpectAll(ArchiveState::Original);
+}
+
+// A folder or a pipe where the system data backup should be leaves that
+// archive no way back: the remove puts no other archive back either, for
+// the game half translated is broken, and names the file check, after
+// which a remove clears what is left. Where the archive should be, it is
+// an obstacle that can be taken away: nothing changes, and once it is
+// gone a remove goes through.
+TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
+  const std::string system_data = game_.HostPath(fixture::kSystemData);
+  const std::string system_backup = system_data + ".jbak";
+  const std::function<void(const std::string&)> folder = [](const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+  };
+  const std::function<void(const std::string&)> pipe = [](const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  };
+  const std::string file_check = "Вас спасет только проверка кэша!\n";
+  const std::string no_way_back =
+      "data/SYSTEM00000.pac: русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не "
+      "помогут, нужна проверка файлов игры";
+  const std::string not_a_file =
+      "Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл (папка, ссылка "
+      "или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+      "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n";
+  struct Row {
+    const char* what;
+    std::function<void(const std::string&)> obstacle;
+    bool at_backup;
+    std::string err;
+    std::string status_line;
+  };
+  const Row rows[] = {
+      {"a folder at the backup", folder, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back},
+      {"a pipe at the backup", pipe, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back},
+      {"a folder at the archive", folder, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
+      {"a pipe at the archive", pipe, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+    const std::string moved = scratch_.root() + "/SYSTEM00000.pac";
+    if (!row.at_backup) std::filesystem::rename(system_data, moved);
+    row.obstacle(row.at_backup ? system_backup : system_data);
+    const auto before = Snapshot();
+
+    Outcome removed = Run({"remove", Folder()});
+    EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(removed.err, row.err);
+    EXPECT_EQ(removed.out, "");
+    EXPECT_EQ(Snapshot(), before);
+
+    Outcome status = Run({"status", Folder()});
+    EXPECT_EQ(status.status, 1);
+    EXPECT_NE(status.out.find("\n" + row.status_line + "\n"), std::string::npos) << status.out;
+    EXPECT_EQ(Snapshot(), before);
+
+    if (row.at_backup) {
+      // The launcher's file check; the remove then clears the backups, and
+      // names what stands where the system data backup was.
+      for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
+      Outcome cleared = Run({"remove", Folder()});
+      EXPECT_EQ(cleared.status, 0);
+      EXPECT_EQ(cleared.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak"));
+      EXPECT_EQ(cleared.out, "Удаление успешно произведено!\n");
+      std::filesystem::remove(system_backup);
+    } else {
+      std::filesystem::remove(system_data);
+      std::filesystem::rename(moved, system_data);
+      Outcome finished = Run({"remove", Folder()});
+      EXPECT_EQ(finished.status, 0);
+      EXPECT_EQ(finished.err, "");
+      EXPECT_EQ(finished.out, "Удаление успешно произведено!\n");
+    }
+    ExpectAll(ArchiveState::Original);
+    EXPECT_EQ(Run({"status", Folder()}).status, 0);
+  }
+}
+
+// A stray backup beside an archive the install never patches (here a
+// 12-byte one beside a copy of an archive as game data 1) costs nothing:
+// the status calls the game original, and the remove discards the backup
+// with the mismatch message and says how the game stands.
+TEST_F(ToolTest, AStrayBackupBesideAnArchiveTheInstallNeverPatchesCostsNothing) {
+  const char* game1 = ".\\data\\GAME00001.pac";
+  const Bytes copy = originals_.at(fixture::kGameData);
+  Bytes stray(12, 0);
+  StoreLE32(stray.data() + 8, 0xFFFFFFFFu);
+  struct Row {
+    bool installed;
+    std::string out;
+  };
+  for (const Row& row : {Row{false, "Русификатор не установлен: удалять нечего.\n"},
+                         Row{true, "Удаление успешно произведено!\n"}}) {
+    SCOPED_TRACE(row.installed ? "installed" : "not installed");
+    if (row.installed) ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+    game_.Write(game1, copy);
+    game_.Write(std::string(game1) + ".jbak", stray);
+    Outcome status = Run({"status", Folder()});
+    EXPECT_NE(status.out.find("\ndata/GAME00001.pac: бэкап не соответствует архиву\n"), std::string::npos)
+        << status.out;
+    EXPECT_EQ(status.status, 0) << status.out;
+
+    Outcome removed = Run({"remove", Folder()});
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(removed.err, "Файл бэкапа не соответствует файлу игры!\n");
+    EXPECT_EQ(removed.out, row.out);
+    EXPECT_FALSE(game_.Exists(std::string(game1) + ".jbak"));
+    EXPECT_EQ(game_.Read(game1), copy);
+    ExpectAll(ArchiveState::Original);
+    Outcome after = Run({"status", Folder()});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_NE(after.out.find("\ndata/GAME00001.pac: оригинал; русификатор его не меняет\n"), std::string::npos)
+        << after.out;
+  }
 }
 
 // Wine and Proton find names whatever their letter case, so a folder the
@@ -926,7 +1061,7 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   EXPECT_EQ(Snapshot(), before);
 
   ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
-  EXPECT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  EXPECT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
   ExpectAll(ArchiveState::Patched);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
   ExpectAll(ArchiveState::Original);
