@@ -1,6 +1,7 @@
 #include "closing_message.h"
 
 #include "backup_file.h"
+#include "cp1251.h"
 #include "texts.h"
 
 std::string ShownPath(const std::string& path) {
@@ -22,12 +23,27 @@ std::string_view CannotOpenSuffix(FileErrorKind why) {
   }
 }
 
+// A damaged table, named by its archive's short name.
+std::string Damaged(const std::string& short_name, std::string_view why) {
+  return texts::kNotAnArchivePrefix.str() + short_name + std::string(why);
+}
+
 std::string Text(const Finding& finding) {
   const std::string file = ShownPath(finding.file);
   switch (finding.what) {
+    case Finding::What::AlreadyRunning:
     case Finding::What::LockHeldElsewhere: return texts::kAlreadyRunning.str();
+    case Finding::What::WrongFolder: return texts::kWrongPath.str();
+    // The folder as the player gave it, whatever it begins with.
+    case Finding::What::CannotEnterFolder:
+      return texts::kCannotEnterFolderPrefix.str() + finding.file + texts::kCannotEnterFolderSuffix.str();
     case Finding::What::LockRefused:
       return texts::kLockRefusedPrefix.str() + file + texts::kLockRefusedSuffix.str();
+    case Finding::What::CannotOpenForReading: return texts::kCannotOpenFile.str() + file;
+    case Finding::What::TableCutShort: return Damaged(file, texts::kNotAnArchiveSuffix);
+    case Finding::What::HugeArchive: return Damaged(file, texts::kHugeArchiveSuffix);
+    case Finding::What::HugeTable: return Damaged(file, texts::kHugeTableSuffix);
+    case Finding::What::BadRecordNumber: return texts::kBadRecordNumber.str();
     case Finding::What::CannotOpenForWriting:
       return texts::kCannotOpenForWritingPrefix.str() + file + std::string(CannotOpenSuffix(finding.why));
     case Finding::What::CannotOpenBackup:
@@ -49,6 +65,7 @@ std::string Text(const Finding& finding) {
     case Finding::What::TooLarge: return texts::kTooLargePrefix.str() + file + texts::kTooLargeSuffix.str();
     case Finding::What::LeftForRemove: return texts::kInstallLeftForRemove.str();
     case Finding::What::NotPutBack: return texts::kNotPutBackPrefix.str() + file + texts::kNotPutBackSuffix.str();
+    case Finding::What::NotElevated: return texts::kInstallNotPermitted.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -80,6 +97,11 @@ Finding WhyNotPutBack(const PutBack& put_back, const std::string& path) {
     case PutBack::Outcome::NoWayBack: break;
   }
   return {Finding::What::BackupMismatch, path};
+}
+
+Finding WhyNotEntered(FolderEntry entry, const std::u16string& host_folder) {
+  if (entry == FolderEntry::NoGameExecutable) return {Finding::What::WrongFolder};
+  return {Finding::What::CannotEnterFolder, cp1251::FromUtf16(host_folder)};
 }
 
 std::string_view ClosingMessage(InstallResult result) {

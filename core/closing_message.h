@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "enter_folder.h"
 #include "install.h"
 #include "platform.h"
 #include "restore.h"
@@ -10,13 +11,22 @@
 // A catalogue path as the player reads it: "data\GAME00000.pac".
 std::string ShownPath(const std::string& path);
 
-// What stopped an install or a remove, or what one found on its way, and
-// the file it concerns: the one place where an outcome becomes what the
-// player reads. Each has its message, naming the file and saying what to do.
+// What stopped a run of ours, or what one found on its way, and the file
+// it concerns: the procedures report these, and this is the one place where
+// one becomes what the player reads. Each has its message, naming the file
+// and saying what to do.
 struct Finding {
   enum class What {
+    AlreadyRunning,     // another copy of the installer holds the single-instance lock
+    WrongFolder,        // the folder given holds no game executable
+    CannotEnterFolder,  // file, the folder as given, could not be made current
     LockHeldElsewhere,  // another program of ours is at work in the folder
-    LockRefused,        // the file system would not lock file
+    LockRefused,        // the file system would not lock file (host_error says why)
+    CannotOpenForReading,  // file, an archive by its short name, did not open for reading
+    TableCutShort,      // file's table does not fit in it
+    HugeArchive,        // file is longer than the 32-bit offsets of any table reach
+    HugeTable,          // file's table counts more records than any archive of the game has
+    BadRecordNumber,    // a record of file's table is not numbered by its place
     CannotOpenForWriting,  // file, an archive or a backup, did not open or could not be made, for why
     CannotOpenBackup,   // file, a backup, did not open for reading
     BackupNotFound,     // file, a backup the install has just made, is not found by its name
@@ -31,12 +41,16 @@ struct Finding {
     TooLarge,          // file would outgrow the 32-bit offsets
     LeftForRemove,     // the install could not put the game back at once
     NotPutBack,        // a file error stopped the remove putting back file, an archive; its backup stays
+    NotElevated,       // the install needs a run as administrator, and none was made
   };
 
   What what;
-  // A catalogue path, or an archive's short name, as the message shows it.
+  // A catalogue path, or an archive's short name, as the message shows it;
+  // for CannotEnterFolder the folder as the player gave it.
   std::string file = {};
   FileErrorKind why = FileErrorKind::Generic;
+  // For LockRefused: the host's error code, 0 when it gave none.
+  int host_error = 0;
 };
 
 // Shows the finding's message.
@@ -48,6 +62,8 @@ void TellUncompressedData(Platform& platform, bool game, bool system);
 // Why the archive at path was not put back through its backup: for every
 // outcome but Done.
 Finding WhyNotPutBack(const PutBack& put_back, const std::string& path);
+// Why host_folder was not entered: for every entry but Entered.
+Finding WhyNotEntered(FolderEntry entry, const std::u16string& host_folder);
 
 // The one sentence that ends an install or a remove, in the window and in
 // the tool alike; empty where the procedure has already said it all.

@@ -15,7 +15,3 @@ enum class FolderEntry { Entered, NoGameExecutable, CannotEnter };
 FolderEntry EnterFolder(FileSystem& files, const std::u16string& host_folder);
 // The same, once the folder is seen to hold the game executable.
 FolderEntry EnterGameFolder(FileSystem& files, const std::u16string& host_folder);
-
-// The installer's words, in the window and in the unattended install, for
-// a folder that was not entered; the folder is named.
-void TellNotEntered(Platform& platform, FolderEntry why, const std::u16string& host_folder);

@@ -1,11 +1,10 @@
 #include "game_folder_lock.h"
 
 #include "catalogue.h"
-#include "closing_message.h"
 
-GameFolderLock::GameFolderLock(Platform& platform)
-    : lock_(platform.LockGameFolder(catalogue::kGameData.path)) {
-  if (lock_.state() == FolderLock::State::HeldElsewhere) Tell(platform, {Finding::What::LockHeldElsewhere});
-  if (lock_.state() == FolderLock::State::Refused)
-    Tell(platform, {Finding::What::LockRefused, catalogue::kGameData.path});
+GameFolderLock::GameFolderLock(FileSystem& files) : lock_(files.LockGameFolder(catalogue::kGameData.path)) {}
+
+Finding GameFolderLock::WhyNotHeld() const {
+  if (lock_.state() == FolderLock::State::HeldElsewhere) return {Finding::What::LockHeldElsewhere};
+  return {.what = Finding::What::LockRefused, .file = catalogue::kGameData.path, .host_error = lock_.host_error()};
 }

@@ -8,7 +8,6 @@
 #include "backup_file.h"
 #include "catalogue.h"
 #include "closing_message.h"
-#include "game_folder_lock.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "restore.h"
@@ -133,9 +132,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
 
 }  // namespace
 
-InstallResult InstallTranslation(Platform& platform) {
-  const GameFolderLock lock(platform);
-  if (!lock.taken()) return InstallResult::Failed;
+InstallResult InstallTranslation(Platform& platform, const HeldFolderLock&) {
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
   if (const auto refused = PutBackWhatEarlierRunsLeft(platform, dlc_present)) return *refused;
 

@@ -11,6 +11,9 @@ enum class InstallResult {
   NotPermitted = 3,
 };
 
+class HeldFolderLock;
+
 // Installs the translation into the game folder, which is the current
-// directory. Tells the player what stopped it (see Tell).
-InstallResult InstallTranslation(Platform& platform);
+// directory, under the game-folder lock its caller holds. Tells the player
+// what stopped it (see Tell).
+InstallResult InstallTranslation(Platform& platform, const HeldFolderLock& lock);

@@ -40,7 +40,7 @@ bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& tar
   table.name = target.short_name;
   table.path = target.path;
   PatchSet set;
-  if (!table.Read(*archive).empty() || set.Load(platform, target.set_number, table) != SetLoad::Loaded)
+  if (table.Read(*archive) || set.Load(platform, target.set_number, table) != SetLoad::Loaded)
     return false;
   const bool ours = HoldsOurTranslation(*archive, table, set);
   archive->Close();

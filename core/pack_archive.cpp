@@ -1,12 +1,6 @@
 #include "pack_archive.h"
 
 #include "le.h"
-#include "texts.h"
-
-static std::string Damaged(const std::string& short_name,
-                           std::string_view why = texts::kNotAnArchiveSuffix) {
-  return texts::kNotAnArchivePrefix.str() + short_name + std::string(why);
-}
 
 bool PackArchive::Open(Platform& platform, const std::string& archive_path,
                        const std::string& short_name) {
@@ -14,19 +8,18 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
   path = archive_path;
   std::unique_ptr<File> file = platform.OpenSharedRead(path);
   if (!file) {
-    platform.Message(texts::kCannotOpenFile.str() + name);
+    Tell(platform, {Finding::What::CannotOpenForReading, name});
     return false;
   }
-  const std::string damage = Read(*file);
-  if (!damage.empty()) {
-    platform.Message(damage);
+  if (const std::optional<Finding> damage = Read(*file)) {
+    Tell(platform, *damage);
     return false;
   }
   file->Close();
   return true;
 }
 
-std::string PackArchive::Read(File& file) {
+std::optional<Finding> PackArchive::Read(File& file) {
   has_uncompressed = false;
   index_.Clear();
   header.clear();
@@ -34,40 +27,40 @@ std::string PackArchive::Read(File& file) {
   // Positions and offsets in the table are 32-bit: a longer file is no
   // archive of the game, and nothing may be narrowed to 32 bits before.
   if (file_length > kMostArchiveLength) {
-    return Damaged(name, texts::kHugeArchiveSuffix);
+    return Finding{Finding::What::HugeArchive, name};
   }
   // The table's size is checked against the file before anything is
   // allocated by it, so a damaged count cannot ask for gigabytes.
   if (file_length < kArchiveHeadSize) {
-    return Damaged(name);
+    return Finding{Finding::What::TableCutShort, name};
   }
   uint8_t count[4];
   file.Seek(12);
   if (file.Read(count, 4) != 4) {
-    return Damaged(name);
+    return Finding{Finding::What::TableCutShort, name};
   }
   entry_count = LoadLE32(count);
   if (entry_count > kMostEntries) {
-    return Damaged(name, texts::kHugeTableSuffix);
+    return Finding{Finding::What::HugeTable, name};
   }
   uint64_t size = kArchiveHeadSize + uint64_t(kEntryRecordSize) * entry_count;
   if (size > file_length) {
-    return Damaged(name);
+    return Finding{Finding::What::TableCutShort, name};
   }
   header_size = static_cast<uint32_t>(size);
 
   header.resize(header_size);
   file.Seek(0);
   if (file.Read(header.data(), header_size) != header_size) {
-    return Damaged(name);
+    return Finding{Finding::What::TableCutShort, name};
   }
 
   for (uint32_t i = 0; i < entry_count; ++i) {
     const PackEntry e = entry(i);
-    if (e.num() != i) return texts::kBadRecordNumber.str();
+    if (e.num() != i) return Finding{Finding::What::BadRecordNumber, name};
     if (e.compressed() == 0) has_uncompressed = true;
   }
-  return {};
+  return std::nullopt;
 }
 
 uint32_t PackArchive::FindByName(std::string_view wanted) const {

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "closing_message.h"
 #include "le.h"
 #include "name_index.h"
 #include "platform.h"
@@ -63,12 +65,11 @@ class PackArchive {
  public:
   static constexpr uint32_t kNotFound = NameIndex::kNotFound;
 
-  // Reads the table, showing what stood in the way.
+  // Reads the table, telling what stood in the way.
   bool Open(Platform& platform, const std::string& path, const std::string& short_name);
-  // Reads the table from an open archive, name and path already set: empty
-  // when it is whole, otherwise what is wrong with it, in the install's
-  // words.
-  std::string Read(File& file);
+  // Reads the table from an open archive, name and path already set:
+  // nothing when it is whole, otherwise what is wrong with it.
+  std::optional<Finding> Read(File& file);
 
   // Valid while the header is neither resized nor replaced.
   PackEntry entry(uint32_t number) const { return {header.data(), number}; }

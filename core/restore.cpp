@@ -8,7 +8,6 @@
 #include "backup_file.h"
 #include "catalogue.h"
 #include "closing_message.h"
-#include "game_folder_lock.h"
 #include "our_translation.h"
 #include "report_failures.h"
 
@@ -170,14 +169,6 @@ PutBack PutArchiveBack(FileSystem& files, const std::string& path) {
   return {PutBack::Outcome::Done};
 }
 
-bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
-  const PutBack put_back = PutArchiveBack(platform, path);
-  if (put_back.done()) return true;
-  if (report) Tell(platform, WhyNotPutBack(put_back, path));
-  if (put_back.outcome == PutBack::Outcome::NoWayBack) platform.DeleteFile(BackupPath(path));
-  return false;
-}
-
 ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
   using State = ArchiveLook::State;
   const std::string path = row.path, backup_path = BackupPath(path);
@@ -261,10 +252,8 @@ void LeftForTheNextRemove(Platform& platform, ArchiveLook& look, const std::stri
 
 }  // namespace
 
-RemoveResult RemoveTranslation(Platform& platform) {
+RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
   using State = ArchiveLook::State;
-  const GameFolderLock lock(platform);
-  if (!lock.taken()) return RemoveResult::NothingChanged;
 
   // Every row is looked at, its files open, before the first archive
   // changes. The game half translated is broken: while one archive of the

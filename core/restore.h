@@ -46,11 +46,6 @@ struct PutBack {
 // NoWayBack both files are left as they are.
 PutBack PutArchiveBack(FileSystem& files, const std::string& path);
 
-// Puts the archive at path back as its backup file recorded it before the
-// install; a backup that does not lead it back is deleted. Shows a message
-// for a problem only while report is set.
-bool RestoreArchive(Platform& platform, const std::string& path, bool report);
-
 // What the remove finds at one row of its list, judged from the disk: the
 // one look by which the remove, the status and the window's Remove button
 // see an archive and its backup, for all seven rows alike.
@@ -125,10 +120,12 @@ inline bool RemoveSucceeded(RemoveResult result) {
   return result == RemoveResult::Removed || result == RemoveResult::NothingInstalled;
 }
 
+class HeldFolderLock;
+
 // Restores every archive of the game folder (the current directory) that
-// has a backup file, or none: every row is looked at first, and while one
+// has a backup file, under the game-folder lock its caller holds, or none: every row is looked at first, and while one
 // cannot be led back and a retry would mend it, or one holds our
 // translation with no way back, nothing is changed. Once archives are
 // changed, a file error on one does not stop the others. Only the first
 // failure the looks found is reported; every archive a file error left is.
-RemoveResult RemoveTranslation(Platform& platform);
+RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock& lock);

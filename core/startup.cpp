@@ -1,10 +1,10 @@
 #include "startup.h"
 
+#include "closing_message.h"
 #include "enter_folder.h"
 #include "game_folder_lock.h"
 #include "install.h"
 #include "report_failures.h"
-#include "texts.h"
 
 ExitCode ExitCodeOf(InstallResult result) {
   switch (result) {
@@ -33,7 +33,7 @@ CVlmSkf_rusApp::CVlmSkf_rusApp(Platform& platform, std::function<void()> run_mai
 
 ExitCode CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
   if (!platform_.AcquireSingleInstanceLock(kSingleInstanceMutex)) {
-    platform_.Message(texts::kAlreadyRunning);
+    Tell(platform_, {Finding::What::AlreadyRunning});
     return ExitCode::AlreadyRunning;
   }
   if (!platform_.PrepareWindowing()) return ExitCode::NoWindowing;
@@ -49,17 +49,18 @@ ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
   // installed into in its place.
   const FolderEntry entry = EnterGameFolder(platform_, folder);
   if (entry != FolderEntry::Entered) {
-    TellNotEntered(platform_, entry, folder);
+    Tell(platform_, WhyNotEntered(entry, folder));
     return ExitCode::WrongPath;
   }
-  // Taken here as well as by the install, which takes it again, so that
-  // another program at work in the folder ends the run as already running.
+  // Another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);
-  if (!lock.taken()) {
-    const bool held = lock.state() == FolderLock::State::HeldElsewhere;
-    return held ? ExitCode::AlreadyRunning : ExitCode::Failed;
+  const HeldFolderLock* held = lock.held();
+  if (!held) {
+    const Finding why = lock.WhyNotHeld();
+    Tell(platform_, why);
+    return why.what == Finding::What::LockHeldElsewhere ? ExitCode::AlreadyRunning : ExitCode::Failed;
   }
   ExitCode exit_code = ExitCode::Failed;
-  RunReported(platform_, [&] { exit_code = ExitCodeOf(InstallTranslation(platform_)); });
+  RunReported(platform_, [&] { exit_code = ExitCodeOf(InstallTranslation(platform_, *held)); });
   return exit_code;
 }

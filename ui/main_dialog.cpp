@@ -237,7 +237,7 @@ void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
   // The folder of whatever file the player picked, the game's or not.
   const FolderEntry entry = EnterFolder(m_platform, folder);
   if (entry != FolderEntry::Entered) {
-    TellNotEntered(m_platform, entry, folder);
+    Tell(m_platform, WhyNotEntered(entry, folder));
     return;
   }
   m_path.SetText(folder);
@@ -254,16 +254,20 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 
 // Either outcome ends the run: the player starts the program again for
 // another attempt.
-// Another program at work in the game folder has been named by the lock:
+// A lock not had (another program at work in the game folder) is told, and
 // the window stays open, so the player can press again once it is done.
 // The lock goes before a run as administrator, which takes it itself.
 void CVlmSkf_rusDlg::OnInstall() {
   InstallResult result;
   {
     const GameFolderLock lock(m_platform);
-    if (!lock.taken()) return;
+    const HeldFolderLock* held = lock.held();
+    if (!held) {
+      Tell(m_platform, lock.WhyNotHeld());
+      return;
+    }
     try {
-      result = InstallTranslation(m_platform);
+      result = InstallTranslation(m_platform, *held);
     } catch (...) {
       // The window stays open for the error's message: Remove follows what
       // the run left, the backups of an install it could not undo among it.
@@ -288,8 +292,12 @@ void CVlmSkf_rusDlg::OnRemove() {
   RemoveResult result;
   {
     const GameFolderLock lock(m_platform);
-    if (!lock.taken()) return;
-    result = RemoveTranslation(m_platform);
+    const HeldFolderLock* held = lock.held();
+    if (!held) {
+      Tell(m_platform, lock.WhyNotHeld());
+      return;
+    }
+    result = RemoveTranslation(m_platform, *held);
   }
   if (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u""))
     m_platform.Message(ClosingMessage(result));
@@ -315,7 +323,7 @@ void CVlmSkf_rusDlg::InstallAsAdministrator() {
   quoted_folder += u'"';
   const std::optional<DWORD> exit_status = RunAgainAsAdministrator(quoted_folder);
   if (!exit_status) {
-    m_platform.Message(texts::kInstallNotPermitted);
+    Tell(m_platform, {Finding::What::NotElevated});
     return;
   }
   const std::string_view closing = ClosingMessage(InstallResultOf(*exit_status));

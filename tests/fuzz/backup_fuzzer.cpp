@@ -1,9 +1,9 @@
-// The restore's backup reader, with an archive beside the backup. The
-// input is split: a 32-bit little-endian length (cut to what follows),
-// that many bytes of backup file, and the rest as the archive. Whatever
-// the two hold, the restore ends without a crash, allocates no more than
-// the backup is long, deletes the backup (both files open), and leaves the
-// archive untouched unless it restores it to the backup's old length.
+// The backup reader of the putting back, with an archive beside the
+// backup. The input is split: a 32-bit little-endian length (cut to what
+// follows), that many bytes of backup file, and the rest as the archive.
+// Whatever the two hold, the putting back ends without a crash, allocates
+// no more than the backup is long, and either puts the archive back to the
+// backup's old length and deletes the backup, or leaves both as they were.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -23,19 +23,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryPlatform platform;
   platform.Put("a.pac.jbak", {backup, backup + backup_size});
   platform.Put("a.pac", archive_bytes);
-  bool restored;
+  PutBack put_back{PutBack::Outcome::NoWayBack};
   {
     AllocationWatch watch;
-    restored = RestoreArchive(platform, "a.pac", true);
-    CheckAllocation(watch, backup_size, "RestoreArchive");
+    put_back = PutArchiveBack(platform, "a.pac");
+    CheckAllocation(watch, backup_size, "PutArchiveBack");
   }
 
-  if (platform.Has("a.pac.jbak") || platform.messages.size() != (restored ? 0u : 1u)) std::abort();
+  // Both files open: the backup leads back or it does not.
+  if (put_back.outcome != PutBack::Outcome::Done && put_back.outcome != PutBack::Outcome::NoWayBack) std::abort();
+  if (platform.Has("a.pac.jbak") != !put_back.done() || !platform.messages.empty()) std::abort();
   const MemoryPlatform::Stored& after = platform.Get("a.pac");
-  if (restored) {
+  if (put_back.done()) {
     if (backup_size < 8 || after.length != LoadLE32(backup)) std::abort();
   } else if (after.bytes != archive_bytes || after.length != archive_bytes.size()) {
     std::abort();
   }
+  if (!put_back.done() && platform.Get("a.pac.jbak").bytes != std::vector<uint8_t>(backup, backup + backup_size))
+    std::abort();
   return 0;
 }

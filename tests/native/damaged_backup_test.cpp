@@ -15,6 +15,7 @@
 #include "generated_game.h"
 #include "install.h"
 #include "le.h"
+#include "locked_run.h"
 #include "memory_platform.h"
 #include "patch_one.h"
 #include "recording_platform.h"
@@ -60,7 +61,7 @@ TEST(OlderBackups, ABackupWithoutATrailerStillLeadsBack) {
   env.folder.Write(kGame, patched);
   env.folder.Write(std::string(kGame) + ".jbak", backup);
   EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::Translated);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(env.folder.Read(kGame), original);
   EXPECT_FALSE(env.folder.Exists(std::string(kGame) + ".jbak"));
@@ -68,7 +69,7 @@ TEST(OlderBackups, ABackupWithoutATrailerStillLeadsBack) {
   // Beside the original, it proves it original and goes without a word.
   env.folder.Write(std::string(kGame) + ".jbak", backup);
   EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::Original);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(env.folder.Read(kGame), original);
   EXPECT_FALSE(env.folder.Exists(std::string(kGame) + ".jbak"));
@@ -185,7 +186,7 @@ TEST(OlderBackups, OnesNoInstallCouldHaveWrittenAreRefused) {
       // Beside the original the backup costs nothing and goes; beside the
       // translation nothing is changed, and only the launcher's file check,
       // which the message names, gives the original back.
-      EXPECT_EQ(RemoveTranslation(env.platform()),
+      EXPECT_EQ(LockedRemove(env.platform()),
                 beside_original ? RemoveResult::NothingInstalled : RemoveResult::NoWayBack);
       EXPECT_EQ(env.platform().messages, std::vector<std::string>{beside_original ? kMismatch : kStillTranslated});
       EXPECT_EQ(env.folder.Read(kGame), archive);
@@ -194,10 +195,10 @@ TEST(OlderBackups, OnesNoInstallCouldHaveWrittenAreRefused) {
       // The next remove says the same, and changes nothing either.
       env.platform().messages.clear();
       if (beside_original) {
-        EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+        EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NothingInstalled);
         EXPECT_TRUE(env.platform().messages.empty());
       } else {
-        EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+        EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NoWayBack);
         EXPECT_EQ(env.platform().messages, std::vector<std::string>{kStillTranslated});
         EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::TranslatedWithoutBackup);
       }
@@ -262,7 +263,7 @@ TEST(OlderBackups, EveryBitFlippedLeadsNowhereOrBackExceptWhereNoCheckCanTell) {
         const Bytes& before = beside_original ? o.original : o.patched;
         platform.Put(kGame, before);
         platform.Put(std::string(kGame) + ".jbak", backup);
-        RemoveTranslation(platform);
+        LockedRemove(platform);
         const Bytes& after = platform.Get(kGame).bytes;
         const bool said_mismatch = platform.messages == std::vector<std::string>{kMismatch} ||
                                    platform.messages == std::vector<std::string>{kStillTranslated};
@@ -340,14 +341,14 @@ TEST(HugeBackupTables, ASparseBackupClaiming4MRecordsLeadsNowhere) {
   EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::BadBackup);
   // The archive holds none of the shipped translation: once its backup is
   // discarded, there is nothing left to remove.
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NothingInstalled);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{kMismatch});
   EXPECT_EQ(env.folder.Read(kGame), patched);
   EXPECT_FALSE(env.folder.Exists(backup));
 
   env.folder.Write(kGame, original);
   ASSERT_TRUE(PatchOne(env.platform(), kGame, set));
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.folder.Read(kGame), original);
 }
 
@@ -376,7 +377,7 @@ TEST(UnreadableBackups, AreNeverReplacedAndTheRemoveTakesThemOnceReadable) {
   const std::map<std::string, Bytes> originals = {{fixture::kGameData, env.folder.Read(fixture::kGameData)},
                                                   {fixture::kSystemData, env.folder.Read(fixture::kSystemData)},
                                                   {fixture::kDlc6, env.folder.Read(fixture::kDlc6)}};
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   const std::string dlc_backup = std::string(fixture::kDlc6) + ".jbak";
   const Bytes translated_dlc = env.folder.Read(fixture::kDlc6);
   const Bytes backup = env.folder.Read(dlc_backup);
@@ -384,7 +385,7 @@ TEST(UnreadableBackups, AreNeverReplacedAndTheRemoveTakesThemOnceReadable) {
   const std::string said = CannotOpenBackup("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak");
 
   const auto installed = env.Snapshot();
-  EXPECT_EQ(RemoveTranslation(unreadable), RemoveResult::NotPermitted);
+  EXPECT_EQ(LockedRemove(unreadable), RemoveResult::NotPermitted);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{said});
   EXPECT_EQ(env.Snapshot(), installed);
   EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc);
@@ -394,13 +395,13 @@ TEST(UnreadableBackups, AreNeverReplacedAndTheRemoveTakesThemOnceReadable) {
   env.platform().messages.clear();
   const auto before = env.Snapshot();
   unreadable.log.clear();
-  EXPECT_EQ(InstallTranslation(unreadable), InstallResult::Failed);
+  EXPECT_EQ(LockedInstall(unreadable), InstallResult::Failed);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{said});
   EXPECT_EQ(env.Snapshot(), before);
   EXPECT_TRUE(unreadable.Only("write").empty());
 
   env.platform().messages.clear();
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
   for (const auto& [path, bytes] : originals) {
     EXPECT_EQ(env.folder.Read(path), bytes) << path;
@@ -495,7 +496,7 @@ std::string RunCase(const fixture::GeneratedGame& game, const std::map<std::stri
   const auto status_before = env.Snapshot();
   const std::vector<ArchiveReport> reports = GameStatus(env.platform());
   if (env.Snapshot() != status_before) return "the status changed the folder";
-  const bool result = RemoveSucceeded(RemoveTranslation(env.platform()));
+  const bool result = RemoveSucceeded(LockedRemove(env.platform()));
   const std::vector<std::string>& messages = env.platform().messages;
 
   // Our translation with no way back: the remove changes nothing at all,
@@ -571,7 +572,7 @@ TEST(DamagedBackups, NeverLeadAnArchiveAstrayAndStatusForetellsTheRemove) {
     fixture::GeneratedGame game = fixture::GenerateGame(seed, true);
     TestEnv env{game.sets};
     game.WriteTo(env.folder);
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed) << "game " << seed;
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed) << "game " << seed;
     for (const fixture::GeneratedArchive& a : game.archives)
       if (!a.set_number) ASSERT_TRUE(PatchOne(env.platform(), a.path, a.set));
     installed.push_back({});

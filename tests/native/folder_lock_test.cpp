@@ -8,13 +8,15 @@
 #include "fault_sweep.h"
 #include "forwarding_platform.h"
 #include "install.h"
+#include "locked_run.h"
 #include "restore.h"
 #include "startup.h"
 #include "test_env.h"
 
 // A folder lock that is not had ends the run before it looks at anything:
 // the game stays as it was, the player reads why, and once the lock is
-// free the install and the remove go through.
+// free the install and the remove go through. (The tool's and the
+// window's refusals are in their own tests.)
 namespace {
 
 const std::string kAlreadyRunning = cp1251::FromUtf16(u"Уже запущено!");
@@ -52,20 +54,36 @@ TEST(FolderLockNotHad, EndsEveryRunWithTheGameAsItWasAndSaysWhy) {
     CVlmSkf_rusApp app{host, [] {}};
     EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())), c.exit);
     EXPECT_EQ(messages, std::vector<std::string>{c.said});
-    messages.clear();
-    EXPECT_EQ(InstallTranslation(host), InstallResult::Failed);
-    EXPECT_EQ(messages, std::vector<std::string>{c.said});
     EXPECT_EQ(env.Snapshot(), original);
 
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-    const auto installed = env.Snapshot();
-    messages.clear();
-    EXPECT_EQ(RemoveTranslation(host), RemoveResult::NothingChanged);
-    EXPECT_EQ(messages, std::vector<std::string>{c.said});
-    EXPECT_EQ(env.Snapshot(), installed);
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_EQ(env.Snapshot(), original);
   }
+}
+
+// The lock is taken once, by the program's own step around the install or
+// the remove; neither takes it again.
+class CountedLocks : public ForwardingPlatform {
+ public:
+  using ForwardingPlatform::ForwardingPlatform;
+  FolderLock LockGameFolder(const std::string& path) override {
+    ++taken;
+    return ForwardingPlatform::LockGameFolder(path);
+  }
+  int taken = 0;
+};
+
+TEST(FolderLockHeld, IsTakenOnceForAnInstallAndOnceForARemove) {
+  TestEnv env{ShippedSets(SETS_DIR)};
+  env.folder.AddGame(true);
+  CountedLocks host(env.platform());
+  CVlmSkf_rusApp app{host, [] {}};
+  EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(env.folder.root())), ExitCode::Done);
+  EXPECT_EQ(host.taken, 1);
+  host.taken = 0;
+  EXPECT_EQ(LockedRemove(host), RemoveResult::Removed);
+  EXPECT_EQ(host.taken, 1);
 }
 
 // The fault sweeps fail the lock as every other operation: the run it

@@ -12,6 +12,7 @@
 #include "catalogue.h"
 #include "cp1251.h"
 #include "install.h"
+#include "locked_run.h"
 #include "obstacle_platform.h"
 #include "restore.h"
 #include "test_env.h"
@@ -47,7 +48,7 @@ ArchiveStatus StatusOf(const std::vector<ArchiveReport>& reports, const std::str
   return ArchiveStatus::Absent;
 }
 
-void Install(TestEnv& env) { ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed); }
+void Install(TestEnv& env) { ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed); }
 
 TEST(GameStatus, OneReportPerArchiveOfTheUninstallInItsOrder) {
   TestEnv env{ShippedSets(SETS_DIR)};
@@ -128,7 +129,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          Bytes original = env.folder.Read(fixture::kGameData);
          Install(env);
          Bytes backup = env.folder.Read(kGameBackup);
-         ASSERT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+         ASSERT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
          env.folder.Write(kGameBackup, backup);
        },
        ArchiveStatus::Original, true},
@@ -172,7 +173,7 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
     const std::vector<ArchiveReport> reports = GameStatus(env.platform());
     EXPECT_STREQ(Name(StatusOf(reports, fixture::kGameData)), Name(c.expected));
     EXPECT_EQ(env.Snapshot(), before);
-    EXPECT_EQ(RemoveSucceeded(RemoveTranslation(env.platform())), c.remove_succeeds);
+    EXPECT_EQ(RemoveSucceeded(LockedRemove(env.platform())), c.remove_succeeds);
   }
 }
 
@@ -196,7 +197,7 @@ TEST(GameStatus, JudgesTheArchivesTheInstallLeavesAlone) {
   env.folder.Write(std::string(kDlc7) + ".jbak", {0});
   EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::BadBackup);
   EXPECT_EQ(Verdict(GameStatus(env.platform())), GameVerdict::Original);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NothingInstalled);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
   EXPECT_FALSE(env.folder.Exists(std::string(kDlc7) + ".jbak"));
   EXPECT_EQ(env.folder.Read(kDlc7), fixture::MakeArchive(fixture::Dlc6Entries(), 7));
@@ -278,11 +279,11 @@ TEST(GameStatus, AWayBackTheRemoveCannotTakeNowIsToldSo) {
   ObstaclePlatform held(env.platform(), fixture::kGameData, FileErrorKind::AccessDenied);
   EXPECT_STREQ(Name(StatusOf(GameStatus(held), fixture::kGameData)), "not writable");
   EXPECT_NE(Verdict(GameStatus(held)), GameVerdict::Translated);
-  EXPECT_EQ(RemoveTranslation(held), RemoveResult::NotPermitted);
+  EXPECT_EQ(LockedRemove(held), RemoveResult::NotPermitted);
   EXPECT_EQ(env.Snapshot(), installed);
 
   EXPECT_STREQ(Name(StatusOf(GameStatus(env.platform()), fixture::kGameData)), "translated");
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.Snapshot(), original);
 }
 

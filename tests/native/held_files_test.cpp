@@ -8,6 +8,7 @@
 #include "format_reader.h"
 #include "forwarding_file.h"
 #include "install.h"
+#include "locked_run.h"
 #include "obstacle_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
@@ -70,13 +71,13 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     ObstaclePlatform obstacle(env.platform(), c.path, c.why);
     const InstallResult expected =
         c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted : InstallResult::Failed;
-    EXPECT_EQ(InstallTranslation(obstacle), expected);
+    EXPECT_EQ(LockedInstall(obstacle), expected);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
     EXPECT_EQ(env.Snapshot(), before);
 
     env.platform().messages.clear();
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_TRUE(env.platform().messages.empty());
     EXPECT_EQ(env.Snapshot(), before);
   }
@@ -113,19 +114,19 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     TestEnv env{ShippedSets(SETS_DIR)};
     env.folder.AddGame(true);
     const auto before = env.Snapshot();
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
     const auto installed = env.Snapshot();
 
     ObstaclePlatform obstacle(env.platform(), c.path, c.why);
     const RemoveResult expected =
         c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
-    EXPECT_EQ(RemoveTranslation(obstacle), expected);
+    EXPECT_EQ(LockedRemove(obstacle), expected);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
     EXPECT_EQ(env.Snapshot(), installed);
     EXPECT_TRUE(obstacle.Only("write").empty());
 
     env.platform().messages.clear();
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_TRUE(env.platform().messages.empty());
     EXPECT_EQ(env.Snapshot(), before);
   }
@@ -168,7 +169,7 @@ TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
   const auto before = env.Snapshot();
   Host host(env.platform());
   RecordingPlatform recorder(host);
-  EXPECT_THROW(InstallTranslation(recorder), FileError);
+  EXPECT_THROW(LockedInstall(recorder), FileError);
   EXPECT_EQ(env.Snapshot(), before);
 
   for (const std::string path : {fixture::kGameData, fixture::kSystemData}) {
@@ -194,8 +195,8 @@ TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
 
   // The player presses Install again, and then Remove.
   env.platform().messages.clear();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.Snapshot(), before);
 }
 

@@ -15,6 +15,7 @@
 #include "cp1251.h"
 #include "forwarding_file.h"
 #include "forwarding_platform.h"
+#include "locked_run.h"
 #include "report_failures.h"
 #include "game_status.h"
 #include "obstacle_platform.h"
@@ -52,7 +53,7 @@ TEST_F(InstallTest, PatchesGameAndSystemData) {
   Bytes game = env.folder.Read(fixture::kGameData);
   Bytes system = env.folder.Read(fixture::kSystemData);
 
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   EXPECT_TRUE(env.platform().messages.empty());
 
   Bytes new_game = env.folder.Read(fixture::kGameData);
@@ -70,7 +71,7 @@ TEST_F(InstallTest, PatchesGameAndSystemData) {
 TEST_F(InstallTest, PatchesTheDlcArchiveWhenItIsThere) {
   env.folder.AddGame(true);
   Bytes dlc = env.folder.Read(fixture::kDlc6);
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   Bytes new_dlc = env.folder.Read(fixture::kDlc6);
   EXPECT_EQ(PointingPastOldEnd(new_dlc, dlc.size()), 2);
   EXPECT_EQ(env.folder.Read(kDlcBackup).size(), 12u + 2 * (20 + 288 * 12) + 40);
@@ -79,9 +80,9 @@ TEST_F(InstallTest, PatchesTheDlcArchiveWhenItIsThere) {
 
 TEST_F(InstallTest, ASecondInstallFindsTheFirst) {
   env.folder.AddGame(true);
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   auto installed = env.Snapshot();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::AlreadyInstalled);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::AlreadyInstalled);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{texts::kAlreadyInstalled.str()});
   EXPECT_EQ(env.Snapshot(), installed);
 }
@@ -108,7 +109,7 @@ TEST_F(InstallTest, UncompressedEntriesWithoutBackupAreReported) {
     env.folder.Write(fixture::kSystemData, fixture::MakeArchive(system));
     auto before = env.Snapshot();
     env.platform().messages.clear();
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
     EXPECT_EQ(env.platform().messages,
               (std::vector<std::string>{texts::kUncompressedData.str(), c.listing}));
     EXPECT_EQ(env.Snapshot(), before);
@@ -118,7 +119,7 @@ TEST_F(InstallTest, UncompressedEntriesWithoutBackupAreReported) {
 TEST_F(InstallTest, ABackupAloneDoesNotMeanInstalled) {
   env.folder.AddGame(false);
   env.folder.Write(".\\data\\leftover.jbak", Bytes(3));
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
 }
 
 TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
@@ -127,7 +128,7 @@ TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
     env.folder.Remove(missing);
     auto before = env.Snapshot();
     env.platform().messages.clear();
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
     ASSERT_EQ(env.platform().messages.size(), 1u);
     EXPECT_EQ(env.platform().messages[0].rfind(texts::kCannotOpenFile.str(), 0), 0u);
     EXPECT_EQ(env.Snapshot(), before);
@@ -141,10 +142,10 @@ TEST(InstallAgain, AnArchiveDeletedBesideItsBackupIsNotTakenForOneInUse) {
     SCOPED_TRACE(deleted);
     TestEnv env{ShippedSets(SETS_DIR)};
     env.folder.AddGame(true);
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
     env.folder.Remove(deleted);
     env.platform().messages.clear();
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
     const std::u16string name = deleted == std::string(fixture::kGameData) ? u"GAME00000" : u"SYSTEM00000";
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(u"Не удалось открыть файл " + name)});
     EXPECT_TRUE(env.folder.Exists(std::string(deleted) + ".jbak"));
@@ -231,7 +232,7 @@ TEST(InstallStopped, WhateverStopsTheInstallPutsBackEveryArchiveItCan) {
     const auto before = env.Snapshot();
     env.platform().messages.clear();
     FailingThirdArchive failing(env.platform(), c.fail, c.second);
-    EXPECT_FALSE(RunReported(failing, [&] { InstallTranslation(failing); }));
+    EXPECT_FALSE(RunReported(failing, [&] { LockedInstall(failing); }));
     EXPECT_EQ(env.platform().messages, c.messages);
     EXPECT_STREQ(ToString(Classify(env.folder, fixture::kGameData, before.at("data/GAME00000.pac"))),
                  ToString(c.game));
@@ -242,7 +243,7 @@ TEST(InstallStopped, WhateverStopsTheInstallPutsBackEveryArchiveItCan) {
     EXPECT_FALSE(env.folder.Exists(kDlcBackup));
 
     env.platform().messages.clear();
-    EXPECT_TRUE(RemoveSucceeded(RemoveTranslation(env.platform())));
+    EXPECT_TRUE(RemoveSucceeded(LockedRemove(env.platform())));
     EXPECT_EQ(env.Snapshot(), before);
   }
 }
@@ -269,12 +270,12 @@ TEST_F(InstallTest, AMissingOrDamagedSetIsToldAndChangesNothing) {
     c.damage();
     const auto before = env.Snapshot();
     env.platform().messages.clear();
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.said)});
     EXPECT_EQ(env.Snapshot(), before);
     env.sets()[130] = whole;
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   }
 }
 
@@ -283,13 +284,13 @@ TEST_F(InstallTest, AMissingOrDamagedSetIsToldAndChangesNothing) {
 // backup leads to the original again.
 TEST_F(InstallTest, AnAlreadyPatchedDlcIsInstalledAnewFromItsOriginal) {
   env.folder.AddGame(true);
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   Bytes dlc = env.folder.Read(fixture::kDlc6);
   Bytes dlc_backup = env.folder.Read(kDlcBackup);
   env.folder.AddGame(false);  // game and system data back to the original
   env.folder.Remove(kGameBackup);
   env.folder.Remove(kSystemBackup);
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   EXPECT_EQ(env.folder.Read(fixture::kDlc6), dlc);
   EXPECT_EQ(env.folder.Read(kDlcBackup), dlc_backup);
 }
@@ -300,7 +301,7 @@ TEST_F(InstallTest, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
   env.folder.AddGame(false);
   const Bytes game = env.folder.Read(fixture::kGameData);
   const Bytes system = env.folder.Read(fixture::kSystemData);
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   const Bytes patched = env.folder.Read(fixture::kGameData);
   Bytes cut_short = game;
   cut_short.insert(cut_short.end(), patched.begin() + game.size(), patched.begin() + game.size() + 1000);
@@ -308,9 +309,9 @@ TEST_F(InstallTest, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
   env.folder.Write(fixture::kSystemData, system);
   env.folder.Remove(kSystemBackup);
 
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   EXPECT_EQ(env.folder.Read(fixture::kGameData), patched);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.folder.Read(fixture::kGameData), game);
   EXPECT_EQ(env.folder.Read(fixture::kSystemData), system);
   EXPECT_FALSE(env.folder.Exists(kGameBackup));
@@ -325,7 +326,7 @@ TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
   env.folder.AddGame(false);
   const auto before = env.Snapshot();
   ObstaclePlatform held(env.platform(), fixture::kSystemData, FileErrorKind::SharingViolation);
-  EXPECT_EQ(InstallTranslation(held), InstallResult::Failed);
+  EXPECT_EQ(LockedInstall(held), InstallResult::Failed);
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
                 u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
@@ -333,8 +334,8 @@ TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
   EXPECT_EQ(env.Snapshot(), before);
 
   env.platform().messages.clear();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.Snapshot(), before);
 }
 
@@ -346,7 +347,7 @@ TEST_F(InstallTest, AnArchiveThatWouldOutgrowTheOffsetsIsRefused) {
     ASSERT_EQ(truncate(env.folder.HostPath(fixture::kSystemData).c_str(), static_cast<off_t>(length)), 0);
     Bytes game = env.folder.Read(fixture::kGameData);
     env.platform().messages.clear();
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed) << length;
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed) << length;
     ASSERT_EQ(env.platform().messages.size(), 1u);
     EXPECT_NE(env.platform().messages[0].find("SYSTEM00000"), std::string::npos);
     EXPECT_EQ(env.folder.Read(fixture::kGameData), game);
@@ -367,7 +368,7 @@ TEST(InstallAgain, AnArchiveCutByOneByteIsNotTakenForInstalled) {
   TestEnv env{ShippedSets(SETS_DIR)};
   env.folder.AddGame(false);
   const auto original = env.Snapshot();
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   const auto installed = env.Snapshot();
   fixture::Bytes cut = env.folder.Read(fixture::kGameData);
   cut.pop_back();
@@ -376,10 +377,10 @@ TEST(InstallAgain, AnArchiveCutByOneByteIsNotTakenForInstalled) {
   for (const ArchiveReport& r : GameStatus(env.platform()))
     if (r.path == fixture::kGameData) EXPECT_EQ(int(r.status), int(ArchiveStatus::Interrupted));
   env.platform().messages.clear();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(env.Snapshot(), installed);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_EQ(env.Snapshot(), original);
 }
 
@@ -395,7 +396,7 @@ TEST(InstallLimit, AnArchiveThatGrowsToExactlyTheLargestOffsetIsInstalled) {
     TestEnv env{ShippedSets(SETS_DIR)};
     env.folder.AddGame(false);
     const uint64_t before = std::filesystem::file_size(env.folder.HostPath(fixture::kSystemData));
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
     appended = std::filesystem::file_size(env.folder.HostPath(fixture::kSystemData)) - before;
   }
   ASSERT_GT(appended, 0u);
@@ -406,11 +407,11 @@ TEST(InstallLimit, AnArchiveThatGrowsToExactlyTheLargestOffsetIsInstalled) {
     const std::string system = env.folder.HostPath(fixture::kSystemData);
     const uint64_t length = grown - appended;
     ASSERT_EQ(truncate(system.c_str(), static_cast<off_t>(length)), 0);
-    const InstallResult result = InstallTranslation(env.platform());
+    const InstallResult result = LockedInstall(env.platform());
     if (grown == 0xFFFFFFFFull) {
       EXPECT_EQ(result, InstallResult::Installed);
       EXPECT_EQ(std::filesystem::file_size(system), grown);
-      EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+      EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     } else {
       EXPECT_EQ(result, InstallResult::Failed);
     }

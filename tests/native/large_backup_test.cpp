@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cp1251.h"
+#include "locked_run.h"
 #include "patch_one.h"
 #include "restore.h"
 #include "test_env.h"
@@ -93,7 +94,7 @@ TEST_F(LargeBackup, TheRemoveDecidesAsForASmallTableWhereverAPieceEnds) {
     env.folder.Write(kPath, a);
     env.folder.Write(kBackup, b);
     env.platform().messages.clear();
-    const RemoveResult result = RemoveTranslation(env.platform());
+    const RemoveResult result = LockedRemove(env.platform());
     if (c.restored) {
       EXPECT_EQ(result, RemoveResult::Removed);
       EXPECT_TRUE(env.platform().messages.empty());
@@ -105,7 +106,7 @@ TEST_F(LargeBackup, TheRemoveDecidesAsForASmallTableWhereverAPieceEnds) {
     EXPECT_FALSE(env.folder.Exists(kBackup));
     // And the player's next remove finds nothing to do and says nothing new.
     env.platform().messages.clear();
-    RemoveTranslation(env.platform());
+    LockedRemove(env.platform());
     EXPECT_FALSE(env.folder.Exists(kBackup));
     EXPECT_EQ(env.folder.Read(kPath), c.restored ? original : a);
   }

@@ -3,6 +3,7 @@
 #include "cp1251.h"
 #include "game_status.h"
 #include "install.h"
+#include "locked_run.h"
 #include "restore.h"
 #include "test_env.h"
 
@@ -22,7 +23,7 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   std::map<std::string, fixture::Bytes> originals;
   for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6})
     originals[path] = env.folder.Read(path);
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   const fixture::Bytes translated_dlc6 = env.folder.Read(fixture::kDlc6);
   fixture::Bytes damaged = env.folder.Read(kDlc6Backup);
   damaged.resize(12);
@@ -37,13 +38,13 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   // The others are not put back either: the game half translated is broken.
   const auto translated = env.Snapshot();
   env.platform().messages.clear();
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NoWayBack);
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{still_translated});
   EXPECT_EQ(env.Snapshot(), translated);
 
   EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::TranslatedWithoutBackup);
   env.platform().messages.clear();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
                 u"Архив VSKFDLC00000000600000 уже русифицирован, а бэкапа, который вернул бы его оригинал, "
@@ -57,12 +58,12 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   for (const auto& [path, bytes] : originals) env.folder.Write(path, bytes);
   EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::BadBackup);
   env.platform().messages.clear();
-  EXPECT_TRUE(RemoveSucceeded(RemoveTranslation(env.platform())));
+  EXPECT_TRUE(RemoveSucceeded(LockedRemove(env.platform())));
   EXPECT_EQ(env.platform().messages, std::vector<std::string>{mismatch});
   EXPECT_EQ(env.Snapshot(), original);
   env.platform().messages.clear();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(env.Snapshot(), original);
 }

@@ -14,6 +14,7 @@
 #include "forwarding_file.h"
 #include "forwarding_platform.h"
 #include "le.h"
+#include "locked_run.h"
 #include "patch_one.h"
 #include "recording_platform.h"
 #include "test_env.h"
@@ -80,7 +81,7 @@ struct Scene {
   Bytes expected;  // the archive after the restore; empty: as the case left it
 };
 
-class RestoreArchiveTest : public ::testing::Test {
+class PutBackTest : public ::testing::Test {
  protected:
   TestEnv env{{}};
   Scene scene{env.folder, {}, {}, {}, {}};
@@ -101,16 +102,15 @@ enum class BackupAfter { Kept, Deleted, Absent };
 struct Ending {
   const char* name;
   std::function<void(Scene&)> set_up;
-  bool result;
-  std::string message;  // shown while the report flag is set; empty: none
+  RemoveResult result;
+  std::string message;  // what the remove says before its closing sentence; empty: nothing
   BackupAfter backup;
 };
 
-// Every ending of a restore: restored (backup deleted, archive back),
-// discarded (backup deleted, archive untouched) and refused (both stay).
-// Each case runs with the report flag set and clear: the flag changes the
-// messages and nothing else.
-TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
+// Every ending of the remove of the one archive there: put back (backup
+// deleted, archive back), discarded (backup deleted, archive untouched) and
+// refused (both stay).
+TEST_F(PutBackTest, EveryEndingOfTheRemoveOfOneArchive) {
   const std::string opened_backup = CannotOpenBackup("data\\GAME00000.pac.jbak");
   // The archive named as the remove names it.
   const std::string missing_game =
@@ -134,10 +134,10 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
   };
 
   const Ending endings[] = {
-      {"a matching backup", restored, true, "", BackupAfter::Deleted},
+      {"a matching backup", restored, RemoveResult::Removed, "", BackupAfter::Deleted},
       // The trailer: the tag and the SHA-256 of all before the digest.
       {"a backup without a trailer, as older installs wrote it",
-       [&](Scene& s) { backup(s, s.bare); restored(s); }, true, "", BackupAfter::Deleted},
+       [&](Scene& s) { backup(s, s.bare); restored(s); }, RemoveResult::Removed, "", BackupAfter::Deleted},
       // Without the trailer, the flipped bit (in the low byte of the offset
       // of record 0, which the set leaves alone) would be written into the
       // archive: the original would pass for a change cut short, the
@@ -149,71 +149,71 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          backup(s, b);
          archive(s, s.original);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"one bit of the old header flipped, beside the patched archive",
        [&](Scene& s) {
          Bytes b = s.backup;
          b[BackupLayout::kUnpatchedHeader + FieldPos(0, fixture::kRecordOffset)] ^= 1;
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"a trailer whose tag differs",
        [&](Scene& s) {
          Bytes b = s.backup;
          b[s.at.fields_end()] ^= 0x20;
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"a trailer whose digest differs in its last bit",
        [&](Scene& s) {
          Bytes b = s.backup;
          b.back() ^= 1;
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"further bytes after the trailer",
-       [&](Scene& s) { backup(s, with_length(s.backup, s.backup.size() + 1)); }, false, mismatch,
+       [&](Scene& s) { backup(s, with_length(s.backup, s.backup.size() + 1)); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       // Cut inside the trailer, the backup counts as far as its old half:
       // the install flushes the backup whole before it touches the archive.
       {"a backup one byte short of its trailer's end, beside the patched archive",
-       [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); }, false, mismatch,
+       [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"a backup one byte short of its trailer's end, beside the untouched archive",
        [&](Scene& s) { backup(s, Head(s.backup, s.backup.size() - 1)); archive(s, s.original); restored(s); },
-       true, "", BackupAfter::Deleted},
+       RemoveResult::Removed, "", BackupAfter::Deleted},
       {"nine bytes after the patched header of a backup without a trailer, beside the patched archive",
-       [&](Scene& s) { backup(s, with_length(s.bare, s.bare.size() + 9)); }, false, mismatch,
+       [&](Scene& s) { backup(s, with_length(s.bare, s.bare.size() + 9)); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
-      {"no backup file", [](Scene& s) { s.folder.Remove(kBackup); }, false, opened_backup,
+      {"no backup file", [](Scene& s) { s.folder.Remove(kBackup); }, RemoveResult::NothingInstalled, "",
        BackupAfter::Absent},
       {"a folder in place of the backup",
        [](Scene& s) { s.folder.Remove(kBackup); s.folder.Write(std::string(kBackup) + "\\x", {1}); },
-       false, opened_backup, BackupAfter::Kept},
-      {"no archive", [](Scene& s) { s.folder.Remove(kPath); }, false, missing_game, BackupAfter::Kept},
+       RemoveResult::NothingInstalled, opened_backup, BackupAfter::Kept},
+      {"no archive", [](Scene& s) { s.folder.Remove(kPath); }, RemoveResult::NoWayBack, missing_game, BackupAfter::Kept},
       {"a folder in place of the archive",
        [](Scene& s) { s.folder.Remove(kPath); s.folder.Write(std::string(kPath) + "\\x", {1}); },
-       false, folder_for_game, BackupAfter::Kept},
-      {"an empty backup", [&](Scene& s) { backup(s, {}); }, false, mismatch, BackupAfter::Deleted},
-      {"a backup of 7 bytes", [&](Scene& s) { backup(s, Head(s.backup, 7)); }, false, mismatch,
+       RemoveResult::NothingChanged, folder_for_game, BackupAfter::Kept},
+      {"an empty backup", [&](Scene& s) { backup(s, {}); }, RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
+      {"a backup of 7 bytes", [&](Scene& s) { backup(s, Head(s.backup, 7)); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"a backup of 8 bytes whose header_size is 0",
-       [&](Scene& s) { backup(s, Head(Backup(0, 0, {}, 0, {}), 8)); }, false, mismatch,
+       [&](Scene& s) { backup(s, Head(Backup(0, 0, {}, 0, {}), 8)); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"a backup one byte short of 12 + 2 * header_size",
-       [&](Scene& s) { backup(s, Head(s.bare, s.bare.size() - 1)); }, false, mismatch,
+       [&](Scene& s) { backup(s, Head(s.bare, s.bare.size() - 1)); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"the first three fields only, as a failed install leaves them",
-       [&](Scene& s) { backup(s, Head(s.backup, s.at.patched_length())); }, false, mismatch,
+       [&](Scene& s) { backup(s, Head(s.backup, s.at.patched_length())); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"header_size 2^32 - 1",
-       [&](Scene& s) { backup(s, Backup(1, 0xFFFFFFFFu, Bytes(64), 1, Bytes(64))); }, false,
+       [&](Scene& s) { backup(s, Backup(1, 0xFFFFFFFFu, Bytes(64), 1, Bytes(64))); }, RemoveResult::NothingInstalled,
        mismatch, BackupAfter::Deleted},
       {"header_size 2^31, whose 12 + 2 * header_size wraps in 32 bits",
-       [&](Scene& s) { backup(s, Backup(1, 0x80000000u, Bytes(64), 1, Bytes(64))); }, false,
+       [&](Scene& s) { backup(s, Backup(1, 0x80000000u, Bytes(64), 1, Bytes(64))); }, RemoveResult::NothingInstalled,
        mismatch, BackupAfter::Deleted},
       {"an archive replaced since, of another length",
-       [&](Scene& s) { archive(s, with_length(s.patched, s.patched.size() + 1)); }, false,
+       [&](Scene& s) { archive(s, with_length(s.patched, s.patched.size() + 1)); }, RemoveResult::NothingInstalled,
        mismatch, BackupAfter::Deleted},
       {"one header byte differing from both headers",
        [&](Scene& s) {
@@ -221,7 +221,7 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          a[3] ^= 0x40;  // in the head, which patching never changes
          archive(s, a);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"an archive shorter than header_size",
        [&](Scene& s) {
          archive(s, Head(s.patched, 100));
@@ -229,14 +229,14 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          StoreLE32(b.data() + s.at.patched_length(), 100);  // patched_length as the archive is
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       // What no install writes leads nothing back, however well the
       // lengths fit the archive.
       {"header_size 0, which no table has",
        [&](Scene& s) { backup(s, Backup(uint32_t(s.original.size()) - 10, 0, {}, uint32_t(s.patched.size()), {})); },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"12 bytes: old length 0, header_size 0, new length 2^32 - 1",
-       [&](Scene& s) { backup(s, Backup(0, 0, {}, 0xFFFFFFFFu, {})); }, false, mismatch,
+       [&](Scene& s) { backup(s, Backup(0, 0, {}, 0xFFFFFFFFu, {})); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"an old header that is not a whole table",
        [&](Scene& s) {
@@ -244,17 +244,17 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          StoreLE32(b.data() + BackupLayout::kUnpatchedHeader + fixture::kCountAt, 4);  // its own count says 4 records, not 5
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"header_size 12 over 12 bytes of the archive",
        [&](Scene& s) { backup(s, Backup(12, 12, Head(s.patched, 12), uint32_t(s.patched.size()), Head(s.patched, 12))); },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"an old length larger than the new one",
        [&](Scene& s) {
          Bytes b = s.bare;
          StoreLE32(b.data() + BackupLayout::kUnpatchedLength, uint32_t(s.patched.size()) + 100);
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       {"a new header that differs from the old one in a name",
        [&](Scene& s) {
          Bytes b = s.bare;
@@ -264,12 +264,12 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          a[FieldPos(1, kRecordName)] ^= 1;
          archive(s, a);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       // A backup whose old length and header are whole proves an archive of
       // that length and header original, whatever follows them.
       {"the old length and header only, beside the untouched archive: an install killed while writing the backup",
        [&](Scene& s) { backup(s, Head(s.backup, s.at.patched_length())); archive(s, s.original); restored(s); },
-       true, "", BackupAfter::Deleted},
+       RemoveResult::Removed, "", BackupAfter::Deleted},
       {"the old half whole and the rest not what an install writes, beside the untouched archive",
        [&](Scene& s) {
          Bytes b = s.bare;
@@ -278,23 +278,23 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          archive(s, s.original);
          restored(s);
        },
-       true, "", BackupAfter::Deleted},
+       RemoveResult::Removed, "", BackupAfter::Deleted},
       {"the old half whole and the rest not what an install writes, beside the patched archive",
        [&](Scene& s) {
          Bytes b = s.bare;
          StoreLE32(b.data() + s.at.patched_length(), 0);
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
       // Changes cut short, which the backup still knows the way back from.
       {"the old header over the patched length: a cut that failed",
-       [&](Scene& s) { old_header_at(s, s.patched.size()); restored(s); }, true, "",
+       [&](Scene& s) { old_header_at(s, s.patched.size()); restored(s); }, RemoveResult::Removed, "",
        BackupAfter::Deleted},
       {"the old header over part of the appended bytes: an install killed while appending",
-       [&](Scene& s) { old_header_at(s, s.original.size() + 3); restored(s); }, true, "",
+       [&](Scene& s) { old_header_at(s, s.original.size() + 3); restored(s); }, RemoveResult::Removed, "",
        BackupAfter::Deleted},
       {"the old header at the old length: a backup whose deletion failed",
-       [&](Scene& s) { old_header_at(s, s.original.size()); restored(s); }, true, "",
+       [&](Scene& s) { old_header_at(s, s.original.size()); restored(s); }, RemoveResult::Removed, "",
        BackupAfter::Deleted},
       {"a header half old, half patched: a header write stopped short",
        [&](Scene& s) {
@@ -303,12 +303,12 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          archive(s, a);
          restored(s);
        },
-       true, "", BackupAfter::Deleted},
+       RemoveResult::Removed, "", BackupAfter::Deleted},
       {"the old header over one byte more than the patched length",
-       [&](Scene& s) { old_header_at(s, s.patched.size() + 1); }, false, mismatch,
+       [&](Scene& s) { old_header_at(s, s.patched.size() + 1); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"the old header over one byte less than the old length",
-       [&](Scene& s) { old_header_at(s, s.original.size() - 1); }, false, mismatch,
+       [&](Scene& s) { old_header_at(s, s.original.size() - 1); }, RemoveResult::NothingInstalled, mismatch,
        BackupAfter::Deleted},
       {"the old header, but a backup whose old length would cut into it",
        [&](Scene& s) {
@@ -317,43 +317,41 @@ TEST_F(RestoreArchiveTest, EveryEndingWithAndWithoutTheReportFlag) {
          StoreLE32(b.data() + BackupLayout::kUnpatchedLength, s.h - 1);
          backup(s, b);
        },
-       false, mismatch, BackupAfter::Deleted},
+       RemoveResult::NothingInstalled, mismatch, BackupAfter::Deleted},
   };
 
   for (const Ending& e : endings) {
-    for (bool report : {true, false}) {
-      SCOPED_TRACE(std::string(e.name) + (report ? ", reporting" : ", silent"));
-      env.folder.Write(kPath, scene.patched);
-      env.folder.Write(kBackup, scene.backup);
-      scene.expected.clear();
-      e.set_up(scene);
-      if (scene.expected.empty() && IsFile(env.folder, kPath)) scene.expected = env.folder.Read(kPath);
-      const Bytes backup_before = IsFile(env.folder, kBackup) ? env.folder.Read(kBackup) : Bytes{};
-      env.platform().messages.clear();
+    SCOPED_TRACE(e.name);
+    env.folder.Write(kPath, scene.patched);
+    env.folder.Write(kBackup, scene.backup);
+    scene.expected.clear();
+    e.set_up(scene);
+    if (scene.expected.empty() && IsFile(env.folder, kPath)) scene.expected = env.folder.Read(kPath);
+    const Bytes backup_before = IsFile(env.folder, kBackup) ? env.folder.Read(kBackup) : Bytes{};
+    env.platform().messages.clear();
 
-      EXPECT_EQ(RestoreArchive(env.platform(), kPath, report), e.result);
+    EXPECT_EQ(LockedRemove(env.platform()), e.result);
 
-      std::vector<std::string> shown;
-      if (report && !e.message.empty()) shown.push_back(e.message);
-      EXPECT_EQ(env.platform().messages, shown);
-      switch (e.backup) {
-        case BackupAfter::Deleted: EXPECT_FALSE(env.folder.Exists(kBackup)); break;
-        case BackupAfter::Absent: EXPECT_FALSE(env.folder.Exists(kBackup)); break;
-        case BackupAfter::Kept:
-          EXPECT_TRUE(env.folder.Exists(kBackup));
-          if (!backup_before.empty()) EXPECT_EQ(env.folder.Read(kBackup), backup_before);
-          break;
-      }
-      if (!scene.expected.empty()) EXPECT_EQ(env.folder.Read(kPath), scene.expected);
-      env.folder.Remove(kPath);
-      env.folder.Remove(kBackup);
+    std::vector<std::string> shown;
+    if (!e.message.empty()) shown.push_back(e.message);
+    EXPECT_EQ(env.platform().messages, shown);
+    switch (e.backup) {
+      case BackupAfter::Deleted: EXPECT_FALSE(env.folder.Exists(kBackup)); break;
+      case BackupAfter::Absent: EXPECT_FALSE(env.folder.Exists(kBackup)); break;
+      case BackupAfter::Kept:
+        EXPECT_TRUE(env.folder.Exists(kBackup));
+        if (!backup_before.empty()) EXPECT_EQ(env.folder.Read(kBackup), backup_before);
+        break;
     }
+    if (!scene.expected.empty()) EXPECT_EQ(env.folder.Read(kPath), scene.expected);
+    env.folder.Remove(kPath);
+    env.folder.Remove(kBackup);
   }
 }
 
 // The length is compared first; a header is read only when the length
 // could belong to the patched archive or to a change cut short.
-TEST_F(RestoreArchiveTest, AnArchiveOfAnotherLengthIsNotRead) {
+TEST_F(PutBackTest, AnArchiveOfAnotherLengthIsNotRead) {
   for (size_t length : {scene.patched.size() + 1, scene.original.size() - 1, size_t(scene.h)}) {
     SCOPED_TRACE(length);
     Bytes a = scene.patched;
@@ -361,7 +359,7 @@ TEST_F(RestoreArchiveTest, AnArchiveOfAnotherLengthIsNotRead) {
     env.folder.Write(kPath, a);
     env.folder.Write(kBackup, scene.backup);
     RecordingPlatform recorder(env.platform());
-    EXPECT_FALSE(RestoreArchive(recorder, kPath, false));
+    EXPECT_EQ(PutArchiveBack(recorder, kPath).outcome, PutBack::Outcome::NoWayBack);
     for (const std::string& line : recorder.Only("read"))
       EXPECT_EQ(line.find(std::string(kPath) + " "), std::string::npos) << line;
     EXPECT_EQ(env.folder.Read(kPath), a);
@@ -370,7 +368,7 @@ TEST_F(RestoreArchiveTest, AnArchiveOfAnotherLengthIsNotRead) {
 
 // No read asks for more than the backup holds: a header_size that the
 // file's length cannot hold is refused before a block is allocated by it.
-TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
+TEST_F(PutBackTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
   for (uint32_t h : {0xFFFFFFFFu, 0x80000000u, 0x7FFFFFFAu, uint32_t(scene.h) + 1}) {
     SCOPED_TRACE(h);
     Bytes b = scene.backup;
@@ -378,7 +376,7 @@ TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
     env.folder.Write(kPath, scene.patched);
     env.folder.Write(kBackup, b);
     RecordingPlatform recorder(env.platform());
-    EXPECT_FALSE(RestoreArchive(recorder, kPath, false));
+    EXPECT_EQ(PutArchiveBack(recorder, kPath).outcome, PutBack::Outcome::NoWayBack);
     for (const std::string& line : recorder.Only("read")) {
       const uint64_t n = std::stoull(line.substr(line.rfind(' ') + 1));
       EXPECT_LE(n, b.size()) << line;
@@ -389,7 +387,7 @@ TEST_F(RestoreArchiveTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
 
 // A backup no install could have written must not cut the archive it sits
 // beside, and after it the game installs and removes as ever.
-TEST_F(RestoreArchiveTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
+TEST_F(PutBackTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
   for (uint32_t h : {0u, 12u}) {
     SCOPED_TRACE(h);
     env.folder.Write(kPath, scene.original);
@@ -398,21 +396,21 @@ TEST_F(RestoreArchiveTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
     env.folder.Write(kBackup, stray);
     env.platform().messages.clear();
     // The archive holds no translation: there was nothing to remove.
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NothingInstalled);
     EXPECT_EQ(env.platform().messages,
               std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
     EXPECT_EQ(env.folder.Read(kPath), scene.original);
     EXPECT_FALSE(env.folder.Exists(kBackup));
     ASSERT_TRUE(PatchOne(env.platform(), kPath, kSet));
     EXPECT_EQ(env.folder.Read(kPath), scene.patched);
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_EQ(env.folder.Read(kPath), scene.original);
   }
 }
 
-// The backup is deleted only after its restored archive is on the disk,
-// and on a mismatch only after the message has been dismissed.
-TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
+// The remove deletes the backup only after its restored archive is on the
+// disk, and on a mismatch only after the message has been dismissed.
+TEST_F(PutBackTest, TheBackupGoesLast) {
   struct Order {
     const char* name;
     bool mismatch;
@@ -424,7 +422,7 @@ TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
        {"write " + a + " " + std::to_string(scene.h), "flush " + a,
         "set-length " + a + " " + std::to_string(scene.original.size()), "flush " + a, "close " + a,
         "delete " + b}},
-      {"discarded", true, {"close " + a, "message Файл бэкапа не соответствует файлу игры!", "delete " + b}},
+      {"discarded", true, {"message Файл бэкапа не соответствует файлу игры!", "delete " + b}},
   };
   for (const Order& o : orders) {
     SCOPED_TRACE(o.name);
@@ -433,14 +431,21 @@ TEST_F(RestoreArchiveTest, TheBackupGoesLast) {
     env.folder.Write(kPath, archive);
     env.folder.Write(kBackup, scene.backup);
     RecordingPlatform recorder(env.platform());
-    RestoreArchive(recorder, kPath, true);
-    ASSERT_GE(recorder.log.size(), o.tail.size());
-    EXPECT_EQ(std::vector<std::string>(recorder.log.end() - o.tail.size(), recorder.log.end()), o.tail);
+    LockedRemove(recorder);
+    // What the remove did to this archive, its backup and the player; the
+    // other rows are only looked at.
+    std::vector<std::string> log;
+    for (const std::string& line : recorder.log) {
+      const size_t space = line.find(' ');
+      if (line.rfind("message ", 0) == 0 || line.compare(space + 1, a.size(), a) == 0) log.push_back(line);
+    }
+    ASSERT_GE(log.size(), o.tail.size());
+    EXPECT_EQ(std::vector<std::string>(log.end() - o.tail.size(), log.end()), o.tail);
     // The backup was read whole and closed before the archive was changed.
-    const auto close_backup = std::find(recorder.log.begin(), recorder.log.end(), "close " + b);
-    const auto write_archive = std::find(recorder.log.begin(), recorder.log.end(), "write " + a + " " + std::to_string(scene.h));
+    const auto close_backup = std::find(log.begin(), log.end(), "close " + b);
+    const auto write_archive = std::find(log.begin(), log.end(), "write " + a + " " + std::to_string(scene.h));
     EXPECT_LT(close_backup, write_archive);
-    EXPECT_NE(close_backup, recorder.log.end());
+    EXPECT_NE(close_backup, log.end());
   }
 }
 
@@ -469,7 +474,7 @@ TEST_F(RemoveTranslationTest, WithNoBackupAnywhereNothingIsAttempted) {
   for (const std::string& path : AllRows()) env.folder.Write(path, SmallArchive(9));
   auto before = env.Snapshot();
   RecordingPlatform recorder(env.platform());
-  EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
+  EXPECT_EQ(LockedRemove(recorder), RemoveResult::NothingInstalled);
   EXPECT_TRUE(env.platform().messages.empty());
   // It looks at the install's archives for the translation, and only looks.
   for (const char* change : {"open-update", "create", "write", "set-length", "delete"})
@@ -494,7 +499,7 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
       if (present == Present::ArchiveOnly) env.folder.Remove(backup);
 
       RecordingPlatform recorder(env.platform());
-      const bool result = RemoveSucceeded(RemoveTranslation(recorder));
+      const bool result = RemoveSucceeded(LockedRemove(recorder));
 
       const bool looked_for_backup =
           std::count(recorder.log.begin(), recorder.log.end(), "exists " + backup) == 1;
@@ -542,7 +547,7 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
 TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryLook) {
   for (const std::string& path : AllRows()) Patched(path);
   RecordingPlatform recorder(env.platform());
-  EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(recorder), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
 
   std::vector<std::string> expected_opens;
@@ -611,7 +616,7 @@ TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
     env.folder.Write(dlc8 + ".jbak", Bytes(12, 0));  // leads nowhere
     f.make();
 
-    EXPECT_EQ(RemoveTranslation(env.platform()), f.result);
+    EXPECT_EQ(LockedRemove(env.platform()), f.result);
     EXPECT_EQ(env.platform().messages, f.messages);
     for (const std::string& path : {game, dlc7}) {
       EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
@@ -662,7 +667,7 @@ TEST_F(RemoveTranslationTest, ATranslationWithNoWayBackStopsTheRemoveBeforeAnyCh
     const auto before = env.Snapshot();
     env.platform().messages.clear();
     RecordingPlatform recorder(env.platform());
-    EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NoWayBack);
+    EXPECT_EQ(LockedRemove(recorder), RemoveResult::NoWayBack);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{StillTranslated("data\\SYSTEM00000.pac")});
     EXPECT_EQ(env.Snapshot(), before);
     for (const char* change : {"write", "set-length", "delete"}) EXPECT_TRUE(recorder.Only(change).empty()) << change;
@@ -671,7 +676,7 @@ TEST_F(RemoveTranslationTest, ATranslationWithNoWayBackStopsTheRemoveBeforeAnyCh
     // The launcher's file check.
     for (const std::string& path : {game, system, dlc6}) env.folder.Write(path, originals[path]);
     env.platform().messages.clear();
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_EQ(env.platform().messages, c.after_file_check);
     for (const std::string& path : {game, system, dlc6}) {
       EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
@@ -708,7 +713,7 @@ TEST_F(RemoveTranslationTest, AFileErrorOnOneArchiveLeavesOnlyThatOneForTheNextR
   for (const std::string& path : {game, system, dlc6}) Patched(path);
   const Bytes translated_system = env.folder.Read(system);
   FailingTableWrite failing(env.platform());
-  EXPECT_EQ(RemoveTranslation(failing), RemoveResult::Unfinished);
+  EXPECT_EQ(LockedRemove(failing), RemoveResult::Unfinished);
   ASSERT_EQ(env.platform().shown_file_errors.size(), 1u);
   EXPECT_EQ(env.platform().shown_file_errors[0].kind(), FileErrorKind::HardIO);
   EXPECT_EQ(env.platform().messages,
@@ -726,7 +731,7 @@ TEST_F(RemoveTranslationTest, AFileErrorOnOneArchiveLeavesOnlyThatOneForTheNextR
   EXPECT_EQ(StatusOf(env.platform(), system), ArchiveStatus::Translated);
 
   env.platform().messages.clear();
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_EQ(env.folder.Read(system), originals[system]);
   EXPECT_FALSE(env.folder.Exists(system + ".jbak"));
@@ -741,10 +746,10 @@ TEST_F(RemoveTranslationTest, ABackupThatCannotBeDeletedLeavesTheResultTrue) {
   const std::string game = catalogue::kRemoveOrder[0].path;
   Patched(game);
   KeepingFiles keeping(env.platform());
-  EXPECT_EQ(RemoveTranslation(keeping), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(keeping), RemoveResult::Removed);
   EXPECT_EQ(env.folder.Read(game), originals[game]);
   // What it leaves is the end of a change, which the next run finishes.
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
   EXPECT_FALSE(env.folder.Exists(game + ".jbak"));
   EXPECT_EQ(env.folder.Read(game), originals[game]);
 }

@@ -5,6 +5,7 @@
 #include "archive_check.h"
 #include "generated_game.h"
 #include "install.h"
+#include "locked_run.h"
 #include "memory_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
@@ -38,19 +39,19 @@ TEST(RoundTrip, InstallThenRemoveGivesEveryArchiveBack) {
     const auto before = env.Snapshot();
     const auto originals = game.Originals();
 
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
     EXPECT_TRUE(env.platform().messages.empty());
     for (const auto& [path, original] : originals)
       ASSERT_EQ(Classify(env.folder, path, original), ArchiveState::Patched) << path;
 
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_TRUE(env.platform().messages.empty());
     const auto after = env.Snapshot();
     EXPECT_FALSE(AnyBackup(after));
     EXPECT_EQ(after, before);
 
     RecordingPlatform recorder(env.platform());
-    EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
+    EXPECT_EQ(LockedRemove(recorder), RemoveResult::NothingInstalled);
     for (const char* change : {"open-update", "create", "write", "set-length", "delete"})
       EXPECT_TRUE(recorder.Only(change).empty()) << "the second remove changed a file: " << change;
     EXPECT_EQ(env.Snapshot(), before);
@@ -82,14 +83,14 @@ TEST(RoundTrip, TheInMemoryHostAgreesWithARealFolder) {
     memory.embedded = game.sets;
     for (const fixture::GeneratedArchive& a : game.archives) memory.Put(a.path, a.bytes);
 
-    ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-    ASSERT_EQ(InstallTranslation(memory), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(memory), InstallResult::Installed);
     for (const fixture::GeneratedArchive& a : game.archives) {
       const std::string backup = a.path + ".jbak";
       EXPECT_EQ(memory.Get(a.path).bytes, env.folder.Read(a.path)) << a.path;
       EXPECT_EQ(memory.Get(backup).bytes, env.folder.Read(backup)) << backup;
     }
-    EXPECT_EQ(RemoveTranslation(memory), RemoveResult::Removed);
+    EXPECT_EQ(LockedRemove(memory), RemoveResult::Removed);
     for (const fixture::GeneratedArchive& a : game.archives) {
       EXPECT_EQ(memory.Get(a.path).bytes, a.bytes) << a.path;
       EXPECT_FALSE(memory.Has(a.path + ".jbak")) << a.path;

@@ -13,6 +13,7 @@
 #include "generated_game.h"
 #include "install.h"
 #include "le.h"
+#include "locked_run.h"
 #include "recovery_check.h"
 #include "restore.h"
 #include "test_env.h"
@@ -185,7 +186,7 @@ class Walk {
 
   bool Install(Fault fault) {
     InstallResult result = InstallResult::Failed;
-    const bool fired = Faulted(fault, "install", [&] { result = InstallTranslation(env_.platform()); });
+    const bool fired = Faulted(fault, "install", [&] { result = LockedInstall(env_.platform()); });
     if (!Recoverable()) return false;
     if (fired) return true;
     std::string said;
@@ -221,7 +222,7 @@ class Walk {
       if (spoiled_.count(a.path) && !stuck) known = known && !Exists(a.path + ".jbak");
     const auto before = env_.Snapshot();
     bool result = false;
-    const bool fired = Faulted(fault, "remove", [&] { result = RemoveSucceeded(RemoveTranslation(env_.platform())); });
+    const bool fired = Faulted(fault, "remove", [&] { result = RemoveSucceeded(LockedRemove(env_.platform())); });
     if (!Recoverable()) return false;
     if (fired) return true;
     Note(result ? "  -> removed" : "  -> remove failed");

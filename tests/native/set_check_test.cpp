@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "install.h"
+#include "locked_run.h"
 #include "test_env.h"
 
 using fixture::Bytes;
@@ -41,7 +42,7 @@ TEST_F(SetCheckTest, TheShippedSetsFitTheGameAndAppendWhatTheInstallAppends) {
   EXPECT_EQ(checks[1].replacements, 4u);
   EXPECT_EQ(checks[2].replacements, 2u);
 
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   for (size_t i = 0; i < checks.size(); ++i)
     EXPECT_EQ(env.folder.Read(expected[i].second).size(), lengths[i] + checks[i].appended)
         << expected[i].second;
@@ -69,7 +70,7 @@ TEST_F(SetCheckTest, NamesTheReplacementsThatGoByNameOrAreSkipped) {
 
   // The skipped replacement appends nothing.
   Bytes before = env.folder.Read(fixture::kGameData);
-  ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   EXPECT_EQ(env.folder.Read(fixture::kGameData).size(), before.size() + game.appended);
 }
 

@@ -14,6 +14,7 @@
 
 #include "cp1251.h"
 #include "install.h"
+#include "locked_run.h"
 #include "recording_platform.h"
 #include "test_env.h"
 #include "texts.h"
@@ -155,7 +156,7 @@ TEST(StartupResults, ResultsBecomeExitCodes) {
   };
   const Case cases[] = {
       {"installed", [](TestEnv&) {}, ExitCode::Done},
-      {"already installed", [](TestEnv& env) { InstallTranslation(env.platform()); },
+      {"already installed", [](TestEnv& env) { LockedInstall(env.platform()); },
        ExitCode::AlreadyInstalled},
       {"failed", [](TestEnv& env) { env.sets().erase(130); }, ExitCode::Failed},
   };
@@ -210,7 +211,7 @@ TEST(StartupFailures, AnyFailureIsShownAndLeavesTheGameAsItWas) {
                   reinterpret_cast<const char*>(text)))});
     EXPECT_EQ(env.Snapshot(), before);
 
-    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "format_reader.h"
 #include "install.h"
+#include "locked_run.h"
 #include "patch_one.h"
 #include "restore.h"
 #include "test_env.h"
@@ -24,7 +25,7 @@ bool AnyBackupIn(const std::map<std::string, fixture::Bytes>& files) {
 
 // The game installed, and the archives the install never touches patched.
 void Install(TestEnv& env, const fixture::GeneratedGame& game) {
-  if (InstallTranslation(env.platform()) != InstallResult::Installed)
+  if (LockedInstall(env.platform()) != InstallResult::Installed)
     throw std::runtime_error("the install failed without a fault");
   for (const fixture::GeneratedArchive& a : game.archives)
     if (!a.set_number && !PatchOne(env.platform(), a.path, a.set))
@@ -43,8 +44,8 @@ void LayDown(const fixture::GameFolder& folder, const std::map<std::string, fixt
 }
 
 int Run(TestEnv& env, Procedure procedure) {
-  if (procedure != Procedure::Remove) return int(InstallTranslation(env.platform()));
-  return int(RemoveTranslation(env.platform()));
+  if (procedure != Procedure::Remove) return int(LockedInstall(env.platform()));
+  return int(LockedRemove(env.platform()));
 }
 
 // What the run left of each archive, and of the game as a whole.
@@ -152,7 +153,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
     run.run_messages = env.platform().messages;
     env.platform().messages.clear();
     if (next == Next::InstallThenRemove) {
-      run.install_result = int(InstallTranslation(env.platform()));
+      run.install_result = int(LockedInstall(env.platform()));
       run.installed_whole = true;
       for (const fixture::GeneratedArchive& a : game.archives)
         if (a.set_number)
@@ -164,7 +165,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       for (const ArchiveReport& report : GameStatus(env.platform())) run.status[report.path] = report.status;
       env.platform().messages.clear();
     }
-    run.remove_result = RemoveSucceeded(RemoveTranslation(env.platform()));
+    run.remove_result = RemoveSucceeded(LockedRemove(env.platform()));
     run.remove_messages = env.platform().messages;
     run.all_back = true;
     for (const auto& [path, original] : originals)

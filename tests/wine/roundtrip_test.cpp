@@ -7,6 +7,7 @@
 #include "cp1251.h"
 #include "generated_game.h"
 #include "install.h"
+#include "locked_run.h"
 #include "quiet_host.h"
 #include "recording_platform.h"
 #include "restore.h"
@@ -46,11 +47,11 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
     QuietHost host(game.sets);
     InGameFolder current(host, folder);
 
-    ASSERT_EQ(InstallTranslation(host), InstallResult::Installed);
+    ASSERT_EQ(LockedInstall(host), InstallResult::Installed);
     for (const fixture::GeneratedArchive& a : game.archives)
       ASSERT_EQ(Classify(folder, a.path, a.bytes), ArchiveState::Patched) << a.path;
 
-    EXPECT_EQ(RemoveTranslation(host), RemoveResult::Removed);
+    EXPECT_EQ(LockedRemove(host), RemoveResult::Removed);
     EXPECT_TRUE(host.messages.empty());
     for (const fixture::GeneratedArchive& a : game.archives) {
       EXPECT_EQ(folder.Read(a.path), a.bytes) << a.path;
@@ -60,7 +61,7 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
     EXPECT_FALSE(host.FileExists(std::string(".\\DLC\\VSKFDLC000000006\\*.jbak")));
 
     RecordingPlatform recorder(host);
-    EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NothingInstalled);
+    EXPECT_EQ(LockedRemove(recorder), RemoveResult::NothingInstalled);
     for (const char* change : {"open-update", "create", "write", "set-length", "delete"})
       EXPECT_TRUE(recorder.Only(change).empty()) << "the second remove changed a file: " << change;
     if (HasFailure()) break;

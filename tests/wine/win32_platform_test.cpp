@@ -8,6 +8,7 @@
 #include "cp1251.h"
 #include "game_fixture.h"
 #include "install.h"
+#include "locked_run.h"
 #include "quiet_host.h"
 #include "restore.h"
 #include "scratch.h"
@@ -301,14 +302,14 @@ TEST_F(Win32PlatformTest, InstallAndRemoveThroughTheWin32Host) {
 
   QuietHost host(PackedSets());
   host.SetCurrentDirectory(u"game");
-  EXPECT_EQ(InstallTranslation(host), InstallResult::Installed);
+  EXPECT_EQ(LockedInstall(host), InstallResult::Installed);
   EXPECT_TRUE(host.messages.empty());
   for (const std::string& path : archives) {
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Patched) << path;
     EXPECT_GT(game.Read(path).size(), originals[path].size()) << path;
   }
 
-  EXPECT_EQ(RemoveTranslation(host), RemoveResult::Removed);
+  EXPECT_EQ(LockedRemove(host), RemoveResult::Removed);
   EXPECT_TRUE(host.messages.empty());
   for (const std::string& path : archives)
     EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;

@@ -32,23 +32,24 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
 
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
-// work in this game folder and no other (the install and the remove take
-// it again), and look for a program that has an archive open. The exit
-// status that ends the run, if any; held is the one for an archive held.
-std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock,
-                                ExitCode held) {
+// work in this game folder and no other, and look for a program that has
+// an archive open. The exit status that ends the run, if any; held is the
+// one for an archive held.
+std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder,
+                                std::optional<GameFolderLock>& lock, ExitCode held) {
   if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
-  lock = platform.LockGameFolder(catalogue::kGameData.path);
-  if (lock->state() == FolderLock::State::HeldElsewhere) {
-    Tell(platform, {Finding::What::LockHeldElsewhere});
-    return ExitCode::AlreadyRunning;
-  }
-  if (lock->state() == FolderLock::State::Refused) {
-    const std::string archive =
-        std::filesystem::current_path().string() + "/" + LinuxPath(catalogue::kGameData.path);
+  lock.emplace(platform);
+  if (!lock->held()) {
+    const Finding why = lock->WhyNotHeld();
+    if (why.what == Finding::What::LockHeldElsewhere) {
+      Tell(platform, why);
+      return ExitCode::AlreadyRunning;
+    }
+    // The tool names the archive by its full Linux path, and the host's
+    // error code beside it.
+    const std::string archive = std::filesystem::current_path().string() + "/" + LinuxPath(why.file);
     Fail(tool_texts::kLockRefused, archive,
-         U8(tool_texts::kLockRefusedCode) + std::to_string(lock->host_error()) +
-             U8(tool_texts::kLockRefusedEnd));
+         U8(tool_texts::kLockRefusedCode) + std::to_string(why.host_error) + U8(tool_texts::kLockRefusedEnd));
     return ExitCode::LockRefused;
   }
   const std::optional<ArchiveHolder> holder = FindArchiveHolder();
@@ -182,21 +183,22 @@ bool EnterGame(Platform& platform, const std::u16string& folder) {
 }
 
 ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
-  std::optional<FolderLock> lock;
+  std::optional<GameFolderLock> lock;
   if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::Failed)) return *refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
-  if (!RunReported(platform, [&] { result = InstallTranslation(platform); })) return ExitCode::Failed;
+  if (!RunReported(platform, [&] { result = InstallTranslation(platform, *lock->held()); })) return ExitCode::Failed;
   Close(ClosingMessage(result), result == InstallResult::Installed, out);
   return ExitCodeOf(result);
 }
 
 ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
-  std::optional<FolderLock> lock;
+  std::optional<GameFolderLock> lock;
   if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::RemoveFailed))
     return *refused;
   RemoveResult result = RemoveResult::NoWayBack;
-  if (!RunReported(platform, [&] { result = RemoveTranslation(platform); })) return ExitCode::RemoveFailed;
+  if (!RunReported(platform, [&] { result = RemoveTranslation(platform, *lock->held()); }))
+    return ExitCode::RemoveFailed;
   Close(ClosingMessage(result), RemoveSucceeded(result), out);
   return ExitCodeOf(result);
 }

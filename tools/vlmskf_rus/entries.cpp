@@ -5,13 +5,13 @@
 #include <system_error>
 
 #include "catalogue.h"
+#include "closing_message.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "entries_texts.h"
 #include "pack_archive.h"
 #include "report_failures.h"
 #include "startup.h"
-#include "texts.h"
 
 namespace commands {
 
@@ -118,7 +118,7 @@ ExitCode Extract(Platform& platform, const std::vector<std::string>& args) {
         }
         std::unique_ptr<File> file = platform.OpenSharedRead(path);
         if (!file) {
-          platform.Message(texts::kCannotOpenFile.str() + archive.name);
+          Tell(platform, {Finding::What::CannotOpenForReading, archive.name});
           return;
         }
         const std::string output_1251 = cp1251::FromUtf16(cp1251::Utf8ToUtf16(shown_output));
