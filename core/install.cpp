@@ -8,6 +8,7 @@
 #include "backup_file.h"
 #include "catalogue.h"
 #include "closing_message.h"
+#include "our_translation.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "restore.h"
@@ -55,6 +56,15 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
   }
   const bool installed =
       std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
+  const bool puts_back = !installed && std::any_of(ways.begin(), ways.end(), [](WayBack w) { return w != WayBack::None; });
+  // An archive that holds our translation with no backup to lead it back
+  // stops the install before any other goes back: the game half put back
+  // would be broken, and the install could not go on over it anyway.
+  for (size_t i = 0; puts_back && i < targets.size(); ++i) {
+    if (ways[i] != WayBack::None || !platform.FileExists(targets[i]->path)) continue;
+    if (HoldsOurTranslation(platform, *targets[i]))
+      return Stop(platform, {Finding::What::TranslatedWithoutBackup, targets[i]->short_name});
+  }
   for (size_t i = 0; i < targets.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
     const PutBack put_back = PutArchiveBack(platform, targets[i]->path);
