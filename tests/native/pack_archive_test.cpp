@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "format_reader.h"
+#include "cp1251.h"
 #include "le.h"
 #include "test_env.h"
-#include "texts.h"
 
 using fixture::Bytes;
 
@@ -64,7 +64,7 @@ TEST_F(PackArchiveTest, AnEmptyTableHasTheBareHead) {
 TEST_F(PackArchiveTest, AMissingArchiveIsNamedInTheMessage) {
   EXPECT_FALSE(Open());
   ASSERT_EQ(env.platform().messages.size(), 1u);
-  EXPECT_EQ(env.platform().messages[0], texts::kCannotOpenFile.str() + "GAME00000");
+  EXPECT_EQ(env.platform().messages[0], cp1251::FromUtf16(u"Не удалось открыть файл GAME00000"));
 }
 
 TEST_F(PackArchiveTest, AFolderInPlaceOfTheArchiveDoesNotOpen) {
@@ -80,7 +80,7 @@ TEST_F(PackArchiveTest, ARecordWithTheWrongNumberStopsTheOpen) {
     env.folder.Write(kPath, bytes);
     env.platform().messages.clear();
     EXPECT_FALSE(Open()) << bad;
-    EXPECT_EQ(env.platform().messages, std::vector<std::string>{texts::kBadRecordNumber.str()});
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{"it->num != i"});
   }
 }
 
@@ -90,23 +90,25 @@ TEST_F(PackArchiveTest, ATableThatDoesNotFitTheFileIsRefused) {
   struct Case {
     const char* what;
     Bytes bytes;
+    std::u16string said;
   };
+  const std::u16string cut = u"Файл GAME00000 повреждён: его заголовок не помещается в файл.";
   Bytes huge_count = fixture::MakeArchive({{"a", Bytes(4)}});
   StoreLE32(huge_count.data() + fixture::kCountAt, 0xFFFFFFFFu);
   Bytes one_too_many = fixture::MakeArchive({{"a", Bytes(4)}});
   StoreLE32(one_too_many.data() + fixture::kCountAt, 2);
   const Case cases[] = {
-      {"empty file", {}},
-      {"19 bytes", Bytes(19, 0)},
-      {"count of 2^32-1", huge_count},
-      {"count one past the file", one_too_many},
+      {"empty file", {}, cut},
+      {"19 bytes", Bytes(19, 0), cut},
+      {"count of 2^32-1", huge_count,
+       u"Файл GAME00000 повреждён: в его заголовке больше записей, чем бывает в архивах игры."},
+      {"count one past the file", one_too_many, cut},
   };
   for (const Case& c : cases) {
     env.folder.Write(kPath, c.bytes);
     env.platform().messages.clear();
     EXPECT_FALSE(Open()) << c.what;
-    ASSERT_EQ(env.platform().messages.size(), 1u) << c.what;
-    EXPECT_NE(env.platform().messages[0].find("GAME00000"), std::string::npos) << c.what;
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.said)}) << c.what;
   }
 }
 
