@@ -15,7 +15,7 @@ std::string ShortName(const std::string& path) {
 }
 
 // A backup judged as the remove judges it.
-ArchiveStatus AgainstBackup(Platform& platform, File& archive, const std::string& backup_path) {
+ArchiveStatus AgainstBackup(Platform& platform, InFile& archive, const std::string& backup_path) {
   const std::optional<WayBack> way = JudgeBackupFile(platform, archive, backup_path);
   if (!way) return ArchiveStatus::UnreadableBackup;
   switch (*way) {
@@ -41,7 +41,7 @@ ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target
     const bool looked_for = !target.only_when_present && platform.FileExists(backup_path);
     return looked_for ? ArchiveStatus::MissingArchive : ArchiveStatus::Absent;
   }
-  std::unique_ptr<File> archive = platform.OpenSharedRead(path);
+  std::unique_ptr<InFile> archive = platform.OpenSharedRead(path);
   if (!archive) return ArchiveStatus::Unreadable;
 
   const catalogue::InstallTarget* ours = InstallTargetAt(path);

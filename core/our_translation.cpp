@@ -11,7 +11,7 @@ constexpr uint32_t kPiece = 1u << 20;
 
 }  // namespace
 
-bool HoldsOurTranslation(File& archive, const PackArchive& table, const PatchSet& set) {
+bool HoldsOurTranslation(InFile& archive, const PackArchive& table, const PatchSet& set) {
   // An entry replaced twice points at the later replacement.
   std::map<uint32_t, const PatchEntry*> last;
   for (const PatchEntry& p : set.entries)
@@ -40,7 +40,7 @@ bool HoldsOurTranslation(File& archive, const PackArchive& table, const PatchSet
 }
 
 bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& target) {
-  std::unique_ptr<File> archive = platform.OpenSharedRead(target.path);
+  std::unique_ptr<InFile> archive = platform.OpenSharedRead(target.path);
   if (!archive) return false;
   PackArchive table;
   table.name = target.short_name;

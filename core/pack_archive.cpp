@@ -10,9 +10,16 @@ static std::string Damaged(const std::string& short_name,
 
 bool PackArchive::Open(Platform& platform, const std::string& archive_path,
                        const std::string& short_name) {
+  std::unique_ptr<InFile> file = platform.OpenSharedRead(archive_path);
+  if (!Open(platform, file.get(), archive_path, short_name)) return false;
+  file->Close();
+  return true;
+}
+
+bool PackArchive::Open(Platform& platform, InFile* file, const std::string& archive_path,
+                       const std::string& short_name) {
   name = short_name;
   path = archive_path;
-  std::unique_ptr<File> file = platform.OpenSharedRead(path);
   if (!file) {
     platform.Message(texts::kCannotOpenFile.str() + name);
     return false;
@@ -22,11 +29,10 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
     platform.Message(damage);
     return false;
   }
-  file->Close();
   return true;
 }
 
-std::string PackArchive::Read(File& file) {
+std::string PackArchive::Read(InFile& file) {
   has_uncompressed = false;
   index_.Clear();
   header.clear();

@@ -25,7 +25,7 @@ namespace {
 // taken in one comparison each.
 class HeaderAgainstBackup : public NewHeaderPieces {
  public:
-  HeaderAgainstBackup(File& archive, uint64_t length) : archive_(archive), length_(length) {}
+  HeaderAgainstBackup(InFile& archive, uint64_t length) : archive_(archive), length_(length) {}
 
   // The length first: a header is read only when the length could belong
   // to the patched archive or to a change cut short.
@@ -66,14 +66,14 @@ class HeaderAgainstBackup : public NewHeaderPieces {
     return true;
   }
 
-  File& archive_;
+  InFile& archive_;
   const uint64_t length_;
   std::vector<uint8_t> piece_;
 };
 
 // The archive's header against the old one alone, for a backup whose new
 // half does not count.
-bool IsOldHeader(File& archive, const Backup& b) {
+bool IsOldHeader(InFile& archive, const Backup& b) {
   std::vector<uint8_t> piece(std::min(b.header_size, kPiece));
   archive.Seek(0);
   for (uint32_t done = 0; done < b.header_size;) {
@@ -87,7 +87,7 @@ bool IsOldHeader(File& archive, const Backup& b) {
 
 }  // namespace
 
-WayBack JudgeBackup(File& archive, File& backup_file, Backup* read) {
+WayBack JudgeBackup(InFile& archive, InFile& backup_file, Backup* read) {
   const uint64_t length = archive.Length();
   HeaderAgainstBackup header(archive, length);
   std::optional<Backup> b = ReadBackup(backup_file, &header);
@@ -109,8 +109,8 @@ WayBack JudgeBackup(File& archive, File& backup_file, Backup* read) {
   return way;
 }
 
-std::optional<WayBack> JudgeBackupFile(FileSystem& files, File& archive, const std::string& backup_path) {
-  std::unique_ptr<File> backup_file = files.OpenSharedRead(backup_path);
+std::optional<WayBack> JudgeBackupFile(FileSystem& files, InFile& archive, const std::string& backup_path) {
+  std::unique_ptr<InFile> backup_file = files.OpenSharedRead(backup_path);
   if (!backup_file) return std::nullopt;
   const WayBack way = JudgeBackup(archive, *backup_file);
   backup_file->Close();
@@ -128,15 +128,15 @@ bool WorthARetry(FileErrorKind kind) {
 // Both files of one restore, opened before anything is changed.
 struct Pair {
   std::string path;
-  std::unique_ptr<File> backup;
-  std::unique_ptr<File> archive;
+  std::unique_ptr<InFile> backup;
+  std::unique_ptr<UpdateFile> archive;
 };
 
 // Writes the old header, cuts the archive to its old length and has each
 // on the disk before the next step; the backup is deleted last. False, with
 // both files left as they are, when the backup does not lead it back.
 bool PutBackOpened(FileSystem& files, Pair pair) {
-  File& archive = *pair.archive;
+  UpdateFile& archive = *pair.archive;
   Backup backup;
   const WayBack way = JudgeBackup(archive, *pair.backup, &backup);
   pair.backup->Close();
@@ -163,9 +163,9 @@ bool PutBackOpened(FileSystem& files, Pair pair) {
 }  // namespace
 
 PutBack PutArchiveBack(FileSystem& files, const std::string& path) {
-  Opened backup = files.OpenSharedRead(BackupPath(path));
+  Opened<InFile> backup = files.OpenSharedRead(BackupPath(path));
   if (!backup) return {PutBack::Outcome::CannotOpenBackup, backup.failure()};
-  Opened archive = files.OpenSharedUpdate(path);
+  Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
   if (!archive) return {PutBack::Outcome::CannotOpenArchive, archive.failure()};
   if (!PutBackOpened(files, {path, std::move(backup), std::move(archive)})) return {PutBack::Outcome::NoWayBack};
   return {PutBack::Outcome::Done};
@@ -185,7 +185,7 @@ bool AnyBackupLeadsBack(FileSystem& files) {
     if (!files.FileExists(BackupPath(path)) || !files.FileExists(path)) continue;
     // Only a look, to offer the remove: one that fails offers nothing.
     try {
-      Opened archive = files.OpenSharedRead(path);
+      Opened<InFile> archive = files.OpenSharedRead(path);
       if (!archive) continue;
       const std::optional<WayBack> way = JudgeBackupFile(files, *archive, BackupPath(path));
       if (way && *way != WayBack::None) return true;
@@ -215,9 +215,9 @@ RemoveResult RemoveTranslation(Platform& platform) {
   std::vector<Pair> pairs;
   for (const std::string& path : chosen) {
     const std::string backup_path = BackupPath(path);
-    Opened backup = platform.OpenSharedRead(backup_path);
+    Opened<InFile> backup = platform.OpenSharedRead(backup_path);
     if (!backup && backup.failure() == FileErrorKind::FileNotFound) continue;  // gone meanwhile
-    Opened archive = backup ? platform.OpenSharedUpdate(path) : Opened(backup.failure());
+    Opened<UpdateFile> archive = backup ? platform.OpenSharedUpdate(path) : Opened<UpdateFile>(backup.failure());
     if (backup && archive) {
       pairs.push_back({path, std::move(backup), std::move(archive)});
       continue;

@@ -134,6 +134,40 @@ TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
   }
 }
 
+// A folder where an archive should be is named with what to do, before
+// anything is written: it is there, but no file to patch.
+TEST_F(InstallTest, AFolderInAnArchivesPlaceIsNamed) {
+  env.folder.AddGame(true);
+  env.folder.Remove(fixture::kSystemData);
+  env.folder.Write(std::string(fixture::kSystemData) + "\\inside", Bytes(1));
+  const auto before = env.Snapshot();
+  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+  EXPECT_EQ(env.platform().messages,
+            std::vector<std::string>{cp1251::FromUtf16(
+                u"Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл "
+                u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.")});
+  EXPECT_EQ(env.Snapshot(), before);
+}
+
+// Each archive opens once, for update: its table is read, its backup
+// judged and it is written through that one file, on a first install and
+// on one that finds the first.
+TEST_F(InstallTest, EachArchiveOpensOnceForUpdate) {
+  env.folder.AddGame(true);
+  const std::vector<std::string> archives = {fixture::kGameData, fixture::kSystemData, fixture::kDlc6};
+  for (const InstallResult expected : {InstallResult::Installed, InstallResult::AlreadyInstalled}) {
+    SCOPED_TRACE(int(expected));
+    RecordingPlatform recorder(env.platform());
+    EXPECT_EQ(InstallTranslation(recorder), expected);
+    std::vector<std::string> opened;
+    for (const std::string& line : recorder.Only("open-update")) opened.push_back(line.substr(12));
+    EXPECT_EQ(opened, archives);
+    // Only backups open for reading.
+    for (const std::string& line : recorder.Only("open-read"))
+      EXPECT_EQ(line.substr(line.size() - 5), ".jbak") << line;
+  }
+}
+
 // An archive deleted after an install, its backup left beside it: the
 // install names it as one that does not open, not as one the game holds.
 TEST(InstallAgain, AnArchiveDeletedBesideItsBackupIsNotTakenForOneInUse) {
@@ -160,7 +194,7 @@ class FailingThirdArchive : public ForwardingPlatform {
   FailingThirdArchive(Platform& inner, std::function<void()> fail, bool second)
       : ForwardingPlatform(inner), fail_(std::move(fail)), second_(second) {}
 
-  Opened OpenSharedRead(const std::string& path) override {
+  Opened<InFile> OpenSharedRead(const std::string& path) override {
     if (struck_ && second_ && path == kGameBackup) {
       second_ = false;
       return FileErrorKind::SharingViolation;
@@ -169,7 +203,7 @@ class FailingThirdArchive : public ForwardingPlatform {
   }
 
  protected:
-  std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& path) override {
+  std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file, const std::string& path) override {
     if (path != fixture::kDlc6) return file;
     return std::make_unique<Failing>(std::move(file), *this);
   }
@@ -177,7 +211,7 @@ class FailingThirdArchive : public ForwardingPlatform {
  private:
   class Failing : public ForwardingFile {
    public:
-    Failing(std::unique_ptr<File> inner, FailingThirdArchive& host)
+    Failing(std::unique_ptr<ForwardingFile> inner, FailingThirdArchive& host)
         : ForwardingFile(std::move(inner)), host_(host) {}
     void Write(const void* data, uint32_t n) override {
       if (!host_.struck_) {

@@ -138,7 +138,7 @@ int Extract(Platform& platform, const std::vector<std::string>& args) {
                            std::string(entries_texts::kPastTheEndSuffix));
           return;
         }
-        std::unique_ptr<File> file = platform.OpenSharedRead(path);
+        std::unique_ptr<InFile> file = platform.OpenSharedRead(path);
         if (!file) {
           platform.Message(texts::kCannotOpenFile.str() + archive.name);
           return;
