@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kGatherSize = 1u << 20;
-
 using SavedFields = ArchivePatch::SavedFields;
 
 // Points the replaced records at the data appended after the old end and
@@ -53,8 +51,8 @@ void WriteAppended(OutFile& file, const PatchSet& set) {
   };
   for (const PatchEntry& p : set.entries) {
     if (p.target == -1) continue;
-    if (gathered_size + p.length > kGatherSize) write_gathered();
-    if (p.length >= kGatherSize) {
+    if (gathered_size + p.length > kPieceSize) write_gathered();
+    if (p.length >= kPieceSize) {
       file.Write(p.data, p.length);
       set.LetGo(p.data, p.data + p.length);
       continue;

@@ -35,7 +35,7 @@ bool WholeTable(const std::vector<uint8_t>& header) {
 // The new header is read in pieces of whole records, so that a piece is
 // checked record by record, and the old and the new header are never held
 // both.
-constexpr uint32_t kPieceRecords = (1u << 20) / kEntryRecordSize;
+constexpr uint32_t kPieceRecords = kPieceSize / kEntryRecordSize;
 
 // The patcher rewrites the last four fields of a record and nothing else:
 // the head and the rest of each record are the same in both headers. The

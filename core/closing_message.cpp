@@ -3,10 +3,11 @@
 #include "backup_file.h"
 #include "texts.h"
 
-namespace {
+std::string ShownPath(const std::string& path) {
+  return path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+}
 
-// A catalogue path as the player reads it: "data\GAME00000.pac".
-std::string Shown(const std::string& path) { return path.rfind(".\\", 0) == 0 ? path.substr(2) : path; }
+namespace {
 
 // Why a file did not open for writing, as far as the host told, and what
 // to do about it.
@@ -16,12 +17,13 @@ std::string_view CannotOpenSuffix(FileErrorKind why) {
     case FileErrorKind::NotAFile:
     case FileErrorKind::Link: return texts::kNotAFileSuffix;
     case FileErrorKind::ReadOnlyFile: return texts::kReadOnlySuffix;
+    case FileErrorKind::ReadOnlyMedium: return texts::kReadOnlyMediumSuffix;
     default: return texts::kCannotOpenForWritingSuffix;
   }
 }
 
 std::string Text(const Finding& finding) {
-  const std::string file = Shown(finding.file);
+  const std::string file = ShownPath(finding.file);
   switch (finding.what) {
     case Finding::What::LockHeldElsewhere: return texts::kAlreadyRunning.str();
     case Finding::What::LockRefused:
@@ -46,6 +48,7 @@ std::string Text(const Finding& finding) {
       return texts::kSetDamagedPrefix.str() + file + texts::kSetDamagedSuffix.str();
     case Finding::What::TooLarge: return texts::kTooLargePrefix.str() + file + texts::kTooLargeSuffix.str();
     case Finding::What::LeftForRemove: return texts::kInstallLeftForRemove.str();
+    case Finding::What::NotPutBack: return texts::kNotPutBackPrefix.str() + file + texts::kNotPutBackSuffix.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -95,6 +98,7 @@ std::string_view ClosingMessage(RemoveResult result) {
     case RemoveResult::NothingInstalled: return texts::kNothingToRemove;
     case RemoveResult::NothingChanged: return texts::kRemoveNothingChanged;
     case RemoveResult::NotPermitted: return texts::kRemoveNotPermitted;
+    case RemoveResult::Unfinished: return texts::kRemoveUnfinished;
     case RemoveResult::NoWayBack: break;
   }
   return texts::kRemoveFailed;

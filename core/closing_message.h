@@ -7,6 +7,9 @@
 #include "platform.h"
 #include "restore.h"
 
+// A catalogue path as the player reads it: "data\GAME00000.pac".
+std::string ShownPath(const std::string& path);
+
 // What stopped an install or a remove, or what one found on its way, and
 // the file it concerns: the one place where an outcome becomes what the
 // player reads. Each has its message, naming the file and saying what to do.
@@ -21,12 +24,13 @@ struct Finding {
     BackupMismatch,     // file's backup does not lead it back
     // file, an archive, holds our translation and no backup leads it back:
     TranslatedWithoutBackup,  // the install may not translate it again
-    StillTranslated,          // what the remove left
+    StillTranslated,          // so the remove changes nothing
     AlreadyInstalled,
     SetMissing,        // the program lacks the replacement set for file, an archive
     SetDamaged,        // the program's replacement set for file is cut short
     TooLarge,          // file would outgrow the 32-bit offsets
     LeftForRemove,     // the install could not put the game back at once
+    NotPutBack,        // a file error stopped the remove putting back file, an archive; its backup stays
   };
 
   What what;

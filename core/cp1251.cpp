@@ -22,16 +22,7 @@ std::string ToUtf8(std::string_view text_1251) {
 std::string FromUtf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
-    char b = '?';
-    if (c < 0x80) {
-      b = static_cast<char>(c);
-    } else {
-      for (int i = 0; i < 128; ++i)
-        if (kHighHalf[i] != 0 && kHighHalf[i] == c) b = static_cast<char>(0x80 + i);
-    }
-    out.push_back(b);
-  }
+  for (char16_t c : text) out.push_back(ByteFor(c).value_or('?'));
   return out;
 }
 
@@ -65,25 +56,10 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    char32_t c = 0xFFFD;
-    size_t len = 1;
-    if (b < 0x80) {
-      c = b;
-    } else if ((b & 0xE0) == 0xC0 && i + 1 < text.size()) {
-      c = (char32_t(b & 0x1F) << 6) | (text[i + 1] & 0x3F);
-      len = 2;
-    } else if ((b & 0xF0) == 0xE0 && i + 2 < text.size()) {
-      c = (char32_t(b & 0x0F) << 12) | (char32_t(text[i + 1] & 0x3F) << 6) | (text[i + 2] & 0x3F);
-      len = 3;
-    } else if ((b & 0xF8) == 0xF0 && i + 3 < text.size()) {
-      c = (char32_t(b & 0x07) << 18) | (char32_t(text[i + 1] & 0x3F) << 12) |
-          (char32_t(text[i + 2] & 0x3F) << 6) | (text[i + 3] & 0x3F);
-      len = 4;
-    }
-    i += len;
+  for (size_t i = 0; i < text.size();) {
+    const Utf8Character read = ReadUtf8(text, i);
+    i += read.length;
+    char32_t c = read.code;
     if (c >= 0x10000) {
       c -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +29,41 @@ inline constexpr char16_t kHighHalf[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-constexpr char ByteOf(char32_t c) {
+// The code page's byte for a code point, if it has one.
+constexpr std::optional<char> ByteFor(char32_t c) {
   if (c < 0x80) return static_cast<char>(c);
   for (int i = 0; i < 128; ++i)
     if (kHighHalf[i] != 0 && kHighHalf[i] == c) return static_cast<char>(0x80 + i);
-  throw "character outside Windows-1251";
+  return std::nullopt;
+}
+
+// One character read from UTF-8 at `at`: its code point and its bytes.
+// Strict: a byte that does not begin the whole, shortest form of a code
+// point (a lone continuation byte, an overlong form, a surrogate, past
+// U+10FFFF, a sequence cut short or broken by another character) is
+// invalid by itself, one byte long, so that the bytes after it are read
+// as what they are.
+struct Utf8Character {
+  char32_t code;
+  size_t length;
+  bool valid;
+};
+
+template <typename Char>
+constexpr Utf8Character ReadUtf8(std::basic_string_view<Char> text, size_t at) {
+  constexpr Utf8Character kInvalid{0xFFFD, 1, false};
+  const unsigned char b = static_cast<unsigned char>(text[at]);
+  const size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return kInvalid;
+  char32_t code = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
+  for (size_t k = 1; k < length; ++k) {
+    const unsigned char next = static_cast<unsigned char>(text[at + k]);
+    if ((next & 0xC0) != 0x80) return kInvalid;
+    code = (code << 6) | (next & 0x3F);
+  }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return kInvalid;
+  return {code, length, true};
 }
 
 // A UTF-8 literal turned into Windows-1251 bytes while compiling, so that
@@ -43,24 +74,14 @@ struct Text {
   size_t length = 0;
 
   consteval Text(const char8_t (&utf8)[N]) {
-    size_t i = 0;
-    while (i + 1 < N) {
-      unsigned char b = static_cast<unsigned char>(utf8[i]);
-      char32_t c;
-      if (b < 0x80) {
-        c = b;
-        i += 1;
-      } else if ((b & 0xE0) == 0xC0) {
-        c = (char32_t(b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-        i += 2;
-      } else if ((b & 0xF0) == 0xE0) {
-        c = (char32_t(b & 0x0F) << 12) | (char32_t(utf8[i + 1] & 0x3F) << 6) |
-            (utf8[i + 2] & 0x3F);
-        i += 3;
-      } else {
-        throw "character outside Windows-1251";
-      }
-      bytes[length++] = ByteOf(c);
+    const std::u8string_view text(utf8, N - 1);
+    for (size_t i = 0; i < text.size();) {
+      const Utf8Character c = ReadUtf8(text, i);
+      if (!c.valid) throw "not UTF-8";
+      const std::optional<char> byte = ByteFor(c.code);
+      if (!byte) throw "character outside Windows-1251";
+      bytes[length++] = *byte;
+      i += c.length;
     }
   }
 
@@ -76,6 +97,7 @@ std::string ToUtf8(std::string_view text_1251);
 std::string FromUtf16(std::u16string_view text);
 
 std::string Utf16ToUtf8(std::u16string_view text);
+// Each byte that is not UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 
 }  // namespace cp1251

@@ -4,8 +4,18 @@
 
 #include "platform.h"
 
-// Makes the folder the player gave the current directory, the game folder
-// of every later step. When it cannot be entered, says so with the folder
-// named and returns false: the current directory is then still the one
-// before, which must not be taken for the game folder.
-bool EnterFolder(Platform& platform, const std::u16string& host_folder);
+// Whether a folder given for the game folder was made current, or why not.
+enum class FolderEntry { Entered, NoGameExecutable, CannotEnter };
+
+// Makes host_folder the current directory, the game folder of every later
+// step: the one place where a program of ours changes its current
+// directory. Anything but Entered leaves the current directory the one
+// before, which must not be taken for the game folder (the program may
+// have been started inside another game's folder).
+FolderEntry EnterFolder(FileSystem& files, const std::u16string& host_folder);
+// The same, once the folder is seen to hold the game executable.
+FolderEntry EnterGameFolder(FileSystem& files, const std::u16string& host_folder);
+
+// The installer's words, in the window and in the unattended install, for
+// a folder that was not entered; the folder is named.
+void TellNotEntered(Platform& platform, FolderEntry why, const std::u16string& host_folder);

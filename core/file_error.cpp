@@ -29,6 +29,10 @@ constexpr cp1251::Text kNotAFile{
 constexpr cp1251::Text kReadOnlyFile{
     u8"Файл %1 помечен «только для чтения». Снимите эту отметку в свойствах файла и повторите."};
 
+constexpr cp1251::Text kReadOnlyMedium{
+    u8"Диск, на котором лежит %1, доступен только для чтения. Скопируйте игру на диск, "
+    u8"на который можно писать, или подключите этот диск для записи и повторите."};
+
 std::string_view Template(FileErrorKind kind) {
   switch (kind) {
     case FileErrorKind::FileNotFound: return kFileNotFound;
@@ -44,6 +48,7 @@ std::string_view Template(FileErrorKind kind) {
     case FileErrorKind::Link: return kLink;
     case FileErrorKind::NotAFile: return kNotAFile;
     case FileErrorKind::ReadOnlyFile: return kReadOnlyFile;
+    case FileErrorKind::ReadOnlyMedium: return kReadOnlyMedium;
     case FileErrorKind::Generic: break;
   }
   return kGeneric;

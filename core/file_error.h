@@ -21,13 +21,20 @@ enum class FileErrorKind {
   // Marked read-only: its owner may write it once the mark is gone, and
   // administrator rights would not help.
   ReadOnlyFile,
+  // On a disk or mount that takes no writes at all (a write-protected
+  // medium, a read-only mount): no rights help, only another disk or
+  // mounting this one for writing.
+  ReadOnlyMedium,
 };
 
-// Another program holds the file, or this user may not write it: closing
-// that program, or running as someone who may, mends it.
+// Another program holds the file, this user may not write it, or the file
+// or its disk is read-only: the player can mend it (close that program,
+// run as someone who may, clear the mark, give the game a writable disk),
+// and the same step then goes through.
 inline bool InUseOrNotPermitted(FileErrorKind kind) {
   return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
-         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile;
+         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile ||
+         kind == FileErrorKind::ReadOnlyMedium;
 }
 
 // The disk itself failed the operation: an I/O error, or no room left.

@@ -14,52 +14,33 @@ std::string ShortName(const std::string& path) {
   return name.substr(0, name.rfind('.'));
 }
 
-// A backup judged as the remove judges it.
-ArchiveStatus AgainstBackup(Platform& platform, InFile& archive, const std::string& backup_path) {
-  const std::optional<WayBack> way = JudgeBackupFile(platform, archive, backup_path);
-  if (!way) return ArchiveStatus::UnreadableBackup;
-  switch (*way) {
-    case WayBack::None: return ArchiveStatus::BadBackup;
-    case WayBack::AsRecorded: return ArchiveStatus::Translated;
-    case WayBack::Unfinished: return ArchiveStatus::Interrupted;
-    case WayBack::Original: return ArchiveStatus::Original;
-  }
-  return ArchiveStatus::BadBackup;
-}
-
 const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
   for (const catalogue::InstallTarget* t : catalogue::kInstallTargets)
     if (path == t->path) return t;
   return nullptr;
 }
 
+// The remove's own look, told in the status's words; only an archive
+// without a backup is looked at further, for what the install would find.
 ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target) {
+  using State = ArchiveLook::State;
+  const ArchiveLook look = LookAt(platform, target);
+  switch (look.state) {
+    case State::Absent: return ArchiveStatus::Absent;
+    case State::NoBackup: break;
+    case State::LeadsBack:
+      if (look.way == WayBack::AsRecorded) return ArchiveStatus::Translated;
+      return look.way == WayBack::Unfinished ? ArchiveStatus::Interrupted : ArchiveStatus::Original;
+    case State::Held:
+      if (look.backup_held) return ArchiveStatus::UnreadableBackup;
+      return look.way == WayBack::None ? ArchiveStatus::Unreadable : ArchiveStatus::Unwritable;
+    case State::BackupUnopened: return ArchiveStatus::UnreadableBackup;
+    case State::LeadsNowhere: return ArchiveStatus::BadBackup;
+    case State::Missing: return ArchiveStatus::MissingArchive;
+    case State::NoWayBack: return ArchiveStatus::TranslatedWithoutBackup;
+  }
   const std::string path = target.path;
-  const std::string backup_path = BackupPath(path);
-  if (!platform.FileExists(path)) {
-    // The remove skips a DLC archive that is not there, backup or not.
-    const bool looked_for = !target.only_when_present && platform.FileExists(backup_path);
-    return looked_for ? ArchiveStatus::MissingArchive : ArchiveStatus::Absent;
-  }
-  std::unique_ptr<InFile> archive = platform.OpenSharedRead(path);
-  if (!archive) return ArchiveStatus::Unreadable;
-
-  const catalogue::InstallTarget* ours = InstallTargetAt(path);
-  if (platform.FileExists(backup_path)) {
-    ArchiveStatus status = AgainstBackup(platform, *archive, backup_path);
-    archive->Close();
-    if (status == ArchiveStatus::BadBackup && ours && HoldsOurTranslation(platform, *ours))
-      return ArchiveStatus::TranslatedWithoutBackup;
-    // The remove writes where these stand: it must be able to, to keep
-    // the promise. The look opens the archive and writes nothing.
-    if (status == ArchiveStatus::Translated || status == ArchiveStatus::Interrupted) {
-      if (!platform.OpenSharedUpdate(path)) return ArchiveStatus::Unwritable;
-    }
-    return status;
-  }
-  archive->Close();
-  if (ours && HoldsOurTranslation(platform, *ours)) return ArchiveStatus::TranslatedWithoutBackup;
-
+  if (!platform.OpenSharedRead(path)) return ArchiveStatus::Unreadable;
   PackArchive table;
   if (!table.Open(platform, path, ShortName(path)) || table.has_uncompressed)
     return ArchiveStatus::Modified;
@@ -86,7 +67,7 @@ std::vector<ArchiveReport> GameStatus(Platform& platform) {
 GameVerdict Verdict(const std::vector<ArchiveReport>& reports) {
   bool all_original = true, all_translated = true, way_back = true;
   for (const ArchiveReport& r : reports) {
-    const ArchiveStatus status = r.status;
+    const ArchiveStatus status = r.status == ArchiveStatus::BadBackup ? ArchiveStatus::Original : r.status;
     if (status == ArchiveStatus::Absent && (Optional(r.path) || !r.installed_into)) continue;
     if (status == ArchiveStatus::Original && !r.installed_into) continue;
     all_original &= status == ArchiveStatus::Original;

@@ -5,7 +5,9 @@
 
 #include "platform.h"
 
-// Where each archive the uninstall knows stands, judged from the disk.
+// Where each archive the uninstall knows stands: the remove's own look
+// (ArchiveLook), and for an archive without a backup what the install
+// would find in it.
 enum class ArchiveStatus {
   Absent,
   // No backup and a readable table without uncompressed entries; or a
@@ -13,13 +15,17 @@ enum class ArchiveStatus {
   Original,
   Translated,   // a backup that matches it, so a remove gives the original back
   Interrupted,  // a change cut short, which a remove finishes from the backup
-  BadBackup,    // a backup that does not match it: a remove would discard it
+  // A backup that does not match it, beside an archive without our
+  // translation: a remove discards it, which costs nothing.
+  BadBackup,
   Modified,     // no backup, and uncompressed entries or a damaged table
-  Unreadable,   // there, but it cannot be opened
+  Unreadable,   // there, but it cannot be opened: a remove fails on it while it has a backup
   // A backup beside an archive that is not there, where the remove looks
   // for the archive all the same and fails.
   MissingArchive,
-  UnreadableBackup,  // a backup that cannot be opened: a remove fails on it
+  // A backup that cannot be opened: a remove fails on it while a retry may
+  // read it, and names it otherwise.
+  UnreadableBackup,
   // Our translation, with no backup that leads it back: neither a remove
   // nor an install can use it; the game's file check gives the original.
   TranslatedWithoutBackup,
@@ -40,7 +46,9 @@ struct ArchiveReport {
 std::vector<ArchiveReport> GameStatus(Platform& platform);
 
 // The game as a whole. An archive the install never changes counts only
-// when it is neither absent nor original, and so does an absent DLC.
+// when it is neither absent nor original, and so does an absent DLC. A
+// backup that leads nowhere, beside an archive without our translation,
+// counts as the archive alone: the remove discards it.
 enum class GameVerdict {
   Original,    // every archive as the game has it without the translation
   Translated,  // every one the install changes translated, beside a backup that gives it back

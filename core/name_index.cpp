@@ -1,17 +1,7 @@
 #include "name_index.h"
 
+#include "fnv1a.h"
 #include "pack_archive.h"
-
-namespace {
-
-// FNV-1a: names of one table share long prefixes, and every byte counts.
-uint32_t Hash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return h;
-}
-
-}  // namespace
 
 size_t NameIndex::Place(const PackArchive& archive, std::string_view name, uint32_t hash) const {
   const size_t mask = slots_.size() - 1;
@@ -30,13 +20,13 @@ void NameIndex::Build(const PackArchive& archive) {
   slots_.assign(size, Slot{});
   for (uint32_t i = 0; i < archive.entry_count; ++i) {
     const std::string_view name = archive.entry(i).name();
-    const uint32_t hash = Hash(name);
+    const uint32_t hash = Fnv1a(name);
     Slot& slot = slots_[Place(archive, name, hash)];
     if (slot.entry == 0) slot = {hash, i + 1};  // a repeated name stays with its first entry
   }
 }
 
 uint32_t NameIndex::Find(const PackArchive& archive, std::string_view name) const {
-  const Slot& slot = slots_[Place(archive, name, Hash(name))];
+  const Slot& slot = slots_[Place(archive, name, Fnv1a(name))];
   return slot.entry == 0 ? kNotFound : slot.entry - 1;
 }

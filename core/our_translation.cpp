@@ -5,12 +5,6 @@
 #include <map>
 #include <vector>
 
-namespace {
-
-constexpr uint32_t kPiece = 1u << 20;
-
-}  // namespace
-
 bool HoldsOurTranslation(InFile& archive, const PackArchive& table, const PatchSet& set) {
   // An entry replaced twice points at the later replacement.
   std::map<uint32_t, const PatchEntry*> last;
@@ -29,7 +23,7 @@ bool HoldsOurTranslation(InFile& archive, const PackArchive& table, const PatchS
   for (const auto& [target, p] : last) {
     archive.Seek(table.header_size + uint64_t(table.entry(target).offset()));
     for (uint32_t done = 0; done < p->length;) {
-      const uint32_t n = std::min(kPiece, p->length - done);
+      const uint32_t n = std::min(kPieceSize, p->length - done);
       piece.resize(n);
       if (archive.Read(piece.data(), n) != n || std::memcmp(piece.data(), p->data + done, n) != 0)
         return false;

@@ -4,12 +4,6 @@
 
 #include "le.h"
 
-namespace {
-
-constexpr size_t kLetGoEvery = size_t(1) << 20;
-
-}  // namespace
-
 bool PatchSet::Parse(ByteView bytes) {
   entries.clear();
   let_go_ = bytes.let_go;
@@ -25,7 +19,7 @@ bool PatchSet::Parse(ByteView bytes) {
   // large set is never all in memory at once.
   size_t let_go = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    if (pos - let_go >= kLetGoEvery) {
+    if (pos - let_go >= kPieceSize) {
       LetGo(bytes.data + let_go, bytes.data + pos);
       let_go = pos;
     }

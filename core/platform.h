@@ -22,6 +22,12 @@ struct ByteView {
   void (*let_go)(const uint8_t* data, size_t size) = nullptr;
 };
 
+// The most of a file's data the core reads or writes in one call beyond
+// the tables, and how much of an embedded set it reads before its pages go
+// back to the host: a call costs little beside a MiB, and an install or a
+// remove stays within the largest table and a few MiB.
+inline constexpr uint32_t kPieceSize = 1u << 20;
+
 // The files of the three opens, each able to do only what its open
 // allows: a file opened for shared reading (InFile) reads, seeks and
 // takes its length; one opened for shared update (UpdateFile) also

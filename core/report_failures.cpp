@@ -8,6 +8,15 @@ bool RunReported(Platform& platform, const std::function<void()>& operation) {
   try {
     operation();
     return true;
+  } catch (...) {
+    ShowCurrentFailure(platform);
+  }
+  return false;
+}
+
+void ShowCurrentFailure(Platform& platform) {
+  try {
+    throw;
   } catch (const FileError& error) {
     platform.ShowFileError(error);
   } catch (const std::bad_alloc&) {
@@ -15,5 +24,4 @@ bool RunReported(Platform& platform, const std::function<void()>& operation) {
   } catch (...) {
     platform.ShowFailure(texts::kUnexpectedFailure);
   }
-  return false;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <iterator>
 #include <vector>
 
 #include "backup_file.h"
@@ -10,12 +10,7 @@
 #include "closing_message.h"
 #include "game_folder_lock.h"
 #include "our_translation.h"
-
-namespace {
-
-constexpr uint32_t kPiece = 1u << 20;
-
-}  // namespace
+#include "report_failures.h"
 
 namespace {
 
@@ -74,10 +69,10 @@ class HeaderAgainstBackup : public NewHeaderPieces {
 // The archive's header against the old one alone, for a backup whose new
 // half does not count.
 bool IsOldHeader(InFile& archive, const Backup& b) {
-  std::vector<uint8_t> piece(std::min(b.header_size, kPiece));
+  std::vector<uint8_t> piece(std::min(b.header_size, kPieceSize));
   archive.Seek(0);
   for (uint32_t done = 0; done < b.header_size;) {
-    const uint32_t n = std::min(kPiece, b.header_size - done);
+    const uint32_t n = std::min(kPieceSize, b.header_size - done);
     if (archive.Read(piece.data(), n) != n) return false;
     if (std::memcmp(piece.data(), b.unpatched_header.data() + done, n) != 0) return false;
     done += n;
@@ -119,31 +114,17 @@ std::optional<WayBack> JudgeBackupFile(FileSystem& files, InFile& archive, const
 
 namespace {
 
-// What a retry may mend: a file in use or not permitted, too many open
-// files, or a reason the host did not give.
+// What a retry may mend at a backup that does not open for reading: a file
+// in use or not permitted, too many open files, or a reason the host did
+// not give. Anything else there (a folder, a pipe) is no backup at all.
 bool WorthARetry(FileErrorKind kind) {
   return InUseOrNotPermitted(kind) || kind == FileErrorKind::TooManyOpenFiles || kind == FileErrorKind::Generic;
 }
 
-// Both files of one restore, opened before anything is changed.
-struct Pair {
-  std::string path;
-  std::unique_ptr<InFile> backup;
-  std::unique_ptr<UpdateFile> archive;
-};
-
 // Writes the old header, cuts the archive to its old length and has each
-// on the disk before the next step; the backup is deleted last. False, with
-// both files left as they are, when the backup does not lead it back.
-bool PutBackOpened(FileSystem& files, Pair pair) {
-  UpdateFile& archive = *pair.archive;
-  Backup backup;
-  const WayBack way = JudgeBackup(archive, *pair.backup, &backup);
-  pair.backup->Close();
-  if (way == WayBack::None) {
-    archive.Close();
-    return false;
-  }
+// on the disk before the next step; the backup is deleted last.
+void PutBackJudged(FileSystem& files, const std::string& path, UpdateFile& archive, WayBack way,
+                   const Backup& backup) {
   // The old header is on the disk before the cut, so that whatever a power
   // cut keeps, no table points past the end of its file.
   if (way != WayBack::Original) {
@@ -156,8 +137,27 @@ bool PutBackOpened(FileSystem& files, Pair pair) {
   // killed run's writes that are not on the disk yet.
   archive.Flush();
   archive.Close();
-  files.DeleteFile(BackupPath(pair.path));
+  files.DeleteFile(BackupPath(path));
+}
+
+// False, with both files left as they are, when the backup does not lead
+// the archive back.
+bool PutBackOpened(FileSystem& files, const std::string& path, InFile& backup_file, UpdateFile& archive) {
+  Backup backup;
+  const WayBack way = JudgeBackup(archive, backup_file, &backup);
+  backup_file.Close();
+  if (way == WayBack::None) {
+    archive.Close();
+    return false;
+  }
+  PutBackJudged(files, path, archive, way, backup);
   return true;
+}
+
+const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
+  for (const catalogue::InstallTarget* t : catalogue::kInstallTargets)
+    if (path == t->path) return t;
+  return nullptr;
 }
 
 }  // namespace
@@ -167,7 +167,7 @@ PutBack PutArchiveBack(FileSystem& files, const std::string& path) {
   if (!backup) return {PutBack::Outcome::CannotOpenBackup, backup.failure()};
   Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
   if (!archive) return {PutBack::Outcome::CannotOpenArchive, archive.failure()};
-  if (!PutBackOpened(files, {path, std::move(backup), std::move(archive)})) return {PutBack::Outcome::NoWayBack};
+  if (!PutBackOpened(files, path, *backup, *archive)) return {PutBack::Outcome::NoWayBack};
   return {PutBack::Outcome::Done};
 }
 
@@ -179,87 +179,160 @@ bool RestoreArchive(Platform& platform, const std::string& path, bool report) {
   return false;
 }
 
+ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
+  using State = ArchiveLook::State;
+  const std::string path = row.path, backup_path = BackupPath(path);
+  ArchiveLook look;
+  const bool archive_there = files.FileExists(path);
+  // The remove passes a DLC archive that is not there, backup or not.
+  if (row.only_when_present && !archive_there) return look;
+  Opened<InFile> backup = files.FileExists(backup_path) ? files.OpenSharedRead(backup_path)
+                                                        : Opened<InFile>(FileErrorKind::FileNotFound);
+  if (!backup) {
+    look.why = backup.failure();
+    if (look.why == FileErrorKind::FileNotFound) {
+      look.state = archive_there ? State::NoBackup : State::Absent;
+    } else if (WorthARetry(look.why)) {
+      look.state = State::Held;
+      look.backup_held = true;
+    } else {
+      look.state = archive_there ? State::BackupUnopened : State::Missing;
+    }
+    return look;
+  }
+  // Opened for update while the look is the remove's, so that nothing
+  // else changes it before the remove does.
+  Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
+  if (!archive) {
+    look.why = archive.failure();
+    if (look.why == FileErrorKind::FileNotFound) {
+      look.state = State::Missing;
+      return look;
+    }
+    // Whatever else stands in the way, a retry may find the archive: it is
+    // there. A backup that leads nowhere needs no write to the archive.
+    look.state = State::Held;
+    Opened<InFile> readable = files.OpenSharedRead(path);
+    if (readable) look.way = JudgeBackup(*readable, *backup);
+    if (readable && look.way == WayBack::None) look.state = State::LeadsNowhere;
+    return look;
+  }
+  look.way = JudgeBackup(*archive, *backup, &look.backup);
+  backup->Close();
+  if (look.way == WayBack::None) {
+    archive->Close();
+    look.state = State::LeadsNowhere;
+    return look;
+  }
+  look.state = State::LeadsBack;
+  look.archive = std::move(archive);
+  return look;
+}
+
+ArchiveLook LookAt(Platform& platform, const catalogue::RemoveTarget& row) {
+  using State = ArchiveLook::State;
+  ArchiveLook look = LookAtFiles(platform, row);
+  const catalogue::InstallTarget* ours = InstallTargetAt(row.path);
+  const bool no_way_back =
+      look.state == State::NoBackup || look.state == State::BackupUnopened || look.state == State::LeadsNowhere;
+  if (ours && no_way_back && HoldsOurTranslation(platform, *ours)) look.state = State::NoWayBack;
+  return look;
+}
+
 bool AnyBackupLeadsBack(FileSystem& files) {
-  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
-    const std::string path = target.path;
-    if (!files.FileExists(BackupPath(path)) || !files.FileExists(path)) continue;
+  for (const catalogue::RemoveTarget& row : catalogue::kRemoveOrder) {
     // Only a look, to offer the remove: one that fails offers nothing.
     try {
-      Opened<InFile> archive = files.OpenSharedRead(path);
-      if (!archive) continue;
-      const std::optional<WayBack> way = JudgeBackupFile(files, *archive, BackupPath(path));
-      if (way && *way != WayBack::None) return true;
+      if (LookAtFiles(files, row).way != WayBack::None) return true;
     } catch (const FileError&) {
     }
   }
   return false;
 }
 
+namespace {
+
+// Says what stopped the putting back of the archive at path, and that its
+// backup stays for the next remove; called while that failure is handled.
+void LeftForTheNextRemove(Platform& platform, ArchiveLook& look, const std::string& path) {
+  look.archive.reset();
+  ShowCurrentFailure(platform);
+  Tell(platform, {Finding::What::NotPutBack, path});
+}
+
+}  // namespace
+
 RemoveResult RemoveTranslation(Platform& platform) {
+  using State = ArchiveLook::State;
   const GameFolderLock lock(platform);
   if (!lock.taken()) return RemoveResult::NothingChanged;
-  std::vector<std::string> chosen;
-  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
-    const std::string path = target.path;
-    if (target.only_when_present && !platform.FileExists(path)) continue;
-    if (platform.FileExists(BackupPath(path))) chosen.push_back(path);
+
+  // Every row is looked at, its files open, before the first archive
+  // changes. The game half translated is broken: while one archive of the
+  // install holds our translation that nothing leads back, no other is put
+  // back. While a file is held, nothing is changed either: a retry finishes
+  // the job.
+  constexpr size_t kRows = std::size(catalogue::kRemoveOrder);
+  std::vector<ArchiveLook> looks;
+  for (const catalogue::RemoveTarget& row : catalogue::kRemoveOrder) looks.push_back(LookAt(platform, row));
+  for (size_t i = 0; i < kRows; ++i) {
+    if (looks[i].state != State::NoWayBack) continue;
+    Tell(platform, {Finding::What::StillTranslated, catalogue::kRemoveOrder[i].path});
+    return RemoveResult::NoWayBack;
+  }
+  for (size_t i = 0; i < kRows; ++i) {
+    const ArchiveLook& look = looks[i];
+    if (look.state != State::Held) continue;
+    const PutBack not_opened{look.backup_held ? PutBack::Outcome::CannotOpenBackup : PutBack::Outcome::CannotOpenArchive,
+                             look.why};
+    Tell(platform, WhyNotPutBack(not_opened, catalogue::kRemoveOrder[i].path));
+    return NotPermitted(look.why) ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
   }
 
-  // Every file is open before the first archive changes, so that one the
-  // game or another program holds, or one this user may not write, stops
-  // the remove with the game as it was: a retry finishes it. What no retry
-  // mends (a missing archive, a folder where a file should be) fails that
-  // row alone, and the others go ahead.
-  bool report = true;
-  std::set<std::string> failed, restored;
-  std::vector<Pair> pairs;
-  for (const std::string& path : chosen) {
-    const std::string backup_path = BackupPath(path);
-    Opened<InFile> backup = platform.OpenSharedRead(backup_path);
-    if (!backup && backup.failure() == FileErrorKind::FileNotFound) continue;  // gone meanwhile
-    Opened<UpdateFile> archive = backup ? platform.OpenSharedUpdate(path) : Opened<UpdateFile>(backup.failure());
-    if (backup && archive) {
-      pairs.push_back({path, std::move(backup), std::move(archive)});
-      continue;
-    }
-    const PutBack not_opened = backup ? PutBack{PutBack::Outcome::CannotOpenArchive, archive.failure()}
-                                      : PutBack{PutBack::Outcome::CannotOpenBackup, backup.failure()};
-    if (WorthARetry(not_opened.why)) {
-      Tell(platform, WhyNotPutBack(not_opened, path));
-      return NotPermitted(not_opened.why) ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
-    }
-    if (report) Tell(platform, WhyNotPutBack(not_opened, path));
-    report = false;
-    failed.insert(path);
-  }
-
-  for (Pair& pair : pairs) {
-    const std::string path = pair.path;
-    if (PutBackOpened(platform, std::move(pair))) {
-      restored.insert(path);
-      continue;
-    }
-    if (report) Tell(platform, WhyNotPutBack({PutBack::Outcome::NoWayBack}, path));
-    platform.DeleteFile(BackupPath(path));
-    report = false;
-    failed.insert(path);
-  }
-
-  // What no backup led back is judged by the archive itself: one of the
-  // install's that holds none of our translation costs the player nothing,
-  // one that still holds it only the game's file check brings back. The
-  // archives the install never patches cannot be told so.
-  bool translation_left = false;
-  for (const catalogue::InstallTarget* t : catalogue::kInstallTargets) {
-    if (restored.count(t->path) || !platform.FileExists(t->path)) continue;
-    if (HoldsOurTranslation(platform, *t)) {
-      if (report) Tell(platform, {Finding::What::StillTranslated, t->path});
-      report = false;
-      translation_left = true;
-    } else {
-      failed.erase(t->path);
+  // What no retry mends fails that row alone: an archive that is gone holds
+  // no translation, and a backup that leads nowhere beside one that holds
+  // none costs the player nothing.
+  bool report = true, gone = false, left = false, restored = false;
+  for (size_t i = 0; i < kRows; ++i) {
+    ArchiveLook& look = looks[i];
+    const std::string path = catalogue::kRemoveOrder[i].path;
+    switch (look.state) {
+      case State::Missing:
+        gone = true;
+        if (report) Tell(platform, {Finding::What::GameFileMissing, path});
+        report = false;
+        break;
+      case State::BackupUnopened:
+        if (report) Tell(platform, {Finding::What::CannotOpenBackup, BackupPath(path)});
+        report = false;
+        break;
+      case State::LeadsNowhere:
+        if (report) Tell(platform, {Finding::What::BackupMismatch, path});
+        report = false;
+        platform.DeleteFile(BackupPath(path));
+        break;
+      case State::LeadsBack:
+        // Each archive goes back by itself, so one that fails, whatever
+        // stopped it, leaves the others none the worse: they still go back,
+        // and it keeps its backup.
+        try {
+          PutBackJudged(platform, path, *look.archive, look.way, look.backup);
+          restored = true;
+        } catch (const FileError&) {
+          LeftForTheNextRemove(platform, look, path);
+          left = true;
+        } catch (const std::exception&) {
+          LeftForTheNextRemove(platform, look, path);
+          left = true;
+        }
+        break;
+      case State::Absent:
+      case State::NoBackup:
+      case State::Held:
+      case State::NoWayBack: break;
     }
   }
-  if (translation_left || !failed.empty()) return RemoveResult::NoWayBack;
-  return restored.empty() ? RemoveResult::NothingInstalled : RemoveResult::Removed;
+  if (gone) return RemoveResult::NoWayBack;
+  if (left) return RemoveResult::Unfinished;
+  return restored ? RemoveResult::Removed : RemoveResult::NothingInstalled;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "backup_file.h"
+#include "catalogue.h"
 #include "platform.h"
 
 // What a backup says about the archive beside it: the one rule by which
@@ -50,19 +51,72 @@ PutBack PutArchiveBack(FileSystem& files, const std::string& path);
 // for a problem only while report is set.
 bool RestoreArchive(Platform& platform, const std::string& path, bool report);
 
+// What the remove finds at one row of its list, judged from the disk: the
+// one look by which the remove, the status and the window's Remove button
+// see an archive and its backup, for all seven rows alike.
+struct ArchiveLook {
+  enum class State {
+    Absent,    // neither the archive nor its backup; or a DLC archive that is not there
+    NoBackup,  // the archive alone
+    LeadsBack, // a backup that leads the archive back (way): the remove takes it
+    // A file that is there does not open now (why; the backup when
+    // backup_held): another program holds it, this user may not use it, or
+    // something else stands in its place. Removing the obstacle and
+    // pressing Remove again mends it.
+    Held,
+    // A backup that does not open, and no retry can mend that (why): a
+    // folder or a pipe in its place. It leads nothing back.
+    BackupUnopened,
+    LeadsNowhere,  // a backup that does not lead its archive back: the remove deletes it
+    Missing,       // a backup beside an archive that is gone
+    // An archive of the install that holds our translation, and no backup
+    // that leads it back: only the game's file check gives the original.
+    NoWayBack,
+  };
+
+  State state = State::Absent;
+  // LeadsBack; and Held at an archive that could still be read.
+  WayBack way = WayBack::None;
+  FileErrorKind why = FileErrorKind::Generic;
+  bool backup_held = false;
+  // While LeadsBack: the archive open for update and what its backup
+  // recorded, so that the remove puts back what was judged.
+  std::unique_ptr<UpdateFile> archive;
+  Backup backup;
+};
+
+// The look at the files alone: the archive opened for update, and read
+// when that fails, its backup judged; never NoWayBack. Changes nothing.
+ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row);
+
+// The whole look: an archive of the install that no backup leads back is
+// judged by the archive itself (HoldsOurTranslation), since our
+// translation there without a way back is NoWayBack. The four archives
+// the install never patches cannot hold it: a backup of theirs that leads
+// nowhere costs the player nothing. Changes nothing.
+ArchiveLook LookAt(Platform& platform, const catalogue::RemoveTarget& row);
+
 // Whether the remove has something to give back: the backup of one of its
-// archives leads that archive back. Reads, and changes nothing.
+// archives leads that archive back, whether or not the remove could take
+// that way now. Reads, and changes nothing.
 bool AnyBackupLeadsBack(FileSystem& files);
 
 enum class RemoveResult {
   Removed,           // every archive with a backup is back as it was
   NothingInstalled,  // no backup anywhere: there was nothing to remove
   // An archive or a backup could not be opened (the game holds it, or
-  // another program): nothing was changed, and pressing Remove again
-  // once it is closed finishes the job.
+  // another program, or something stands in its place): nothing was
+  // changed, and pressing Remove again once it is gone finishes the job.
   NothingChanged,
   NotPermitted,  // the same, for want of the right to write there
-  NoWayBack,     // a backup did not lead its archive back
+  // An archive holds our translation with no backup to lead it back
+  // (nothing was changed then), or an archive is gone: only the game's
+  // file check gives the original.
+  NoWayBack,
+  // A file error stopped the putting back of an archive after others had
+  // been put back; it keeps its backup, and pressing Remove again
+  // finishes it.
+  Unfinished,
 };
 
 // The outcomes after which the player's game holds no translation of ours:
@@ -72,5 +126,9 @@ inline bool RemoveSucceeded(RemoveResult result) {
 }
 
 // Restores every archive of the game folder (the current directory) that
-// has a backup file; only the first failure is reported.
+// has a backup file, or none: every row is looked at first, and while one
+// cannot be led back and a retry would mend it, or one holds our
+// translation with no way back, nothing is changed. Once archives are
+// changed, a file error on one does not stop the others. Only the first
+// failure the looks found is reported; every archive a file error left is.
 RemoveResult RemoveTranslation(Platform& platform);

@@ -1,11 +1,24 @@
 #include "startup.h"
 
-#include "catalogue.h"
 #include "enter_folder.h"
 #include "game_folder_lock.h"
 #include "install.h"
 #include "report_failures.h"
 #include "texts.h"
+
+ExitCode ExitCodeOf(InstallResult result) {
+  switch (result) {
+    case InstallResult::Installed: return ExitCode::Done;
+    case InstallResult::AlreadyInstalled: return ExitCode::AlreadyInstalled;
+    case InstallResult::Failed:
+    case InstallResult::NotPermitted: break;
+  }
+  return ExitCode::Failed;
+}
+
+ExitCode ExitCodeOf(RemoveResult result) {
+  return RemoveSucceeded(result) ? ExitCode::Done : ExitCode::RemoveFailed;
+}
 
 std::u16string FolderFromArgument(std::u16string argument) {
   if (!argument.empty() && argument.front() == u'"') {
@@ -26,18 +39,19 @@ ExitCode CVlmSkf_rusApp::InitInstance(const std::u16string& command_tail) {
   if (!platform_.PrepareWindowing()) return ExitCode::NoWindowing;
   if (!command_tail.empty()) return InstallInto(command_tail);
   run_main_window_();
-  return ExitCode::Installed;
+  return ExitCode::Done;
 }
 
 ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
   const std::u16string folder = FolderFromArgument(argument);
-  if (!platform_.FileExists(folder + catalogue::kGameExecutableW)) {
-    platform_.Message(texts::kWrongPath);
+  // A folder that cannot be entered is refused like a wrong path: the
+  // folder the program was started in may hold a game too, and must not be
+  // installed into in its place.
+  const FolderEntry entry = EnterGameFolder(platform_, folder);
+  if (entry != FolderEntry::Entered) {
+    TellNotEntered(platform_, entry, folder);
     return ExitCode::WrongPath;
   }
-  // Refused like a wrong path: the folder the program was started in may
-  // hold a game too, and must not be installed into in its place.
-  if (!EnterFolder(platform_, folder)) return ExitCode::WrongPath;
   // Taken here as well as by the install, which takes it again, so that
   // another program at work in the folder ends the run as already running.
   const GameFolderLock lock(platform_);
@@ -46,13 +60,6 @@ ExitCode CVlmSkf_rusApp::InstallInto(const std::u16string& argument) {
     return held ? ExitCode::AlreadyRunning : ExitCode::Failed;
   }
   ExitCode exit_code = ExitCode::Failed;
-  RunReported(platform_, [&] {
-    switch (InstallTranslation(platform_)) {
-      case InstallResult::Installed: exit_code = ExitCode::Installed; break;
-      case InstallResult::AlreadyInstalled: exit_code = ExitCode::AlreadyInstalled; break;
-      case InstallResult::Failed:
-      case InstallResult::NotPermitted: break;
-    }
-  });
+  RunReported(platform_, [&] { exit_code = ExitCodeOf(InstallTranslation(platform_)); });
   return exit_code;
 }

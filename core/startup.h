@@ -3,18 +3,30 @@
 #include <functional>
 #include <string>
 
+#include "install.h"
 #include "platform.h"
+#include "restore.h"
 
-// What the process tells whoever started it; scripts rely on these.
+// What the process tells whoever started it, the executable and
+// vlmskf-rus alike; scripts rely on these (README lists them).
 enum class ExitCode : int {
-  Installed = 0,         // also: the window was shown and closed
+  Done = 0,              // installed, or the window was shown and closed; vlmskf-rus: the command did what was asked
   Failed = 1,            // the install failed, a file error stopped it, or the folder lock was refused
   AlreadyInstalled = 2,
   WrongPath = 3,         // no game executable in the folder given, or it cannot be entered
   AlreadyRunning = 4,
   NoWindowing = 5,       // the rich-edit library could not be loaded
   RemoveFailed = 6,      // vlmskf-rus remove: a restore failed or a file error stopped it
+  // vlmskf-rus: the file system of the game folder would not lock the game
+  // data archive, without which two copies of ours could change one game
+  // at once.
+  LockRefused = 7,
+  UsageError = 64,       // vlmskf-rus: the command line itself was wrong, 64 as sysexits has it
 };
+
+// The exit status an install's or a remove's outcome ends the process with.
+ExitCode ExitCodeOf(InstallResult result);
+ExitCode ExitCodeOf(RemoveResult result);
 
 inline constexpr char kSingleInstanceMutex[] =
     "velmoria skyforge rus lksdjfsahnmiaueoa3980a4m 3o8vmaldkjsmcao83mcaliumc8oru98,df";

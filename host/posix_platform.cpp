@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "cp1251.h"
+#include "fnv1a.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ FileErrorKind KindOf(int error) {
     case EMFILE:
     case ENFILE: return FileErrorKind::TooManyOpenFiles;
     case EACCES:
-    case EPERM:
-    case EROFS: return FileErrorKind::AccessDenied;
+    case EPERM: return FileErrorKind::AccessDenied;
+    case EROFS: return FileErrorKind::ReadOnlyMedium;
     case EISDIR: return FileErrorKind::NotAFile;
     case ESPIPE:
     case EINVAL: return FileErrorKind::BadSeek;
@@ -394,8 +395,7 @@ void PosixPlatform::ShowFailure(std::string_view text_1251) { Message(text_1251)
 // the user's runtime folder where there is one; the lock dies with the
 // process, as a mutex does. One that cannot be taken turns the run away.
 bool PosixPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
-  uint32_t hash = 2166136261u;
-  for (unsigned char c : name_1251) hash = (hash ^ c) * 16777619u;
+  const uint32_t hash = Fnv1a(name_1251);
   const char* folder = std::getenv("XDG_RUNTIME_DIR");
   if (!folder || !*folder) folder = std::getenv("TMPDIR");
   if (!folder || !*folder) folder = "/tmp";

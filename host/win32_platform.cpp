@@ -6,15 +6,7 @@
 
 #include "cp1251.h"
 
-namespace {
-
-std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
-
-std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
-
-std::wstring HostPath(const std::string& path_1251) { return Wide(cp1251::ToUtf16(path_1251)); }
-
-FileErrorKind KindOf(DWORD error) {
+FileErrorKind FileErrorKindOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND: return FileErrorKind::FileNotFound;
     case ERROR_PATH_NOT_FOUND:
@@ -22,6 +14,7 @@ FileErrorKind KindOf(DWORD error) {
     case ERROR_BAD_PATHNAME: return FileErrorKind::BadPath;
     case ERROR_TOO_MANY_OPEN_FILES: return FileErrorKind::TooManyOpenFiles;
     case ERROR_ACCESS_DENIED: return FileErrorKind::AccessDenied;
+    case ERROR_WRITE_PROTECT: return FileErrorKind::ReadOnlyMedium;
     case ERROR_NEGATIVE_SEEK:
     case ERROR_SEEK: return FileErrorKind::BadSeek;
     case ERROR_SHARING_VIOLATION: return FileErrorKind::SharingViolation;
@@ -39,6 +32,14 @@ FileErrorKind KindOf(DWORD error) {
     default: return FileErrorKind::Generic;
   }
 }
+
+namespace {
+
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
+
+std::u16string Utf16(std::wstring_view text) { return std::u16string(text.begin(), text.end()); }
+
+std::wstring HostPath(const std::string& path_1251) { return Wide(cp1251::ToUtf16(path_1251)); }
 
 std::wstring FullPathOf(const std::wstring& path) {
   DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
@@ -128,7 +129,7 @@ class Win32File : public UpdateFile {
     if (!SetFilePointerEx(handle_, to, nullptr, FILE_BEGIN)) Fail();
   }
 
-  [[noreturn]] void Fail() { throw FileError(KindOf(GetLastError()), Utf16(full_path_)); }
+  [[noreturn]] void Fail() { throw FileError(FileErrorKindOf(GetLastError()), Utf16(full_path_)); }
 
   HANDLE handle_;
   std::wstring full_path_;
@@ -169,7 +170,7 @@ FileErrorKind OpenFailure(const std::wstring& path) {
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
       return FileErrorKind::ReadOnlyFile;
   }
-  return KindOf(error);
+  return FileErrorKindOf(error);
 }
 
 template <typename Mode>

@@ -8,6 +8,9 @@
 #include "folder_lock_registry.h"
 #include "platform.h"
 
+// The kind of a failure that GetLastError gave.
+FileErrorKind FileErrorKindOf(DWORD error);
+
 // The product's host: plain Win32, wide API only. Windows-1251 paths and
 // texts become UTF-16 here and nowhere else, so they read right whatever
 // the machine's ANSI code page is.

@@ -33,28 +33,17 @@ struct Decoded {
   std::optional<size_t> bad_byte;
 };
 
-// Strict: overlong forms, surrogates and cut sequences are not UTF-8.
+// Up to the first byte that is not UTF-8 by the strict rule.
 Decoded DecodeUtf8(std::string_view text) {
   Decoded decoded;
-  size_t i = 0;
-  while (i < text.size()) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    size_t length = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3
-                  : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t code = length == 1 ? b : length == 2 ? b & 0x1F : length == 3 ? b & 0x0F : b & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (size_t k = 1; valid && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(text[i + k]);
-      valid = (next & 0xC0) == 0x80;
-      code = (code << 6) | (next & 0x3F);
-    }
-    constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (!valid || code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+  for (size_t i = 0; i < text.size();) {
+    const cp1251::Utf8Character c = cp1251::ReadUtf8(text, i);
+    if (!c.valid) {
       decoded.bad_byte = i;
       return decoded;
     }
-    decoded.characters.push_back({code, i, length});
-    i += length;
+    decoded.characters.push_back({c.code, i, c.length});
+    i += c.length;
   }
   return decoded;
 }
@@ -65,13 +54,6 @@ size_t ColumnOf(const Decoded& line, size_t offset) {
   for (const Character& c : line.characters)
     if (c.offset < offset) ++column;
   return column;
-}
-
-std::optional<char> Cp1251Byte(char32_t code) {
-  if (code < 0x80) return static_cast<char>(code);
-  for (int i = 0; i < 128; ++i)
-    if (cp1251::kHighHalf[i] != 0 && cp1251::kHighHalf[i] == code) return static_cast<char>(0x80 + i);
-  return std::nullopt;
 }
 
 std::string CodePoint(char32_t code) {
@@ -143,7 +125,7 @@ class Packer {
     const std::string name(line.substr(begin, end - begin));
     for (const Character& c : decoded.characters) {
       if (c.offset < begin || c.offset >= end) continue;
-      std::optional<char> byte = Cp1251Byte(c.code);
+      std::optional<char> byte = cp1251::ByteFor(c.code);
       if (!byte)
         return "name has a character outside Windows-1251: \"" +
                std::string(line.substr(c.offset, c.length)) + "\" (" + CodePoint(c.code) +

@@ -18,8 +18,15 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: make_game FOLDER [--dlc6] [--entries N] [--moved]\n"
+    "Makes FOLDER a sample game folder: the executable, the game and system data archives\n"
+    "  --dlc6       and the DLC 6 archive\n"
+    "  --entries N  the game data archive's table grown to N entries\n"
+    "  --moved      the entries the translation replaces at the end of every table\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: make_game FOLDER [--dlc6] [--entries N] [--moved]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -35,13 +42,17 @@ int main(int argc, char** argv) {
   size_t entries = 0;
   const char* folder = nullptr;
   for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (std::strcmp(argv[i], "--dlc6") == 0)
       dlc6 = true;
     else if (std::strcmp(argv[i], "--moved") == 0)
       moved = true;
     else if (std::strcmp(argv[i], "--entries") == 0 && i + 1 < argc)
       entries = std::strtoul(argv[++i], nullptr, 10);
-    else if (!folder)
+    else if (!folder && argv[i][0] != '-')
       folder = argv[i];
     else
       return Usage();

@@ -60,7 +60,7 @@ std::u16string CurrentFolder() {
 // by its exit status.
 InstallResult InstallResultOf(DWORD exit_status) {
   switch (static_cast<ExitCode>(exit_status)) {
-    case ExitCode::Installed: return InstallResult::Installed;
+    case ExitCode::Done: return InstallResult::Installed;
     case ExitCode::AlreadyInstalled: return InstallResult::AlreadyInstalled;
     default: return InstallResult::Failed;
   }
@@ -234,7 +234,12 @@ void CVlmSkf_rusDlg::OnBrowse() {
 }
 
 void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
-  if (!EnterFolder(m_platform, folder)) return;
+  // The folder of whatever file the player picked, the game's or not.
+  const FolderEntry entry = EnterFolder(m_platform, folder);
+  if (entry != FolderEntry::Entered) {
+    TellNotEntered(m_platform, entry, folder);
+    return;
+  }
   m_path.SetText(folder);
   EnableForGameFolder();
 }

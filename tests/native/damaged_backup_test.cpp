@@ -32,6 +32,11 @@ using fixture::Bytes;
 constexpr char kGame[] = ".\\data\\GAME00000.pac";
 
 const std::string kMismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+// How the remove's message begins when it names an archive that keeps the
+// translation with no way back, shown as "data\\GAME00000.pac".
+std::string StillTranslatedStart(const std::string& shown) {
+  return cp1251::FromUtf16(u"Архив ") + shown + cp1251::FromUtf16(u" русифицирован, а бэкапа, который вернул бы его оригинал, нет");
+}
 
 std::string CannotOpenBackup(const std::string& shown_path) {
   return cp1251::FromUtf16(u"Не удалось открыть для чтения файл бэкапа ") + shown_path +
@@ -115,6 +120,14 @@ void AddTo(Bytes& bytes, uint64_t at, uint32_t delta) {
   StoreLE32(bytes.data() + at, LoadLE32(bytes.data() + at) + delta);
 }
 
+// What the remove says beside the translation when the backup leads
+// nowhere: it changes nothing.
+const std::string kStillTranslated = cp1251::FromUtf16(
+    u"Архив data\\GAME00000.pac русифицирован, а бэкапа, который вернул бы его оригинал, нет, "
+    u"поэтому русификатор не вернул ни одного архива: иначе игра осталась бы русифицированной "
+    u"наполовину.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт оригиналы всех "
+    u"архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».");
+
 // Older backups damaged so that one check alone refuses each, beside the
 // archive it was written for and beside the original put back: neither the
 // status nor the remove takes them, the archive stays as it is, and the
@@ -156,9 +169,6 @@ TEST(OlderBackups, OnesNoInstallCouldHaveWrittenAreRefused) {
          StoreLE32(b.data() + BackupLayout::kUnpatchedLength, h - 1);
        }},
   };
-  const std::string still_translated = cp1251::FromUtf16(
-      u"Архив data\\GAME00000.pac остался русифицированным, а бэкапа, который вернул бы его оригинал, нет.\r\n"
-      u"Проверьте целостность файлов игры в её лаунчере: это вернёт оригинал.");
   const std::string backup_path = std::string(kGame) + ".jbak";
   for (const Row& row : rows) {
     for (const bool beside_original : {false, true}) {
@@ -172,21 +182,23 @@ TEST(OlderBackups, OnesNoInstallCouldHaveWrittenAreRefused) {
 
       EXPECT_EQ(StatusOf(env.platform(), kGame),
                 beside_original ? ArchiveStatus::BadBackup : ArchiveStatus::TranslatedWithoutBackup);
+      // Beside the original the backup costs nothing and goes; beside the
+      // translation nothing is changed, and only the launcher's file check,
+      // which the message names, gives the original back.
       EXPECT_EQ(RemoveTranslation(env.platform()),
                 beside_original ? RemoveResult::NothingInstalled : RemoveResult::NoWayBack);
-      EXPECT_EQ(env.platform().messages, std::vector<std::string>{kMismatch});
+      EXPECT_EQ(env.platform().messages, std::vector<std::string>{beside_original ? kMismatch : kStillTranslated});
       EXPECT_EQ(env.folder.Read(kGame), archive);
-      EXPECT_FALSE(env.folder.Exists(backup_path));
+      EXPECT_EQ(env.folder.Exists(backup_path), !beside_original);
 
-      // The next remove: nothing to do beside the original; beside the
-      // translation, only the launcher's file check, which it names.
+      // The next remove says the same, and changes nothing either.
       env.platform().messages.clear();
       if (beside_original) {
         EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
         EXPECT_TRUE(env.platform().messages.empty());
       } else {
         EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
-        EXPECT_EQ(env.platform().messages, std::vector<std::string>{still_translated});
+        EXPECT_EQ(env.platform().messages, std::vector<std::string>{kStillTranslated});
         EXPECT_EQ(StatusOf(env.platform(), kGame), ArchiveStatus::TranslatedWithoutBackup);
       }
       EXPECT_EQ(env.folder.Read(kGame), archive);
@@ -252,7 +264,8 @@ TEST(OlderBackups, EveryBitFlippedLeadsNowhereOrBackExceptWhereNoCheckCanTell) {
         platform.Put(std::string(kGame) + ".jbak", backup);
         RemoveTranslation(platform);
         const Bytes& after = platform.Get(kGame).bytes;
-        const bool said_mismatch = platform.messages == std::vector<std::string>{kMismatch};
+        const bool said_mismatch = platform.messages == std::vector<std::string>{kMismatch} ||
+                                   platform.messages == std::vector<std::string>{kStillTranslated};
         if (after == o.original) {
           ++back;
         } else if (after == before && said_mismatch) {
@@ -485,10 +498,22 @@ std::string RunCase(const fixture::GeneratedGame& game, const std::map<std::stri
   const bool result = RemoveSucceeded(RemoveTranslation(env.platform()));
   const std::vector<std::string>& messages = env.platform().messages;
 
+  // Our translation with no way back: the remove changes nothing at all,
+  // and names the archive.
+  for (const ArchiveReport& r : reports) {
+    if (r.status != ArchiveStatus::TranslatedWithoutBackup) continue;
+    const std::string where = r.path + ": ";
+    if (result) return where + "the remove succeeded past a translation the status said stays";
+    if (env.Snapshot() != status_before) return where + "the remove changed the game around a translation with no way back";
+    if (messages.size() != 1 || messages[0].rfind(StillTranslatedStart(r.path.substr(2)), 0) != 0)
+      return "the remove's messages do not say why";
+    return "";
+  }
+
   std::set<std::string> ours;
   for (const fixture::GeneratedArchive& a : game.archives)
     if (a.set_number) ours.insert(a.path);
-  bool all_original = true, any_bad = false;
+  bool all_original = true;
   for (const ArchiveReport& r : reports) {
     if (!originals.count(r.path)) continue;
     const Bytes& original = originals.at(r.path);
@@ -497,7 +522,6 @@ std::string RunCase(const fixture::GeneratedGame& game, const std::map<std::stri
     if (after != original && after != before.at(r.path)) return where + "ends in a third state";
     if (after != original && after != installed.at(r.path)) return where + "is neither original nor translated";
     if (env.folder.Exists(r.path + ".jbak")) return where + "keeps a backup after the remove";
-    all_original = all_original && after == original;
     switch (r.status) {
       case ArchiveStatus::Original:
         if (before.at(r.path) != original) return where + "the status calls a changed archive original";
@@ -506,28 +530,20 @@ std::string RunCase(const fixture::GeneratedGame& game, const std::map<std::stri
       case ArchiveStatus::Interrupted:
         if (after != original) return where + "the status promised a way back the remove did not take";
         break;
-      // A backup that leads nowhere beside an archive without the
-      // translation costs nothing; beside one with it, the remove fails.
+      // A backup that leads nowhere beside an archive without our
+      // translation costs nothing; one the install never patches cannot
+      // hold it, whatever another program left there, and stays as it is.
       case ArchiveStatus::BadBackup:
         if (after != before.at(r.path)) return where + "the status said the backup leads nowhere, yet it was used";
-        // Beside an archive the install never patches, nothing tells.
-        if (!ours.count(r.path)) {
-          any_bad = true;
-          if (result) return where + "the remove succeeded past a backup the status called bad";
-        }
-        break;
-      case ArchiveStatus::TranslatedWithoutBackup:
-        any_bad = true;
-        if (after != before.at(r.path)) return where + "the status said nothing leads back, yet it was changed";
-        if (result) return where + "the remove succeeded past a translation the status said stays";
+        if (!ours.count(r.path)) continue;
         break;
       default: return where + "an unexpected status " + std::to_string(int(r.status));
     }
+    all_original = all_original && after == original;
   }
-  if (result && !all_original) return "the remove said success";
-  if (!result && !any_bad) return "the remove failed, though the status said every archive had a way back";
-  if (result ? !messages.empty() && messages != std::vector<std::string>{kMismatch}
-             : messages != std::vector<std::string>{kMismatch})
+  if (!result) return "the remove failed, though the status said every archive of ours had a way back";
+  if (!all_original) return "the remove said success";
+  if (!messages.empty() && messages != std::vector<std::string>{kMismatch})
     return "the remove's messages do not say why";
   return "";
 }

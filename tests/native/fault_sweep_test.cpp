@@ -25,6 +25,17 @@ const std::string kLeftForRemove = cp1251::FromUtf16(
     u"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
     u"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы.");
 
+// What the remove says after the name of an archive a file error stopped
+// it putting back.
+const std::string kNotPutBack =
+    cp1251::FromUtf16(u" не возвращён из-за этой ошибки; его бэкап сохранён, остальные архивы обработаны.");
+
+const std::string kOutOfMemory = cp1251::FromUtf16(
+    u"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите.");
+const std::string kUnexpected = cp1251::FromUtf16(
+    u"Непредвиденная ошибка, и русификатор прервал работу. Повторите; если не поможет, "
+    u"проверьте целостность файлов игры.");
+
 using Ends = SweepCase::Ends;
 using Backup = ArchiveAfter::Backup;
 
@@ -64,17 +75,16 @@ const SweepCase kSweeps[] = {
     // A change cut short by a failed cut or header write is finished by the
     // next Remove.
     {.name = "RemoveFailedOperation", .procedure = Procedure::Remove, .fault = Fault::Fail,
-     .allowed = kWholeOrFinishable, .whole_or_told = true, .remove_left_half_today = true,
+     .allowed = kWholeOrFinishable, .whole_or_told = true,
      .meets = kMeetsUnfinished},
     {.name = "RemoveShortWrite", .procedure = Procedure::Remove, .fault = Fault::ShortWrite,
-     .allowed = kWholeOrFinishable, .whole_or_told = true, .remove_left_half_today = true,
+     .allowed = kWholeOrFinishable, .whole_or_told = true,
      .meets = kMeetsUnfinished},
-    {.name = "RemoveThrown", .procedure = Procedure::Remove, .fault = Fault::Thrown, .ends = Ends::Raised,
-     .allowed = kWholeOrFinishable, .whole_or_told = true, .remove_left_half_today = true,
+    {.name = "RemoveThrown", .procedure = Procedure::Remove, .fault = Fault::Thrown, .ends = Ends::RaisedOrLeftForRemove,
+     .allowed = kWholeOrFinishable, .whole_or_told = true,
      .meets = kMeetsUnfinished},
     {.name = "RemoveOutOfMemoryThenInstall", .procedure = Procedure::Remove, .fault = Fault::OutOfMemory,
-     .next = Next::InstallThenRemove, .ends = Ends::Raised, .whole_or_told = true,
-     .remove_left_half_today = true},
+     .next = Next::InstallThenRemove, .ends = Ends::RaisedOrLeftForRemove, .whole_or_told = true},
     // A second failure anywhere in what the first one set going, the
     // rollback of the archive that failed and the putting back of the ones
     // before it: where the game could not be made whole again, the player
@@ -96,8 +106,7 @@ const SweepCase kSweeps[] = {
     {.name = "InstallFailingDiskThenStatus", .procedure = Procedure::Install, .fault = Fault::FailingDisk,
      .next = Next::StatusThenRemove, .ends = Ends::Raised, .min_runs = 20, .meets = kMeetsUnfinished},
     {.name = "RemoveFailingDisk", .procedure = Procedure::Remove, .fault = Fault::FailingDisk,
-     .ends = Ends::Raised, .whole_or_told = true, .remove_left_half_today = true, .min_runs = 20,
-     .meets = kMeetsUnfinished},
+     .ends = Ends::LeftForRemove, .whole_or_told = true, .min_runs = 20, .meets = kMeetsUnfinished},
 
     // A killed process: the backup is written whole before the archive is
     // touched, and the data before the header, so a kill while the backup
@@ -174,7 +183,6 @@ ArchiveStatus ExpectedStatus(const ArchiveAfter& after, const fixture::Bytes& or
 // What the runs of a row met, summed.
 struct Tally {
   int runs = 0, unfinished = 0, short_backups = 0, old_halves = 0, changed_not_patched = 0, torn = 0, half = 0;
-  int left_half_today = 0;  // runs of a row marked remove_left_half_today that did so
   unsigned Met() const {
     return (unfinished ? kMeetsUnfinished : 0) | (short_backups ? kMeetsShortBackup : 0) |
            (old_halves ? kMeetsOldHalfBackup : 0) | (changed_not_patched ? kMeetsChangedNotPatched : 0) |
@@ -187,6 +195,17 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
   ++tally.runs;
   if (sweep.ends == Ends::Crashed) EXPECT_TRUE(run.crashed);
   if (sweep.ends == Ends::Raised) EXPECT_TRUE(run.raised);
+  if (sweep.ends == Ends::LeftForRemove || (sweep.ends == Ends::RaisedOrLeftForRemove && !run.raised)) {
+    EXPECT_EQ(run.result, int(RemoveResult::Unfinished));
+    // Each archive left is named after what stopped it: a file error
+    // (shown apart) or the failure that is no file's.
+    int named = 0;
+    for (const std::string& said : run.run_messages) {
+      named += said.ends_with(kNotPutBack);
+      if (!said.ends_with(kNotPutBack)) EXPECT_TRUE(said == kOutOfMemory || said == kUnexpected) << said;
+    }
+    EXPECT_GT(named, 0);
+  }
   // The data is written before the header that points at it.
   EXPECT_TRUE(run.tables_fit);
 
@@ -212,17 +231,27 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
     EXPECT_TRUE(run.done_but_dlc6) << "an install that reported success left an archive untranslated";
 
   // The game is whole after the run, or the player was told that Remove
-  // finishes it (the remove at the end checks that it does). Only the
-  // install has such a message; a remove must leave the game whole.
+  // finishes it (the remove at the end checks that it does).
   if (sweep.whole_or_told) {
-    const bool told = sweep.procedure != Procedure::Remove &&
-                      std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
+    // The install says it once for the whole game, the remove names each
+    // archive it left.
+    const bool told =
+        sweep.procedure == Procedure::Remove
+            ? std::any_of(run.run_messages.begin(), run.run_messages.end(),
+                          [](const std::string& said) { return said.ends_with(kNotPutBack); })
+            : std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
     // Reported as a success: the install took the game for one without DLC 6.
     const bool without_dlc = run.dlc_left_out && run.run_messages.empty();
     const bool half = !run.game_whole && !without_dlc;
     tally.half += half;
-    tally.left_half_today += half && !told && sweep.remove_left_half_today;
-    if (!sweep.remove_left_half_today) EXPECT_TRUE(run.game_whole || told || without_dlc);
+    // A remove whose look for one row failed passes that row over, as an
+    // archive that is not there, and says nothing: only that archive stays
+    // as the install left it, and the next remove takes it.
+    const bool passed_over =
+        sweep.procedure == Procedure::Remove && run.existence_test_failed && run.run_messages.empty() &&
+        std::count_if(run.archives.begin(), run.archives.end(),
+                      [](const auto& archive) { return archive.second.changed; }) == 1;
+    EXPECT_TRUE(run.game_whole || told || without_dlc || passed_over);
     if (sweep.never_half) EXPECT_FALSE(half) << "the game was left half done";
   }
 
@@ -298,11 +327,6 @@ TEST_P(FaultSweep, EveryRunLeavesAWayBackAndTheNextStepTakesIt) {
   RecordProperty("faults_injected", tally.runs);
   std::printf("%s: %d faults, %d archives left unfinished, %d torn backups, %d games left half done\n",
               sweep.name, tally.runs, tally.unfinished, tally.torn, tally.half);
-  if (sweep.remove_left_half_today)
-    EXPECT_GT(tally.left_half_today, 0) << "the remove now leaves the game whole: the row needs its mark no more";
-  if (sweep.remove_left_half_today)
-    std::printf("%s: %d runs where the remove left the game half put back, unsaid\n", sweep.name,
-                tally.left_half_today);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FaultSweep, ::testing::ValuesIn(kSweeps),

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue.h"
+#include "cp1251.h"
 #include "install.h"
 #include "obstacle_platform.h"
 #include "restore.h"
@@ -100,13 +101,28 @@ TEST(GameStatus, TellsEveryStateOfAnArchive) {
          env.folder.Write(kGameBackup, {1, 2, 3, 4, 5});
        },
        ArchiveStatus::TranslatedWithoutBackup, false},
-      {"backup that cannot be opened",
+      // A folder where the backup was is no way back, whatever a retry does.
+      {"a folder in place of its backup",
        [](TestEnv& env) {
          Install(env);
          env.folder.Remove(kGameBackup);
          env.folder.Write(std::string(kGameBackup) + "\\in-the-way", {1});
        },
-       ArchiveStatus::UnreadableBackup, false},
+       ArchiveStatus::TranslatedWithoutBackup, false},
+      {"a pipe in place of its backup",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Remove(kGameBackup);
+         ASSERT_EQ(::mkfifo(env.folder.HostPath(kGameBackup).c_str(), 0644), 0);
+       },
+       ArchiveStatus::TranslatedWithoutBackup, false},
+      {"a folder in its place, beside its backup",
+       [](TestEnv& env) {
+         Install(env);
+         env.folder.Remove(fixture::kGameData);
+         env.folder.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
+       },
+       ArchiveStatus::Unreadable, false},
       {"restored, but its backup left behind",
        [](TestEnv& env) {
          Bytes original = env.folder.Read(fixture::kGameData);
@@ -169,7 +185,9 @@ TEST(GameStatus, ADamagedTableIsReportedAsTheInstallReportsIt) {
   EXPECT_NE(env.platform().messages[0].find("GAME00000"), std::string::npos);
 }
 
-// The archives the install never patches are judged by the same rules.
+// The archives the install never patches are judged by the same rules,
+// and cannot hold our translation: a backup of theirs that leads nowhere
+// costs nothing, as the remove that discards it says.
 TEST(GameStatus, JudgesTheArchivesTheInstallLeavesAlone) {
   TestEnv env{ShippedSets(SETS_DIR)};
   env.folder.AddGame(false);
@@ -177,6 +195,11 @@ TEST(GameStatus, JudgesTheArchivesTheInstallLeavesAlone) {
   EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::Original);
   env.folder.Write(std::string(kDlc7) + ".jbak", {0});
   EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::BadBackup);
+  EXPECT_EQ(Verdict(GameStatus(env.platform())), GameVerdict::Original);
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NothingInstalled);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
+  EXPECT_FALSE(env.folder.Exists(std::string(kDlc7) + ".jbak"));
+  EXPECT_EQ(env.folder.Read(kDlc7), fixture::MakeArchive(fixture::Dlc6Entries(), 7));
 }
 
 // The game data, system data and DLC 6 archives the install changes, and
@@ -212,9 +235,18 @@ TEST(GameStatus, TheVerdictIsOriginalOrTranslatedOnlyForTheWholeGame) {
       {"system data missing beside a translated game", game(S::Translated, S::Absent, S::Translated),
        V::NotInOrder},
       {"game data 1 modified", game(S::Original, S::Original, S::Original, S::Modified), V::NotInOrder},
+      // A backup that leads nowhere beside an archive without the
+      // translation: the remove discards it.
+      {"a backup that leads nowhere beside game data 1",
+       game(S::Original, S::Original, S::Original, S::BadBackup), V::Original},
+      {"a backup that leads nowhere beside the system data archive",
+       game(S::Original, S::BadBackup, S::Original), V::Original},
+      {"a backup that leads nowhere beside the system data archive of a translated game",
+       game(S::Translated, S::BadBackup, S::Translated), V::Unfinished},
   };
   for (const Row& row : rows) EXPECT_EQ(Verdict(row.reports), row.verdict) << row.what;
-  for (S bad : {S::BadBackup, S::Modified, S::Unreadable, S::MissingArchive, S::UnreadableBackup}) {
+  for (S bad : {S::Modified, S::Unreadable, S::MissingArchive, S::UnreadableBackup, S::TranslatedWithoutBackup,
+                S::Unwritable}) {
     EXPECT_EQ(Verdict(game(S::Translated, bad, S::Translated)), V::NotInOrder) << Name(bad);
     EXPECT_EQ(Verdict(game(S::Original, S::Original, bad)), V::NotInOrder) << Name(bad);
   }

@@ -22,9 +22,20 @@ namespace {
 using fixture::Bytes;
 
 const std::u16string kCloseTheGame = u".\r\nЗакройте игру и её лаунчер и попробуйте ещё раз.";
+const std::u16string kReadOnly =
+    u": он помечен «только для чтения».\r\nСнимите эту отметку в свойствах файла и попробуйте ещё раз.";
+const std::u16string kCannotReadBackup =
+    u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает архив игры. "
+    u"Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.";
 const std::u16string kNoRights =
     u": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\r\n"
     u"Запустите русификатор от имени администратора (в Linux — от имени владельца папки игры).";
+
+// No rights would help here: the window offers no run as administrator.
+const std::u16string kReadOnlyDisk =
+    u": диск, на котором он лежит, доступен только для чтения.\r\n"
+    u"Скопируйте игру на диск, на который можно писать, или подключите этот диск для записи "
+    u"и попробуйте ещё раз.";
 
 struct Case {
   const char* path;
@@ -42,11 +53,14 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
       {fixture::kDlc6, FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
       {fixture::kGameData, FileErrorKind::ReadOnlyFile,
-       u"Не удалось открыть для записи файл data\\GAME00000.pac: он помечен «только для чтения».\r\n"
-       u"Снимите эту отметку в свойствах файла и попробуйте ещё раз."},
+       u"Не удалось открыть для записи файл data\\GAME00000.pac" + kReadOnly},
+      {fixture::kSystemData, FileErrorKind::ReadOnlyMedium,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kReadOnlyDisk},
       // The game data backup is written first and must go again.
       {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.jbak" + kNoRights},
+      {".\\data\\GAME00000.pac.jbak", FileErrorKind::ReadOnlyFile,
+       u"Не удалось открыть для записи файл data\\GAME00000.pac.jbak" + kReadOnly},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.why)));
@@ -74,10 +88,25 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
        u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kCloseTheGame},
       {fixture::kDlc6, FileErrorKind::AccessDenied,
        u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kNoRights},
+      {fixture::kDlc6, FileErrorKind::ReadOnlyMedium,
+       u"Не удалось открыть для записи файл DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac" + kReadOnlyDisk},
       {".\\data\\SYSTEM00000.pac.jbak", FileErrorKind::AccessDenied,
-       u"Не удалось открыть для чтения файл бэкапа data\\SYSTEM00000.pac.jbak.\r\n"
-       u"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает архив игры. "
-       u"Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."},
+       u"Не удалось открыть для чтения файл бэкапа data\\SYSTEM00000.pac.jbak" + kCannotReadBackup},
+      // A read-only archive waits for its mark to go: the archives before
+      // it are not put back meanwhile.
+      {fixture::kSystemData, FileErrorKind::ReadOnlyFile,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac" + kReadOnly},
+      // Something in the archive's place may be taken away again.
+      {fixture::kSystemData, FileErrorKind::NotAFile,
+       u"Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл "
+       u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз."},
+      // A reason the host did not give, or too many open files: a retry may
+      // read the backup, which is the only way back.
+      {".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak", FileErrorKind::Generic,
+       u"Не удалось открыть для чтения файл бэкапа DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak" +
+           kCannotReadBackup},
+      {".\\data\\GAME00000.pac.jbak", FileErrorKind::TooManyOpenFiles,
+       u"Не удалось открыть для чтения файл бэкапа data\\GAME00000.pac.jbak" + kCannotReadBackup},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(int(c.why)));

@@ -7,10 +7,10 @@
 #include "test_env.h"
 
 // An archive that holds our translation without a backup that leads it
-// back (here the DLC archive, whose backup was damaged and discarded) is
-// never translated a second time, never called original, and no remove
-// calls the job done; the game's file check brings its original back, and
-// from there install and remove work as ever.
+// back (here the DLC archive, whose backup was damaged) is never translated
+// a second time, never called original, and no remove changes the game
+// around it; the game's file check brings the originals back, and from
+// there install and remove work as ever.
 namespace {
 
 constexpr char kDlc6Backup[] = ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak";
@@ -19,7 +19,9 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   TestEnv env{ShippedSets(SETS_DIR)};
   env.folder.AddGame(true);
   const auto original = env.Snapshot();
-  const fixture::Bytes original_dlc6 = env.folder.Read(fixture::kDlc6);
+  std::map<std::string, fixture::Bytes> originals;
+  for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6})
+    originals[path] = env.folder.Read(path);
   ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   const fixture::Bytes translated_dlc6 = env.folder.Read(fixture::kDlc6);
   fixture::Bytes damaged = env.folder.Read(kDlc6Backup);
@@ -27,18 +29,19 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   env.folder.Write(kDlc6Backup, damaged);
 
   const std::string still_translated = cp1251::FromUtf16(
-      u"Архив DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac остался русифицированным, а бэкапа, "
-      u"который вернул бы его оригинал, нет.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт "
-      u"оригинал.");
+      u"Архив DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac русифицирован, а бэкапа, который вернул бы "
+      u"его оригинал, нет, поэтому русификатор не вернул ни одного архива: иначе игра осталась бы "
+      u"русифицированной наполовину.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт "
+      u"оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».");
   const std::string mismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+  // The others are not put back either: the game half translated is broken.
+  const auto translated = env.Snapshot();
   env.platform().messages.clear();
   EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
-  EXPECT_EQ(env.platform().messages, std::vector<std::string>{mismatch});
-  EXPECT_FALSE(env.folder.Exists(kDlc6Backup));
-  EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc6);
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{still_translated});
+  EXPECT_EQ(env.Snapshot(), translated);
 
   EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::TranslatedWithoutBackup);
-  const auto before_install = env.Snapshot();
   env.platform().messages.clear();
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
   EXPECT_EQ(env.platform().messages,
@@ -46,16 +49,17 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
                 u"Архив VSKFDLC00000000600000 уже русифицирован, а бэкапа, который вернул бы его оригинал, "
                 u"нет: второй перевод поверх первого ставить нельзя.\r\nПроверьте целостность файлов игры в "
                 u"её лаунчере (это вернёт оригинал) и установите русификатор снова.")});
-  EXPECT_EQ(env.Snapshot(), before_install);
+  EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc6);
+  EXPECT_EQ(env.folder.Read(kDlc6Backup), damaged);
 
+  // The launcher's file check puts every original back; the remove then
+  // clears the backups, discarding the one that leads nowhere.
+  for (const auto& [path, bytes] : originals) env.folder.Write(path, bytes);
+  EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::BadBackup);
   env.platform().messages.clear();
-  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
-  EXPECT_EQ(env.platform().messages, std::vector<std::string>{still_translated});
-  EXPECT_EQ(env.Snapshot(), before_install);
-
-  // The launcher's file check puts the original back.
-  env.folder.Write(fixture::kDlc6, original_dlc6);
-  EXPECT_EQ(StatusOf(env.platform(), fixture::kDlc6), ArchiveStatus::Original);
+  EXPECT_TRUE(RemoveSucceeded(RemoveTranslation(env.platform())));
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{mismatch});
+  EXPECT_EQ(env.Snapshot(), original);
   env.platform().messages.clear();
   EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
   EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);

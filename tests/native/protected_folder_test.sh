@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A game folder the player may not write (a game under Program Files
-# without administrator rights, or on Linux another user's folder or a
-# read-only disk): install and remove change nothing, say which file and
-# what to do, and once the player has the rights the same commands work.
+# without administrator rights, or on Linux another user's folder): install
+# and remove change nothing, say which file and what to do, and once the
+# player has the rights the same commands work. A read-only disk is told
+# apart (tests/tool/tool_test.cpp).
 set -euo pipefail
 make_game=$1
 tool=$2

@@ -6,8 +6,13 @@
 #include <filesystem>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include "catalogue.h"
+#include "closing_message.h"
 #include "format_reader.h"
+#include "forwarding_file.h"
+#include "forwarding_platform.h"
 #include "le.h"
 #include "patch_one.h"
 #include "recording_platform.h"
@@ -38,6 +43,16 @@ std::string CannotOpenBackup(const std::string& shown_path) {
          cp1251::FromUtf16(
              u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
              u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.");
+}
+
+// What the remove says of an archive of the install that holds our
+// translation with no backup to lead it back.
+std::string StillTranslated(const std::string& shown_path) {
+  return cp1251::FromUtf16(
+      u"Архив " + cp1251::ToUtf16(shown_path) +
+      u" русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор не вернул ни "
+      u"одного архива: иначе игра осталась бы русифицированной наполовину.\r\nПроверьте целостность файлов "
+      u"игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».");
 }
 
 bool IsFile(const fixture::GameFolder& folder, const std::string& path) {
@@ -501,11 +516,7 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
           EXPECT_FALSE(attempted);
           EXPECT_TRUE(looked_for_backup);
           EXPECT_EQ(env.platform().messages,
-                    install_row ? std::vector<std::string>{cp1251::FromUtf16(
-                                      u"Архив " + cp1251::ToUtf16(path.substr(2)) +
-                                      u" остался русифицированным, а бэкапа, который вернул бы его оригинал, "
-                                      u"нет.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт "
-                                      u"оригинал.")}
+                    install_row ? std::vector<std::string>{StillTranslated(path.substr(2))}
                                 : std::vector<std::string>{});
           break;
         }
@@ -526,9 +537,9 @@ TEST_F(RemoveTranslationTest, EachRowByItsRule) {
   }
 }
 
-// Every choice is made before the first restore, and the restores follow
-// the table's order.
-TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryChoice) {
+// Every row is looked at, its files opened, before the first archive
+// changes, and the restores follow the table's order.
+TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryLook) {
   for (const std::string& path : AllRows()) Patched(path);
   RecordingPlatform recorder(env.platform());
   EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::Removed);
@@ -537,12 +548,17 @@ TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryChoice) {
   std::vector<std::string> expected_opens;
   for (const std::string& path : AllRows()) expected_opens.push_back("open-read " + path + ".jbak");
   EXPECT_EQ(recorder.Only("open-read"), expected_opens);
-  size_t last_exists = 0, first_open = recorder.log.size();
+  std::vector<std::string> expected_writes;
+  for (const std::string& path : AllRows())
+    expected_writes.push_back("write " + path + " " + std::to_string(TableSize(originals[path])));
+  EXPECT_EQ(recorder.Only("write"), expected_writes);
+  size_t last_look = 0, first_change = recorder.log.size();
   for (size_t i = 0; i < recorder.log.size(); ++i) {
-    if (recorder.log[i].rfind("exists ", 0) == 0) last_exists = i;
-    if (recorder.log[i].rfind("open-", 0) == 0) first_open = std::min(first_open, i);
+    const std::string& line = recorder.log[i];
+    if (line.rfind("exists ", 0) == 0 || line.rfind("open-", 0) == 0) last_look = i;
+    if (line.rfind("write ", 0) == 0 || line.rfind("delete ", 0) == 0) first_change = std::min(first_change, i);
   }
-  EXPECT_LT(last_exists, first_open);
+  EXPECT_LT(last_look, first_change);
   for (const std::string& path : AllRows()) {
     EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
     EXPECT_FALSE(env.folder.Exists(path + ".jbak")) << path;
@@ -550,46 +566,170 @@ TEST_F(RemoveTranslationTest, AllSevenInTableOrderAfterEveryChoice) {
 }
 
 // Only the first failure of a run is reported; the later ones have the same
-// effects on their files, and the archives after a failure are still
-// restored.
+// effects on their files, and the archives around them are still restored.
+// A backup that leads nowhere beside an archive without our translation
+// costs nothing, whichever of the seven rows it is in.
 TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
   const std::string game = catalogue::kRemoveOrder[0].path;
+  const std::string game1 = catalogue::kRemoveOrder[1].path;
   const std::string system = catalogue::kRemoveOrder[2].path;
   const std::string dlc7 = catalogue::kRemoveOrder[3].path;
+  const std::string dlc8 = catalogue::kRemoveOrder[4].path;
   struct Failure {
     const char* name;
-    std::function<void()> game_setup;  // what happens to the game data archive
+    std::function<void()> make;
     std::vector<std::string> messages;
-    bool game_restored;
+    RemoveResult result;
   };
   const Failure failures[] = {
-      {"the game data backup cannot be opened",
+      {"a folder in place of the game data 1 backup, the system data archive gone",
        [&] {
-         env.folder.Remove(game + ".jbak");
-         env.folder.Write(game + ".jbak\\x", {1});
+         env.folder.Write(game1 + ".jbak\\x", {1});
+         env.folder.Remove(system);
        },
-       {CannotOpenBackup("data\\GAME00000.pac.jbak")}, false},
-      {"the game data archive is restored first", [] {}, {texts::kBackupMismatch.str()}, true},
+       {CannotOpenBackup("data\\GAME00001.pac.jbak")}, RemoveResult::NoWayBack},
+      {"the system data archive gone, then a backup that leads nowhere",
+       [&] { env.folder.Remove(system); },
+       {cp1251::FromUtf16(u"Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.")},
+       RemoveResult::NoWayBack},
+      {"a backup that leads nowhere beside game data 1, the system data archive put back by the file check",
+       [&] {
+         env.folder.Write(game1 + ".jbak", Bytes(12, 0));
+         env.folder.Write(system, originals[system]);
+       },
+       {texts::kBackupMismatch.str()}, RemoveResult::Removed},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
     env.folder.Remove(".\\data");
     env.folder.Remove(".\\DLC");
     env.platform().messages.clear();
+    originals.clear();
     for (const std::string& path : {game, system, dlc7}) Patched(path);
-    f.game_setup();
-    Bytes system_archive = env.folder.Read(system);
-    system_archive.push_back(0);  // the system data backup does not match
-    env.folder.Write(system, system_archive);
+    env.folder.Write(game1, SmallArchive(7));
+    env.folder.Write(dlc8, SmallArchive(8));
+    env.folder.Write(dlc8 + ".jbak", Bytes(12, 0));  // leads nowhere
+    f.make();
 
-    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::NoWayBack);
+    EXPECT_EQ(RemoveTranslation(env.platform()), f.result);
     EXPECT_EQ(env.platform().messages, f.messages);
-    EXPECT_EQ(env.folder.Read(game) == originals[game], f.game_restored);
-    EXPECT_FALSE(env.folder.Exists(system + ".jbak"));
-    EXPECT_EQ(env.folder.Read(system), system_archive);
-    EXPECT_EQ(env.folder.Read(dlc7), originals[dlc7]);
-    EXPECT_FALSE(env.folder.Exists(dlc7 + ".jbak"));
+    for (const std::string& path : {game, dlc7}) {
+      EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
+      EXPECT_FALSE(env.folder.Exists(path + ".jbak")) << path;
+    }
+    EXPECT_EQ(env.folder.Read(game1), SmallArchive(7));
+    EXPECT_EQ(env.folder.Read(dlc8), SmallArchive(8));
+    EXPECT_FALSE(env.folder.Exists(dlc8 + ".jbak"));
   }
+}
+
+// While one archive of the install holds our translation and no backup
+// leads it back, the remove changes nothing, not even the archives it
+// could put back: the game half translated is broken. It names the archive
+// and the game's file check, which gives every original back; a remove
+// then clears the backups left.
+TEST_F(RemoveTranslationTest, ATranslationWithNoWayBackStopsTheRemoveBeforeAnyChange) {
+  const std::string game = catalogue::kGameData.path, system = catalogue::kSystemData.path,
+                    dlc6 = catalogue::kDlc6.path, backup = system + ".jbak";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> after_file_check;  // what the remove says once the originals are back
+  };
+  const Case cases[] = {
+      {"a folder in place of its backup",
+       [&] {
+         env.folder.Remove(backup);
+         env.folder.Write(backup + "\\x", {1});
+       },
+       {CannotOpenBackup("data\\SYSTEM00000.pac.jbak")}},
+      {"a pipe in place of its backup",
+       [&] {
+         env.folder.Remove(backup);
+         ASSERT_EQ(::mkfifo(env.folder.HostPath(backup).c_str(), 0644), 0);
+       },
+       {CannotOpenBackup("data\\SYSTEM00000.pac.jbak")}},
+      {"a backup that leads nowhere", [&] { env.folder.Write(backup, Bytes(12, 0)); }, {texts::kBackupMismatch.str()}},
+      {"no backup", [&] { env.folder.Remove(backup); }, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    env.folder.Remove(".\\data");
+    env.folder.Remove(".\\DLC");
+    originals.clear();
+    for (const std::string& path : {game, system, dlc6}) Patched(path);
+    c.make();
+    const auto before = env.Snapshot();
+    env.platform().messages.clear();
+    RecordingPlatform recorder(env.platform());
+    EXPECT_EQ(RemoveTranslation(recorder), RemoveResult::NoWayBack);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{StillTranslated("data\\SYSTEM00000.pac")});
+    EXPECT_EQ(env.Snapshot(), before);
+    for (const char* change : {"write", "set-length", "delete"}) EXPECT_TRUE(recorder.Only(change).empty()) << change;
+    EXPECT_EQ(StatusOf(env.platform(), system), ArchiveStatus::TranslatedWithoutBackup);
+
+    // The launcher's file check.
+    for (const std::string& path : {game, system, dlc6}) env.folder.Write(path, originals[path]);
+    env.platform().messages.clear();
+    EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+    EXPECT_EQ(env.platform().messages, c.after_file_check);
+    for (const std::string& path : {game, system, dlc6}) {
+      EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
+      EXPECT_FALSE(IsFile(env.folder, path + ".jbak")) << path;
+    }
+  }
+}
+
+// A file error on one archive once archives have begun to change stops
+// only that one: the others go back, each by itself, and the one left
+// keeps its backup, from which the next remove finishes it.
+TEST_F(RemoveTranslationTest, AFileErrorOnOneArchiveLeavesOnlyThatOneForTheNextRemove) {
+  // Fails the first write at the start of the system data archive, its table's.
+  class FailingTableWrite : public ForwardingPlatform {
+   public:
+    using ForwardingPlatform::ForwardingPlatform;
+
+   protected:
+    std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file, const std::string& path) override {
+      if (path != catalogue::kSystemData.path) return file;
+      class Failing : public ForwardingFile {
+       public:
+        using ForwardingFile::ForwardingFile;
+        void Write(const void* data, uint32_t n) override {
+          if (position() == 0) throw FileError(FileErrorKind::HardIO, u"/игра/data/SYSTEM00000.pac");
+          ForwardingFile::Write(data, n);
+        }
+      };
+      return std::make_unique<Failing>(std::move(file));
+    }
+  };
+  const std::string game = catalogue::kGameData.path, system = catalogue::kSystemData.path,
+                    dlc6 = catalogue::kDlc6.path;
+  for (const std::string& path : {game, system, dlc6}) Patched(path);
+  const Bytes translated_system = env.folder.Read(system);
+  FailingTableWrite failing(env.platform());
+  EXPECT_EQ(RemoveTranslation(failing), RemoveResult::Unfinished);
+  ASSERT_EQ(env.platform().shown_file_errors.size(), 1u);
+  EXPECT_EQ(env.platform().shown_file_errors[0].kind(), FileErrorKind::HardIO);
+  EXPECT_EQ(env.platform().messages,
+            std::vector<std::string>{cp1251::FromUtf16(
+                u"Архив data\\SYSTEM00000.pac не возвращён из-за этой ошибки; его бэкап сохранён, "
+                u"остальные архивы обработаны.")});
+  EXPECT_EQ(cp1251::ToUtf16(std::string(ClosingMessage(RemoveResult::Unfinished))),
+            u"Русификатор удалён не до конца: архив, названный выше, ещё не возвращён.\r\n"
+            u"Устраните причину ошибки и нажмите «Удалить» ещё раз: бэкап вернёт и его.");
+  for (const std::string& path : {game, dlc6}) {
+    EXPECT_EQ(env.folder.Read(path), originals[path]) << path;
+    EXPECT_FALSE(env.folder.Exists(path + ".jbak")) << path;
+  }
+  EXPECT_EQ(env.folder.Read(system), translated_system);
+  EXPECT_EQ(StatusOf(env.platform(), system), ArchiveStatus::Translated);
+
+  env.platform().messages.clear();
+  EXPECT_EQ(RemoveTranslation(env.platform()), RemoveResult::Removed);
+  EXPECT_TRUE(env.platform().messages.empty());
+  EXPECT_EQ(env.folder.Read(system), originals[system]);
+  EXPECT_FALSE(env.folder.Exists(system + ".jbak"));
 }
 
 TEST_F(RemoveTranslationTest, ABackupThatCannotBeDeletedLeavesTheResultTrue) {

@@ -74,7 +74,28 @@ class Walk {
     }
   }
 
-  bool Finish() { return Remove(Fault::None); }
+  // Where a translation has no way back, the player's next step is the
+  // game's file check, which gives every archive its original; a remove
+  // then clears the backups.
+  bool Finish() {
+    if (!Remove(Fault::None)) return false;
+    if (!Stuck()) return true;
+    Note("the game's file check");
+    for (const auto& [path, original] : originals_)
+      if (Read(path) != original) env_.folder.Write(path, original);
+    spoiled_.clear();
+    return Remove(Fault::None);
+  }
+
+  // An archive of the install that holds the translation with no way back.
+  bool Stuck() const {
+    for (const fixture::GeneratedArchive& a : game_.archives) {
+      const auto translated = translated_.find(a.path);
+      const bool ours = translated != translated_.end() && Read(a.path) == translated->second;
+      if (spoiled_.count(a.path) && ours && LeadOf(a.path) != Lead::Back) return true;
+    }
+    return false;
+  }
 
   std::string Steps() const {
     std::ostringstream out;
@@ -189,32 +210,29 @@ class Walk {
   bool Remove(Fault fault) {
     // Where someone else took the way back, what a backup leads to is no
     // longer known, and neither is the remove's result.
-    // A backup that leads nowhere beside an archive of the install, which
-    // is then its original, costs nothing: the remove tells the backup
-    // apart from the archive and succeeds. Beside an archive the install
-    // never patches, nothing tells what the archive is.
-    bool expect_success = true, known = true;
-    // An archive of the install that holds the translation without a way
-    // back is not removed: only the game's file check gives its original.
-    for (const fixture::GeneratedArchive& a : game_.archives) {
-      const auto translated = translated_.find(a.path);
-      const bool ours = translated != translated_.end() && Read(a.path) == translated->second;
-      if (spoiled_.count(a.path) && ours && LeadOf(a.path) != Lead::Back) expect_success = false;
-      else if (spoiled_.count(a.path)) known = known && !Exists(a.path + ".jbak");
-      else if (LeadOf(a.path) == Lead::Nowhere && !a.set_number) expect_success = false;
-    }
+    // A backup that leads nowhere beside an archive without our
+    // translation costs nothing, whichever archive it is: the remove
+    // discards it and succeeds. An archive of the install that holds the
+    // translation without a way back stops the remove before it changes
+    // anything: only the game's file check gives the originals.
+    const bool stuck = Stuck();
+    bool known = true;
+    for (const fixture::GeneratedArchive& a : game_.archives)
+      if (spoiled_.count(a.path) && !stuck) known = known && !Exists(a.path + ".jbak");
+    const auto before = env_.Snapshot();
     bool result = false;
     const bool fired = Faulted(fault, "remove", [&] { result = RemoveSucceeded(RemoveTranslation(env_.platform())); });
     if (!Recoverable()) return false;
     if (fired) return true;
     Note(result ? "  -> removed" : "  -> remove failed");
-    if (known && result != expect_success)
+    if (known && result == stuck)
       return Broken(result ? "the remove succeeded past a backup that leads nowhere"
                            : "the remove failed though every backup led back");
     const std::vector<std::string>& messages = env_.platform().messages;
     if (messages.size() > 1 || (!messages.empty() && !ARemoveText(messages[0])) ||
         (!result && messages.empty()))
       return Broken("the remove's messages do not say what happened");
+    if (stuck) return env_.Snapshot() == before || Broken("the remove changed the game around a translation with no way back");
     for (const auto& [path, original] : originals_) {
       if (spoiled_.count(path)) continue;
       if (Read(path) != original) return Broken(path + " is not its original after a remove");

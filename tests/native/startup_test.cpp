@@ -45,7 +45,7 @@ class StartupTest : public ::testing::Test {
 
 TEST_F(StartupTest, AFolderArgumentInstallsWithoutAWord) {
   env.folder.AddGame(false);
-  EXPECT_EQ(app.InitInstance(u"\"" + Root() + u"\""), ExitCode::Installed);
+  EXPECT_EQ(app.InitInstance(u"\"" + Root() + u"\""), ExitCode::Done);
   EXPECT_TRUE(env.platform().messages.empty());
   EXPECT_TRUE(env.folder.Exists(".\\data\\GAME00000.pac.jbak"));
   EXPECT_EQ(windows_shown, 0);
@@ -101,7 +101,7 @@ TEST_F(StartupTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
   EXPECT_EQ(FilesIn(other), there);
 
   // Where the folder can be entered, the next start installs there alone.
-  EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(other.root())), ExitCode::Installed);
+  EXPECT_EQ(app.InitInstance(cp1251::Utf8ToUtf16(other.root())), ExitCode::Done);
   EXPECT_TRUE(other.Exists(".\\data\\GAME00000.pac.jbak"));
   EXPECT_EQ(FilesIn(env.folder), here);
 }
@@ -141,7 +141,7 @@ TEST(StartupAsAnotherUser, AFolderTheUserMayNotEnterIsRefusedAndNothingChanges) 
 
   // Once the folder may be entered, the same start installs there alone.
   CVlmSkf_rusApp again{env.platform(), [] {}};
-  EXPECT_EQ(again.InitInstance(cp1251::Utf8ToUtf16(other.root())), ExitCode::Installed);
+  EXPECT_EQ(again.InitInstance(cp1251::Utf8ToUtf16(other.root())), ExitCode::Done);
   EXPECT_TRUE(other.Exists(".\\data\\GAME00000.pac.jbak"));
   EXPECT_EQ(FilesIn(env.folder), here);
 }
@@ -154,7 +154,7 @@ TEST(StartupResults, ResultsBecomeExitCodes) {
     ExitCode expected;
   };
   const Case cases[] = {
-      {"installed", [](TestEnv&) {}, ExitCode::Installed},
+      {"installed", [](TestEnv&) {}, ExitCode::Done},
       {"already installed", [](TestEnv& env) { InstallTranslation(env.platform()); },
        ExitCode::AlreadyInstalled},
       {"failed", [](TestEnv& env) { env.sets().erase(130); }, ExitCode::Failed},
@@ -216,7 +216,7 @@ TEST(StartupFailures, AnyFailureIsShownAndLeavesTheGameAsItWas) {
 
 TEST_F(StartupTest, WithoutAnArgumentTheWindowRuns) {
   env.folder.AddGame(false);
-  EXPECT_EQ(app.InitInstance(u""), ExitCode::Installed);
+  EXPECT_EQ(app.InitInstance(u""), ExitCode::Done);
   EXPECT_EQ(windows_shown, 1);
   // The window alone: nothing installed, nothing said.
   EXPECT_FALSE(env.folder.Exists(".\\data\\GAME00000.pac.jbak"));
@@ -224,7 +224,7 @@ TEST_F(StartupTest, WithoutAnArgumentTheWindowRuns) {
 }
 
 TEST_F(StartupTest, ASecondInstanceStopsAtTheLock) {
-  ASSERT_EQ(app.InitInstance(u""), ExitCode::Installed);
+  ASSERT_EQ(app.InitInstance(u""), ExitCode::Done);
   PosixPlatform other_process;
   FaultPlatform other(other_process);
   CVlmSkf_rusApp second{other, [] { FAIL() << "window shown"; }};

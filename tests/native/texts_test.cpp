@@ -125,10 +125,60 @@ TEST(Texts, EveryFileErrorNamesItsFile) {
        path + u" — ссылка на другой файл, а русификатор через ссылки не пишет. Удалите ссылку и повторите."},
       {FileErrorKind::ReadOnlyFile,
        u"Файл " + path + u" помечен «только для чтения». Снимите эту отметку в свойствах файла и повторите."},
+      {FileErrorKind::ReadOnlyMedium,
+       u"Диск, на котором лежит " + path + u", доступен только для чтения. Скопируйте игру на диск, "
+       u"на который можно писать, или подключите этот диск для записи и повторите."},
       {FileErrorKind::NotAFile,
        path + u" — не обычный файл (папка, канал, сокет или устройство). Уберите его оттуда и повторите."},
   };
   for (const Row& row : rows) EXPECT_EQ(FileError(row.kind, path).Message(), row.expected);
+}
+
+// A folder name from the command line is UTF-8 only as far as the user's
+// system made it so: a byte that is not UTF-8 shows as U+FFFD by itself,
+// and what stands beside it is read as ever.
+TEST(Cp1251, EachByteThatIsNotUtf8ShowsAloneAndItsNeighboursStay) {
+  const std::pair<std::string, std::u16string> rows[] = {
+      {"игра", u"игра"},
+      {"a\xC3(b", u"a\uFFFD(b"},                  // broken by the next character
+      {"\xD0", u"\uFFFD"},                         // cut short at the end
+      {"\xE2\x82", u"\uFFFD\uFFFD"},               // cut short, and a lone continuation byte
+      {"\x80x", u"\uFFFDx"},                       // a lone continuation byte
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},               // "/" in an overlong form
+      {"\xED\xA0\x80й", u"\uFFFD\uFFFD\uFFFDй"},   // a surrogate
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xFF\xF0\x9F\x98\x80", u"\uFFFD\U0001F600"},
+  };
+  for (const auto& [utf8, expected] : rows) EXPECT_EQ(cp1251::Utf8ToUtf16(utf8), expected) << utf8;
+}
+
+TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
+  EXPECT_EQ(cp1251::FromUtf16(u"Ёж €№ ü\U0001F600"), "\xA8\xE6 \x88\xB9 ???");
+}
+
+// The exit statuses are an interface too: scripts, and the README, name
+// them by number.
+TEST(ExitCodes, EachIsTheNumberScriptsRelyOn) {
+  const std::pair<ExitCode, int> rows[] = {
+      {ExitCode::Done, 0},         {ExitCode::Failed, 1},       {ExitCode::AlreadyInstalled, 2},
+      {ExitCode::WrongPath, 3},    {ExitCode::AlreadyRunning, 4}, {ExitCode::NoWindowing, 5},
+      {ExitCode::RemoveFailed, 6}, {ExitCode::LockRefused, 7},  {ExitCode::UsageError, 64},
+  };
+  for (const auto& [code, number] : rows) EXPECT_EQ(static_cast<int>(code), number);
+}
+
+// An install's and a remove's outcome end the process the same way in the
+// executable and in the tool.
+TEST(ExitCodes, EachOutcomeEndsTheProcessWithItsStatus) {
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::Installed)), 0);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::AlreadyInstalled)), 2);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::Failed)), 1);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(InstallResult::NotPermitted)), 1);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::Removed)), 0);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NothingInstalled)), 0);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NothingChanged)), 6);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NotPermitted)), 6);
+  EXPECT_EQ(static_cast<int>(ExitCodeOf(RemoveResult::NoWayBack)), 6);
 }
 
 TEST(Catalogue, EveryRowIsWhereTheGameKeepsIt) {

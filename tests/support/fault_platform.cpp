@@ -83,6 +83,7 @@ void FaultPlatform::Arm(Fault fault, int k, uint32_t seed) {
   again_ = 0;
   since_ = 0;
   fired_again_ = false;
+  struck_existence_test_ = false;
   draw_.seed(seed);
   tracked_.clear();
 }
@@ -205,7 +206,11 @@ void FaultPlatform::CutPower() {
 // A file the run creates or deletes is known as it was before; one opened
 // for update, once it has opened.
 bool FaultPlatform::Fails(Operation operation, const std::string& subject) {
-  if (Hit()) return true;
+  const bool fired_before = fired_;
+  if (Hit()) {
+    if (!fired_before && operation == Operation::Exists) struck_existence_test_ = true;
+    return true;
+  }
   if (operation == Operation::Create || operation == Operation::Delete) Track(subject);
   return false;
 }

@@ -57,6 +57,8 @@ class FaultPlatform : public ForwardingPlatform {
   int operations() const { return operations_; }
   int writes() const { return writes_; }
   bool fired() const { return fired_; }
+  // The first fault struck an existence test, which answers "not there".
+  bool struck_existence_test() const { return struck_existence_test_; }
 
   // The power-cut model. Every change a run makes (a write, a length
   // change, a file created or truncated, a file deleted) is pending until
@@ -123,6 +125,7 @@ class FaultPlatform : public ForwardingPlatform {
   int again_ = 0;
   int since_ = 0;
   bool fired_again_ = false;
+  bool struck_existence_test_ = false;
   std::mt19937 draw_;
   std::map<std::string, Tracked> tracked_;
 };

@@ -137,6 +137,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       if (fault != Fault::Thrown || std::string(error.what()) != kThrownFailure) throw;
       run.raised = true;
     }
+    run.existence_test_failed = env.platform().struck_existence_test();
     if (!env.platform().fired()) {
       result.operations = env.platform().operations();
       Judge(env, game, procedure, originals, run);

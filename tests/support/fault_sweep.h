@@ -49,6 +49,9 @@ struct SweepRun {
   // the fault threw.
   bool raised = false;
   bool crashed = false;  // the run was killed, or the power cut
+  // The fault struck an existence test, which on every host answers "not
+  // there": the row it looked for is passed over as an absent one.
+  bool existence_test_failed = false;
   int result = -1;       // what the run returned: an InstallResult or a RemoveResult
   std::map<std::string, ArchiveAfter> archives;  // by path
   bool tables_fit = true;  // no table points at data that is not there
@@ -123,21 +126,19 @@ struct SweepCase {
   // where it does not strike are left out.
   bool second_fault = false;
 
-  // How each run ends.
-  enum class Ends { Either, Crashed, Raised } ends = Ends::Either;
+  // How each run ends. LeftForRemove: a remove that a file error stopped
+  // on some archive, which it named, and finished the others.
+  // RaisedOrLeftForRemove: a remove that failed while it looked raised the
+  // failure; once it was putting archives back, it named the ones left.
+  enum class Ends { Either, Crashed, Raised, LeftForRemove, RaisedOrLeftForRemove } ends = Ends::Either;
   // The states an archive may be left in right after the run.
   std::set<Recovery> allowed = {Recovery::Original, Recovery::Patched, Recovery::Unfinished,
                                 Recovery::StaleBackup};
   RemoveSays remove_says = RemoveSays::Nothing;
-  // The game right after the run is whole, or (an install) the player was
-  // told that Remove finishes it; never_half: told is not enough.
+  // The game right after the run is whole, or the player was told that
+  // Remove finishes it; never_half: told is not enough.
   bool whole_or_told = false;
   bool never_half = false;
-  // The remove today stops at the first archive it fails to put back,
-  // leaving the ones before it original and the rest translated, and says
-  // nothing of that beyond the failure: such runs of the row are counted
-  // and shown, not failed, until the remove puts the game back as a whole.
-  bool remove_left_half_today = false;
   int min_runs = 0;
   unsigned meets = kMeetsNothing;
 };

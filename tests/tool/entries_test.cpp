@@ -155,8 +155,10 @@ TEST_F(EntriesTest, WhatCannotBeDoneIsRefusedWithTheReason) {
       {{"extract", "моя игра", "data/GAME00009.pac", "event\\a.cl3", "x"}, 1,
        "Не удалось открыть файл data/GAME00009.pac\n"},
       {{"entries", "моя игра", "data/GAME00009.pac"}, 1, "Не удалось открыть файл data/GAME00009.pac\n"},
-      {{"entries", "."}, 3, "Неверный путь!\n"},
-      {{"extract", ".", "data/GAME00001.pac", "event\\a.cl3", "x"}, 3, "Неверный путь!\n"},
+      {{"entries", "."}, 3,
+       "Неверный путь: в папке «.» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n"},
+      {{"extract", ".", "data/GAME00001.pac", "event\\a.cl3", "x"}, 3,
+       "Неверный путь: в папке «.» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n"},
       {{"entries"}, 64,
        "Использование: vlmskf-rus entries ПАПКА [АРХИВ]\n"
        "АРХИВ — путь архива в папке игры, например data/GAME00000.pac; без него —\n"

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +45,15 @@ std::string CannotOpenBackup(const std::string& shown_path) {
   return "Не удалось открыть для чтения файл бэкапа " + shown_path +
          ".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
          "архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.\n";
+}
+
+// What the tool says of an archive of the install that holds the
+// translation with no backup to lead it back, the line break included.
+std::string StillTranslated(const std::string& shown_path) {
+  return "Архив " + shown_path +
+         " русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор не вернул ни "
+         "одного архива: иначе игра осталась бы русифицированной наполовину.\r\nПроверьте целостность файлов "
+         "игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».\n";
 }
 
 // A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
@@ -115,7 +125,7 @@ TEST_F(ToolTest, InstallsIntoTheFolderGivenAndSaysSo) {
       game_.Remove(path + ".jbak");
     }
     Outcome outcome = Run({"install", folder});
-    EXPECT_EQ(outcome.status, Code(ExitCode::Installed));
+    EXPECT_EQ(outcome.status, Code(ExitCode::Done));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "Установка успешно завершена!\n");
     ExpectAll(ArchiveState::Patched);
@@ -160,13 +170,18 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
   nobody.cwd = game_.root();
   nobody.tool = ToolForAnyUser();
   const auto here = Snapshot();
-  for (const char* command : {"install", "remove", "status", "check-sets"}) {
-    Outcome outcome = Run({command, "../другая игра"}, nobody);
-    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath)) << command;
+  // Started inside a game folder, which no command may take instead.
+  const std::vector<std::vector<std::string>> commands = {
+      {"install"}, {"remove"}, {"status"}, {"check-sets"}, {"entries"}, {"entries", "data/GAME00000.pac"},
+      {"extract", "data/GAME00000.pac", "event\\script\\0001\\main.cl3", "out.cl3"}};
+  for (std::vector<std::string> args : commands) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    args.insert(args.begin() + 1, "../другая игра");
+    Outcome outcome = Run(args, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
     EXPECT_EQ(outcome.err, "Неверный путь: в папку «../другая игра» не удаётся войти (нет права на вход "
-                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n")
-        << command;
-    EXPECT_EQ(outcome.out, "") << command;
+                           "в неё или в папку над ней). Проверьте права на эти папки или укажите другую.\n");
+    EXPECT_EQ(outcome.out, "");
   }
   EXPECT_EQ(Snapshot(), here);
   ASSERT_EQ(::chmod(other.root().c_str(), 0755), 0);
@@ -175,7 +190,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 
   // Once the player may enter it, that folder and no other is translated.
   Outcome installed = Run({"install", "../другая игра"}, nobody);
-  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
   EXPECT_EQ(Snapshot(), here);
   EXPECT_GT(other.Read(fixture::kGameData).size(), originals_.at(fixture::kGameData).size());
@@ -184,7 +199,7 @@ TEST_F(ToolTest, AFolderThatCannotBeEnteredIsRefusedAndNothingChanges) {
 }
 
 TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   const auto installed = Snapshot();
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyInstalled));
@@ -232,7 +247,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
     ::usleep(5000);
 
   Outcome elsewhere = Run({"install", other.root()});
-  EXPECT_EQ(elsewhere.status, Code(ExitCode::Installed));
+  EXPECT_EQ(elsewhere.status, Code(ExitCode::Done));
   EXPECT_EQ(elsewhere.out, "Установка успешно завершена!\n");
   EXPECT_EQ(elsewhere.err, "");
   for (const char* command : {"install", "remove"}) {
@@ -246,7 +261,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   char buffer[4096];
   for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
   ::close(pipe_ends[0]);
-  EXPECT_EQ(Wait(first), Code(ExitCode::Installed));
+  EXPECT_EQ(Wait(first), Code(ExitCode::Done));
   EXPECT_EQ(said.substr(said.find_first_not_of('x')), "Установка успешно завершена!\n");
   EXPECT_EQ(Slurp(first_err), "");
   ExpectAll(ArchiveState::Patched);
@@ -263,7 +278,7 @@ TEST_F(ToolTest, AnUnwritableRuntimeFolderIsNoHindrance) {
   Launch launch;
   launch.variables = {"XDG_RUNTIME_DIR=" + not_a_folder, "TMPDIR=" + not_a_folder};
   Outcome installed = Run({"install", Folder()}, launch);
-  EXPECT_EQ(installed.status, Code(ExitCode::Installed));
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
   ExpectAll(ArchiveState::Patched);
   Outcome removed = Run({"remove", Folder()}, launch);
@@ -347,7 +362,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   EXPECT_EQ(busy.out, "");
   EXPECT_EQ(Snapshot(), fresh);
   holder.reset();
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
 
   const auto installed = Snapshot();
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
@@ -379,12 +394,12 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   // lock turned away, lets the install go ahead.
   wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server, "0.3");
   Outcome after_server = Run({"install", Folder()});
-  EXPECT_EQ(after_server.status, Code(ExitCode::Installed)) << after_server.err;
+  EXPECT_EQ(after_server.status, Code(ExitCode::Done)) << after_server.err;
   ExpectAll(ArchiveState::Patched);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
-  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Done));
   Outcome outcome = Run({"remove", "моя игра"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
@@ -401,7 +416,7 @@ TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Run({"status", Folder()}).status, 0);
-  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
   ExpectAll(ArchiveState::Patched);
 }
 
@@ -426,7 +441,7 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
     for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
-    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
     c.make();
     Outcome outcome = Run({"remove", Folder()});
     EXPECT_EQ(outcome.status, c.status);
@@ -435,6 +450,64 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
     // The others are restored all the same.
     EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
   }
+}
+
+// The game folder bound onto itself read-only, as a read-only mount or a
+// write-protected medium shows it; unmounted when it goes.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& folder) : folder_(folder) {
+    if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+    mounted_ = true;
+    if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) Unmount();
+  }
+  ~ReadOnlyMount() { Unmount(); }
+  bool read_only() const { return mounted_; }
+  void Unmount() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    mounted_ = false;
+  }
+
+ private:
+  std::string folder_;
+  bool mounted_ = false;
+};
+
+// A disk that takes no writes is told as such, not as missing rights
+// (which no administrator would mend): install and remove change nothing,
+// and once the folder is writable the same command goes through.
+TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
+  const std::string read_only =
+      "Не удалось открыть для записи файл data\\GAME00000.pac: диск, на котором он лежит, доступен "
+      "только для чтения.\r\nСкопируйте игру на диск, на который можно писать, или подключите этот "
+      "диск для записи и попробуйте ещё раз.\n";
+  const auto before = Snapshot();
+  {
+    ReadOnlyMount mount(Folder());
+    if (!mount.read_only()) GTEST_SKIP() << "mounting takes root";
+    Outcome outcome = Run({"install", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
+    EXPECT_EQ(outcome.err, read_only + "Русификатор не установлен!\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Snapshot(), before);
+  }
+  ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+  const auto installed = Snapshot();
+  {
+    ReadOnlyMount mount(Folder());
+    ASSERT_TRUE(mount.read_only());
+    Outcome outcome = Run({"remove", Folder()});
+    EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(outcome.err, read_only +
+                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                               "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n");
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Snapshot(), installed);
+  }
+  Outcome removed = Run({"remove", Folder()});
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, "");
+  EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
@@ -481,8 +554,10 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
          game_.Write(fixture::kGameData, cut);
        },
        "установка прервана; бэкап возвращает оригинал (выполните remove)", unfinished, 1},
+      // The game's own archive, which the remove leaves, discarding the
+      // backup; the others it puts back.
       {[&] { game_.Write(fixture::kGameData, fixture::MakeArchive(fixture::GameDataEntries(), 9)); },
-       "бэкап не соответствует архиву", not_in_order, 1},
+       "бэкап не соответствует архиву", unfinished, 1},
       {[&] { game_.Remove(kBackup); },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
@@ -494,11 +569,14 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
        "не открывается", not_in_order, 1},
       {[&] { game_.Remove(fixture::kGameData); },
        "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
+      // A folder where the backup was is no way back.
       {[&] {
          game_.Remove(kBackup);
          game_.Write(std::string(kBackup) + "\\in-the-way", {1});
        },
-       "бэкап не открывается: remove не пройдёт", not_in_order, 1},
+       "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
+       "нужна проверка файлов игры",
+       not_in_order, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
@@ -512,7 +590,7 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       game_.Write(path, bytes);
       game_.Remove(path + ".jbak");
     }
-    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Installed));
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
     c.make();
     const auto before = Snapshot();
     Outcome outcome = Run({"status", Folder()});
@@ -742,7 +820,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
 }
 
 // A remove that meets another program, or a backup that is a pipe, says so
-// and gives back what it can; once the hazard is gone, a remove finishes.
+// and changes nothing; once the hazard is gone, a remove finishes.
 TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ASSERT_EQ(Run({"install", Folder()}).status, 0);
   PosixPlatform other_program;
@@ -760,15 +838,136 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   const Bytes backup = fixture::ReadHostFile(system_backup);
   std::filesystem::remove(system_backup);
   ASSERT_EQ(::mkfifo(system_backup.c_str(), 0644), 0);
+  const auto with_pipe = Snapshot();
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak") + "Вас спасет только проверка кэша!\n");
-  EXPECT_EQ(game_.Read(fixture::kGameData), originals_.at(fixture::kGameData));
+  EXPECT_EQ(pipe.err, StillTranslated("data\\SYSTEM00000.pac") + "Вас спасет только проверка кэша!\n");
+  EXPECT_EQ(Snapshot(), with_pipe);
 
   std::filesystem::remove(system_backup);
   game_.Write(".\\data\\SYSTEM00000.pac.jbak", backup);
   ASSERT_EQ(Run({"remove", Folder()}).status, 0);
   ExpectAll(ArchiveState::Original);
+}
+
+// A folder or a pipe where the system data backup should be leaves that
+// archive no way back: the remove puts no other archive back either, for
+// the game half translated is broken, and names the file check, after
+// which a remove clears what is left. Where the archive should be, it is
+// an obstacle that can be taken away: nothing changes, and once it is
+// gone a remove goes through.
+TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
+  const std::string system_data = game_.HostPath(fixture::kSystemData);
+  const std::string system_backup = system_data + ".jbak";
+  const std::function<void(const std::string&)> folder = [](const std::string& path) {
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+  };
+  const std::function<void(const std::string&)> pipe = [](const std::string& path) {
+    std::filesystem::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  };
+  const std::string file_check = "Вас спасет только проверка кэша!\n";
+  const std::string no_way_back =
+      "data/SYSTEM00000.pac: русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не "
+      "помогут, нужна проверка файлов игры";
+  const std::string not_a_file =
+      "Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл (папка, ссылка "
+      "или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+      "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n";
+  struct Row {
+    const char* what;
+    std::function<void(const std::string&)> obstacle;
+    bool at_backup;
+    std::string err;
+    std::string status_line;
+  };
+  const Row rows[] = {
+      {"a folder at the backup", folder, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back},
+      {"a pipe at the backup", pipe, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back},
+      {"a folder at the archive", folder, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
+      {"a pipe at the archive", pipe, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+    const std::string moved = scratch_.root() + "/SYSTEM00000.pac";
+    if (!row.at_backup) std::filesystem::rename(system_data, moved);
+    row.obstacle(row.at_backup ? system_backup : system_data);
+    const auto before = Snapshot();
+
+    Outcome removed = Run({"remove", Folder()});
+    EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(removed.err, row.err);
+    EXPECT_EQ(removed.out, "");
+    EXPECT_EQ(Snapshot(), before);
+
+    Outcome status = Run({"status", Folder()});
+    EXPECT_EQ(status.status, 1);
+    EXPECT_NE(status.out.find("\n" + row.status_line + "\n"), std::string::npos) << status.out;
+    EXPECT_EQ(Snapshot(), before);
+
+    if (row.at_backup) {
+      // The launcher's file check; the remove then clears the backups, and
+      // names what stands where the system data backup was.
+      for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
+      Outcome cleared = Run({"remove", Folder()});
+      EXPECT_EQ(cleared.status, 0);
+      EXPECT_EQ(cleared.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak"));
+      EXPECT_EQ(cleared.out, "Удаление успешно произведено!\n");
+      std::filesystem::remove(system_backup);
+    } else {
+      std::filesystem::remove(system_data);
+      std::filesystem::rename(moved, system_data);
+      Outcome finished = Run({"remove", Folder()});
+      EXPECT_EQ(finished.status, 0);
+      EXPECT_EQ(finished.err, "");
+      EXPECT_EQ(finished.out, "Удаление успешно произведено!\n");
+    }
+    ExpectAll(ArchiveState::Original);
+    EXPECT_EQ(Run({"status", Folder()}).status, 0);
+  }
+}
+
+// A stray backup beside an archive the install never patches (here a
+// 12-byte one beside a copy of an archive as game data 1) costs nothing:
+// the status calls the game original, and the remove discards the backup
+// with the mismatch message and says how the game stands.
+TEST_F(ToolTest, AStrayBackupBesideAnArchiveTheInstallNeverPatchesCostsNothing) {
+  const char* game1 = ".\\data\\GAME00001.pac";
+  const Bytes copy = originals_.at(fixture::kGameData);
+  Bytes stray(12, 0);
+  StoreLE32(stray.data() + 8, 0xFFFFFFFFu);
+  struct Row {
+    bool installed;
+    std::string out;
+  };
+  for (const Row& row : {Row{false, "Русификатор не установлен: удалять нечего.\n"},
+                         Row{true, "Удаление успешно произведено!\n"}}) {
+    SCOPED_TRACE(row.installed ? "installed" : "not installed");
+    if (row.installed) ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+    game_.Write(game1, copy);
+    game_.Write(std::string(game1) + ".jbak", stray);
+    Outcome status = Run({"status", Folder()});
+    EXPECT_NE(status.out.find("\ndata/GAME00001.pac: бэкап не соответствует архиву\n"), std::string::npos)
+        << status.out;
+    EXPECT_EQ(status.status, 0) << status.out;
+
+    Outcome removed = Run({"remove", Folder()});
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_EQ(removed.err, "Файл бэкапа не соответствует файлу игры!\n");
+    EXPECT_EQ(removed.out, row.out);
+    EXPECT_FALSE(game_.Exists(std::string(game1) + ".jbak"));
+    EXPECT_EQ(game_.Read(game1), copy);
+    ExpectAll(ArchiveState::Original);
+    Outcome after = Run({"status", Folder()});
+    EXPECT_EQ(after.status, 0);
+    EXPECT_NE(after.out.find("\ndata/GAME00001.pac: оригинал; русификатор его не меняет\n"), std::string::npos)
+        << after.out;
+  }
 }
 
 // Wine and Proton find names whatever their letter case, so a folder the
@@ -806,7 +1005,7 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
   for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
     ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
-  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
@@ -862,7 +1061,7 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   EXPECT_EQ(Snapshot(), before);
 
   ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
-  EXPECT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Installed));
+  EXPECT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
   ExpectAll(ArchiveState::Patched);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
   ExpectAll(ArchiveState::Original);

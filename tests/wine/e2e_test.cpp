@@ -75,7 +75,7 @@ TEST_F(EndToEnd, TheFolderArgumentInstallsSilently) {
     }
     driver::Outcome outcome = Run(tail);
     ASSERT_TRUE(outcome.finished);
-    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Installed));
+    EXPECT_EQ(outcome.exit_code, Code(ExitCode::Done));
     ExpectBoxes(outcome, {});
     ExpectAll(ArchiveState::Patched);
     for (const std::string& path : archives_) {
@@ -87,7 +87,7 @@ TEST_F(EndToEnd, TheFolderArgumentInstallsSilently) {
 }
 
 TEST_F(EndToEnd, ASecondInstallFindsTheTranslationInstalled) {
-  ASSERT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+  ASSERT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Done));
   std::map<std::string, fixture::Bytes> installed;
   for (const std::string& path : archives_) installed[path] = game_.Read(path + ".jbak");
 
@@ -104,7 +104,7 @@ TEST_F(EndToEnd, ASecondInstallFindsTheTranslationInstalled) {
 // What a kill while appending leaves, then a second install: its backups
 // lead to the original, not to what the kill left.
 TEST_F(EndToEnd, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
-  ASSERT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+  ASSERT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Done));
   const fixture::Bytes patched = game_.Read(fixture::kGameData);
   const fixture::Bytes& game = originals_[fixture::kGameData];
   fixture::Bytes cut_short = game;
@@ -115,7 +115,7 @@ TEST_F(EndToEnd, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
 
   driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
   ASSERT_TRUE(outcome.finished);
-  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Installed));
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Done));
   ExpectBoxes(outcome, {});
   ExpectAll(ArchiveState::Patched);
   EXPECT_EQ(game_.Read(fixture::kGameData), patched);
@@ -204,7 +204,7 @@ TEST_F(EndToEnd, ADriveAloneMeansItsRootNotTheFolderCurrentOnIt) {
   driver::Outcome outcome =
       driver::Run(WindowsPathOf(PRODUCT_EXE), mapped.drive(), mapped.drive() + L"\\game folder");
   ASSERT_TRUE(outcome.finished);
-  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Installed));
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Done));
   ExpectBoxes(outcome, {});
   ExpectAll(ArchiveState::Original);
   for (const std::string& path : archives_)
@@ -322,7 +322,7 @@ TEST_F(EndToEnd, AnArchiveTooBigToHoldIsRefusedByName) {
     for (const std::string& path : archives_) EXPECT_FALSE(game_.Exists(path + ".jbak")) << path;
 
     game_.Write(fixture::kGameData, originals_[fixture::kGameData]);
-    EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Installed));
+    EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Done));
     ExpectAll(ArchiveState::Patched);
     for (const std::string& path : archives_) {
       game_.Write(path, originals_[path]);

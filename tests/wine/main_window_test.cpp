@@ -127,7 +127,7 @@ class Session {
   // Waits for the run to end as a closed window ends it.
   void ExpectClosed() const {
     ASSERT_TRUE(product_.WaitForExit());
-    EXPECT_EQ(product_.exit_code(), static_cast<DWORD>(ExitCode::Installed));
+    EXPECT_EQ(product_.exit_code(), static_cast<DWORD>(ExitCode::Done));
   }
 
  private:

@@ -175,6 +175,23 @@ TEST_F(Win32PlatformTest, AWriteThatDoesNotFitRaisesDiskFull) {
   }
 }
 
+// The host's error codes as the kinds the player's messages follow. A
+// write-protected medium is no lack of rights: no administrator could
+// write it (Wine shows a read-only mount as a denied access, so the code
+// is mapped here, not met on a disk).
+TEST(Win32ErrorKinds, EachCodeGivesItsKind) {
+  const std::pair<DWORD, FileErrorKind> rows[] = {
+      {ERROR_WRITE_PROTECT, FileErrorKind::ReadOnlyMedium},
+      {ERROR_ACCESS_DENIED, FileErrorKind::AccessDenied},
+      {ERROR_SHARING_VIOLATION, FileErrorKind::SharingViolation},
+      {ERROR_LOCK_VIOLATION, FileErrorKind::LockViolation},
+      {ERROR_DISK_FULL, FileErrorKind::DiskFull},
+      {ERROR_FILE_NOT_FOUND, FileErrorKind::FileNotFound},
+      {ERROR_NOT_READY, FileErrorKind::Generic},
+  };
+  for (const auto& [code, kind] : rows) EXPECT_EQ(FileErrorKindOf(code), kind) << code;
+}
+
 TEST_F(Win32PlatformTest, FileExistsMatchesLikeFindFirstFile) {
   ASSERT_TRUE(CreateDirectoryW(L"data", nullptr));
   ASSERT_TRUE(CreateDirectoryW(L"DLC", nullptr));

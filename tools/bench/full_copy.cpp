@@ -12,14 +12,13 @@
 
 #include "catalogue.h"
 #include "cp1251.h"
+#include "enter_folder.h"
 #include "game_fixture.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "posix_platform.h"
 
 namespace {
-
-constexpr uint32_t kChunk = 1 << 20;
 
 void PointAtNewData(PackArchive& archive, const PatchSet& set) {
   uint32_t next = static_cast<uint32_t>(archive.file_length - archive.header_size);
@@ -44,8 +43,8 @@ bool Rewrite(Platform& platform, const catalogue::InstallTarget& target) {
   if (!in) return false;
   out->Write(archive.header.data(), archive.header_size);
   in->Seek(archive.header_size);
-  std::vector<uint8_t> chunk(kChunk);
-  while (uint32_t got = in->Read(chunk.data(), kChunk)) out->Write(chunk.data(), got);
+  std::vector<uint8_t> chunk(kPieceSize);
+  while (uint32_t got = in->Read(chunk.data(), kPieceSize)) out->Write(chunk.data(), got);
   for (const PatchEntry& p : set.entries)
     if (p.target != -1) out->Write(p.data, p.length);
   out->Flush();
@@ -69,7 +68,10 @@ int main(int argc, char** argv) {
     sets[number] = {files[number].data(), files[number].size()};
   }
   PosixPlatform platform(sets);
-  platform.SetCurrentDirectory(cp1251::Utf8ToUtf16(argv[1]));
+  if (EnterGameFolder(platform, cp1251::Utf8ToUtf16(argv[1])) != FolderEntry::Entered) {
+    std::fprintf(stderr, "full_copy: %s is no game folder that can be entered\n", argv[1]);
+    return 2;
+  }
   try {
     if (!Rewrite(platform, catalogue::kGameData) || !Rewrite(platform, catalogue::kSystemData))
       return 1;

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   MappedSets sets(argv[1]);
   PosixPlatform platform(sets.sets());
   const std::u16string folder = cp1251::Utf8ToUtf16(argv[3]);
-  return std::strcmp(argv[2], "install") == 0 ? commands::Install(platform, folder, std::cout)
-                                              : commands::Remove(platform, folder, std::cout);
+  const ExitCode status = std::strcmp(argv[2], "install") == 0 ? commands::Install(platform, folder, std::cout)
+                                                               : commands::Remove(platform, folder, std::cout);
+  return static_cast<int>(status);
 }

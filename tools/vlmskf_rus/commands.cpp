@@ -8,6 +8,7 @@
 #include "closing_message.h"
 #include "cp1251.h"
 #include "embedded_sets.h"
+#include "enter_folder.h"
 #include "game_folder_lock.h"
 #include "game_status.h"
 #include "install.h"
@@ -21,17 +22,6 @@ namespace commands {
 
 namespace {
 
-int Code(ExitCode code) { return static_cast<int>(code); }
-
-// The archive paths of the catalogue as a Linux player sees them.
-std::string Shown(const std::string& path_1251) {
-  std::string text = cp1251::ToUtf8(path_1251);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  if (text.rfind("./", 0) == 0) text.erase(0, 2);
-  return text;
-}
-
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
 // A failure of the tool's own, on standard error beside the platform's
@@ -40,44 +30,29 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
   std::cerr << U8(before_1251) << quoted << after_utf8 << std::endl;
 }
 
-// The test the unattended install makes, and then whether the folder
-// could be entered: a folder that cannot be is refused alike, and nothing
-// is done in the folder the tool was started in.
-bool EnterGameFolder(Platform& platform, const std::u16string& folder) {
-  const std::string shown = cp1251::Utf16ToUtf8(folder);
-  if (!platform.FileExists(folder + catalogue::kGameExecutableW)) {
-    Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
-    return false;
-  }
-  if (!platform.SetCurrentDirectory(folder)) {
-    Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd));
-    return false;
-  }
-  return true;
-}
-
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
 // work in this game folder and no other (the install and the remove take
-// it again), and look for a program that has an archive open. 0, or the
-// exit status that ends the run; held is the one for an archive held.
-int Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock, int held) {
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+// it again), and look for a program that has an archive open. The exit
+// status that ends the run, if any; held is the one for an archive held.
+std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder, std::optional<FolderLock>& lock,
+                                ExitCode held) {
+  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   lock = platform.LockGameFolder(catalogue::kGameData.path);
   if (lock->state() == FolderLock::State::HeldElsewhere) {
     Tell(platform, {Finding::What::LockHeldElsewhere});
-    return Code(ExitCode::AlreadyRunning);
+    return ExitCode::AlreadyRunning;
   }
   if (lock->state() == FolderLock::State::Refused) {
     const std::string archive =
-        std::filesystem::current_path().string() + "/" + Shown(catalogue::kGameData.path);
+        std::filesystem::current_path().string() + "/" + LinuxPath(catalogue::kGameData.path);
     Fail(tool_texts::kLockRefused, archive,
          U8(tool_texts::kLockRefusedCode) + std::to_string(lock->host_error()) +
              U8(tool_texts::kLockRefusedEnd));
-    return kLockRefused;
+    return ExitCode::LockRefused;
   }
   const std::optional<ArchiveHolder> holder = FindArchiveHolder();
-  if (!holder) return 0;
+  if (!holder) return std::nullopt;
   Fail(tool_texts::kHeldFile, holder->archive,
        U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
            U8(tool_texts::kHeldEnd));
@@ -151,7 +126,7 @@ const char* VerdictName(GameVerdict verdict) {
 void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, GameVerdict verdict) {
   out << "{\"archives\": [";
   for (size_t i = 0; i < reports.size(); ++i)
-    out << (i ? ",\n" : "\n") << "  {\"path\": \"" << Shown(reports[i].path) << "\", \"state\": \""
+    out << (i ? ",\n" : "\n") << "  {\"path\": \"" << LinuxPath(reports[i].path) << "\", \"state\": \""
         << StatusName(reports[i].status)
         << "\", \"installed_into\": " << (reports[i].installed_into ? "true" : "false") << "}";
   out << "\n], \"verdict\": \"" << VerdictName(verdict) << "\"}\n";
@@ -159,7 +134,7 @@ void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, Ga
 
 // Replacements are named by their list and line, as the build names them.
 void Report(std::ostream& out, const SetCheck& check) {
-  out << U8(tool_texts::kSet) << check.set_number << ", " << Shown(check.archive_path) << ": ";
+  out << U8(tool_texts::kSet) << check.set_number << ", " << LinuxPath(check.archive_path) << ": ";
   if (check.archive == SetCheck::Archive::Absent) {
     out << U8(check.optional ? tool_texts::kNoArchiveOptional.view()
                              : tool_texts::kNoArchiveNeeded.view())
@@ -187,36 +162,47 @@ void Report(std::ostream& out, const SetCheck& check) {
 
 }  // namespace
 
-int Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
+std::string LinuxPath(const std::string& path_1251) {
+  std::string text = U8(ShownPath(path_1251));
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+bool EnterGame(Platform& platform, const std::u16string& folder) {
+  const std::string shown = cp1251::Utf16ToUtf8(folder);
+  switch (EnterGameFolder(platform, folder)) {
+    case FolderEntry::Entered: return true;
+    case FolderEntry::NoGameExecutable:
+      Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
+      break;
+    case FolderEntry::CannotEnter: Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd)); break;
+  }
+  return false;
+}
+
+ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
-  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::Failed))) return refused;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::Failed)) return *refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
-  if (!RunReported(platform, [&] { result = InstallTranslation(platform); }))
-    return Code(ExitCode::Failed);
+  if (!RunReported(platform, [&] { result = InstallTranslation(platform); })) return ExitCode::Failed;
   Close(ClosingMessage(result), result == InstallResult::Installed, out);
-  switch (result) {
-    case InstallResult::Installed: return Code(ExitCode::Installed);
-    case InstallResult::AlreadyInstalled: return Code(ExitCode::AlreadyInstalled);
-    case InstallResult::Failed:
-    case InstallResult::NotPermitted: break;
-  }
-  return Code(ExitCode::Failed);
+  return ExitCodeOf(result);
 }
 
-int Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<FolderLock> lock;
-  if (const int refused = Prepare(platform, folder, lock, Code(ExitCode::RemoveFailed))) return refused;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::RemoveFailed))
+    return *refused;
   RemoveResult result = RemoveResult::NoWayBack;
-  if (!RunReported(platform, [&] { result = RemoveTranslation(platform); }))
-    return Code(ExitCode::RemoveFailed);
-  const bool done = RemoveSucceeded(result);
-  Close(ClosingMessage(result), done, out);
-  return done ? 0 : Code(ExitCode::RemoveFailed);
+  if (!RunReported(platform, [&] { result = RemoveTranslation(platform); })) return ExitCode::RemoveFailed;
+  Close(ClosingMessage(result), RemoveSucceeded(result), out);
+  return ExitCodeOf(result);
 }
 
-int Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
+  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
@@ -225,24 +211,24 @@ int Status(Platform& platform, const std::u16string& folder, std::ostream& out, 
           ReportJson(out, reports, verdict);
           return;
         }
-        for (const ArchiveReport& r : reports) out << Shown(r.path) << ": " << U8(StatusText(r)) << "\n";
+        for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << U8(StatusText(r)) << "\n";
         out << U8(VerdictText(verdict)) << "\n";
       }))
-    return Code(ExitCode::Failed);
+    return ExitCode::Failed;
   const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;
-  return whole ? 0 : Code(ExitCode::Failed);
+  return whole ? ExitCode::Done : ExitCode::Failed;
 }
 
-int CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
-  if (!EnterGameFolder(platform, folder)) return Code(ExitCode::WrongPath);
+ExitCode CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out) {
+  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   bool applied = false;
   if (!RunReported(platform, [&] {
         const std::vector<SetCheck> checks = ::CheckSets(platform);
         for (const SetCheck& c : checks) Report(out, c);
         applied = AllApplied(checks);
       }))
-    return Code(ExitCode::Failed);
-  return applied ? 0 : Code(ExitCode::Failed);
+    return ExitCode::Failed;
+  return applied ? ExitCode::Done : ExitCode::Failed;
 }
 
 }  // namespace commands

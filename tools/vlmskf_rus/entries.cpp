@@ -17,18 +17,7 @@ namespace commands {
 
 namespace {
 
-int Code(ExitCode code) { return static_cast<int>(code); }
-
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
-
-// An archive's path as the catalogue writes it, and as a Linux user does.
-std::string Shown(const std::string& path_1251) {
-  std::string text = U8(path_1251);
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  if (text.rfind("./", 0) == 0) text.erase(0, 2);
-  return text;
-}
 
 // A path or a name as typed: UTF-8, with either slash.
 std::string Typed(const std::string& utf8) {
@@ -43,20 +32,9 @@ std::string ArchivePath(const std::string& typed) {
   return path.rfind(".\\", 0) == 0 ? path : ".\\" + path;
 }
 
-// The same test the other commands make before they enter the folder.
-bool EnterGameFolder(Platform& platform, const std::string& folder) {
-  const std::u16string host = cp1251::Utf8ToUtf16(folder);
-  if (!platform.FileExists(host + catalogue::kGameExecutableW)) {
-    platform.Message(texts::kWrongPath);
-    return false;
-  }
-  platform.SetCurrentDirectory(host);
-  return true;
-}
-
 // The archive is named in messages by its path, which a translator typed.
 bool OpenArchive(Platform& platform, const std::string& path, PackArchive& archive) {
-  return archive.Open(platform, path, Shown(path));
+  return archive.Open(platform, path, LinuxPath(path));
 }
 
 void List(std::ostream& out, const PackArchive& archive) {
@@ -77,12 +55,12 @@ void List(std::ostream& out, const PackArchive& archive) {
 
 }  // namespace
 
-int Entries(Platform& platform, const std::vector<std::string>& args, std::ostream& out) {
+ExitCode Entries(Platform& platform, const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() != 1 && args.size() != 2) {
     platform.Message(entries_texts::kEntriesUsage);
-    return kUsageError;
+    return ExitCode::UsageError;
   }
-  if (!EnterGameFolder(platform, args[0])) return Code(ExitCode::WrongPath);
+  if (!EnterGame(platform, cp1251::Utf8ToUtf16(args[0]))) return ExitCode::WrongPath;
   std::vector<std::string> paths;
   if (args.size() == 2) {
     paths.push_back(ArchivePath(args[1]));
@@ -102,19 +80,19 @@ int Entries(Platform& platform, const std::vector<std::string>& args, std::ostre
           List(out, archive);
         }
       }))
-    return Code(ExitCode::Failed);
-  return listed ? 0 : Code(ExitCode::Failed);
+    return ExitCode::Failed;
+  return listed ? ExitCode::Done : ExitCode::Failed;
 }
 
-int Extract(Platform& platform, const std::vector<std::string>& args) {
+ExitCode Extract(Platform& platform, const std::vector<std::string>& args) {
   if (args.size() != 4) {
     platform.Message(entries_texts::kExtractUsage);
-    return kUsageError;
+    return ExitCode::UsageError;
   }
   // OUT is where the command was started, not in the game folder.
   std::error_code ec;
   const std::filesystem::path output = std::filesystem::absolute(args[3], ec);
-  if (!EnterGameFolder(platform, args[0])) return Code(ExitCode::WrongPath);
+  if (!EnterGame(platform, cp1251::Utf8ToUtf16(args[0]))) return ExitCode::WrongPath;
   const std::string path = ArchivePath(args[1]);
   const std::string name = Typed(args[2]);
   const std::string shown_output = output.string();
@@ -146,7 +124,7 @@ int Extract(Platform& platform, const std::vector<std::string>& args) {
         const std::string output_1251 = cp1251::FromUtf16(cp1251::Utf8ToUtf16(shown_output));
         std::ofstream out(output, std::ios::binary | std::ios::trunc);
         file->Seek(begin);
-        std::vector<char> buffer(1 << 20);
+        std::vector<char> buffer(kPieceSize);
         uint32_t left = e.size_b();
         while (out && left > 0) {
           const uint32_t n = file->Read(buffer.data(), std::min<uint32_t>(left, buffer.size()));
@@ -176,8 +154,8 @@ int Extract(Platform& platform, const std::vector<std::string>& args) {
                            std::string(entries_texts::kCompressedSuffix));
         written = true;
       }))
-    return Code(ExitCode::Failed);
-  return written ? 0 : Code(ExitCode::Failed);
+    return ExitCode::Failed;
+  return written ? ExitCode::Done : ExitCode::Failed;
 }
 
 }  // namespace commands

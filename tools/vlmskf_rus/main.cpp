@@ -15,10 +15,10 @@
 namespace {
 
 // Says which part of the command line was wrong, then how it goes.
-int UsageError(std::string_view what_1251, std::string_view part = {}, std::string_view after_1251 = {}) {
+ExitCode UsageError(std::string_view what_1251, std::string_view part = {}, std::string_view after_1251 = {}) {
   std::cerr << "vlmskf-rus: " << cp1251::ToUtf8(what_1251) << part << cp1251::ToUtf8(after_1251) << "\n"
             << cp1251::ToUtf8(tool_texts::kUsage);
-  return commands::kUsageError;
+  return ExitCode::UsageError;
 }
 
 bool Known(std::string_view command) {
@@ -27,17 +27,14 @@ bool Known(std::string_view command) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+ExitCode Run(const std::vector<std::string_view>& args) {
   if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << cp1251::ToUtf8(tool_texts::kHelp);
-    return 0;
+    return ExitCode::Done;
   }
   if (args.size() == 1 && args[0] == "--version") {
     std::cout << cp1251::ToUtf8(tool_texts::kVersion);
-    return 0;
+    return ExitCode::Done;
   }
   // The translators' commands take their own operands.
   if (!args.empty() && (args[0] == "entries" || args[0] == "extract")) {
@@ -68,5 +65,11 @@ int main(int argc, char** argv) {
   if (command == "remove") return commands::Remove(platform, folder, std::cout);
   if (command == "status") return commands::Status(platform, folder, std::cout, json);
   if (command == "check-sets") return commands::CheckSets(platform, folder, std::cout);
-  return commands::kUsageError;
+  return ExitCode::UsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return static_cast<int>(Run(std::vector<std::string_view>(argv + 1, argv + argc)));
 }

@@ -94,9 +94,12 @@ inline constexpr cp1251::Text kModified{u8"изменён, бэкапа нет"}
 inline constexpr cp1251::Text kUnreadable{u8"не открывается"};
 inline constexpr cp1251::Text kMissingArchive{
     u8"архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры"};
-inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается: remove не пройдёт"};
+// A backup another program holds or this user may not read fails the
+// remove; a folder or a pipe in its place only when the archive holds the
+// translation, and then the status says that instead.
+inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается; remove скажет, что с ним сделать"};
 inline constexpr cp1251::Text kUnwritable{
-    u8"русифицирован, бэкап возвращает оригинал, но архив не открывается для записи "
+    u8"бэкап возвращает оригинал, но архив не открывается для записи "
     u8"(его держит другая программа, нет прав или он только для чтения): remove сейчас не пройдёт"};
 inline constexpr cp1251::Text kTranslatedWithoutBackup{
     u8"русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
