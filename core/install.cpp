@@ -9,6 +9,7 @@
 #include "catalogue.h"
 #include "closing_message.h"
 #include "game_folder_lock.h"
+#include "our_translation.h"
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "restore.h"
@@ -70,6 +71,16 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, cons
   }
   const bool installed =
       std::all_of(ways.begin(), ways.end(), [](WayBack w) { return w == WayBack::AsRecorded; });
+  const bool puts_back = !installed && std::any_of(ways.begin(), ways.end(), [](WayBack w) { return w != WayBack::None; });
+  // An archive that holds our translation with no backup to lead it back
+  // stops the install before any other goes back: the game half put back
+  // would be broken, and the install could not go on over it anyway.
+  for (size_t i = 0; puts_back && i < order.size(); ++i) {
+    const Job& job = *order[i];
+    if (ways[i] != WayBack::None || !job.file) continue;
+    if (HoldsOurTranslation(platform, *job.target, *job.file))
+      return Stop(platform, {Finding::What::TranslatedWithoutBackup, job.target->short_name});
+  }
   for (size_t i = 0; i < order.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
     // The restore's own files: the install's stays open for the table.

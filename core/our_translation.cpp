@@ -35,14 +35,17 @@ bool HoldsOurTranslation(InFile& archive, const PackArchive& table, const PatchS
 
 bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& target) {
   std::unique_ptr<InFile> archive = platform.OpenSharedRead(target.path);
-  if (!archive) return false;
+  if (!archive || !HoldsOurTranslation(platform, target, *archive)) return false;
+  archive->Close();
+  return true;
+}
+
+bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& target, InFile& archive) {
   PackArchive table;
   table.name = target.short_name;
   table.path = target.path;
   PatchSet set;
-  if (!table.Read(*archive).empty() || set.Load(platform, target.set_number, table) != SetLoad::Loaded)
+  if (!table.Read(archive).empty() || set.Load(platform, target.set_number, table) != SetLoad::Loaded)
     return false;
-  const bool ours = HoldsOurTranslation(*archive, table, set);
-  archive->Close();
-  return ours;
+  return HoldsOurTranslation(archive, table, set);
 }

@@ -229,7 +229,7 @@ DWORD FlushFolderOf(const std::wstring& full_path) {
   if (folder == INVALID_HANDLE_VALUE) return 0;
   const DWORD error = FlushFileBuffers(folder) ? 0 : GetLastError();
   CloseHandle(folder);
-  return error != 0 && DiskFailed(KindOf(error)) ? error : 0;
+  return error != 0 && DiskFailed(FileErrorKindOf(error)) ? error : 0;
 }
 
 // The range lock and the handle it lives on, released together.
@@ -313,7 +313,7 @@ std::unique_ptr<OutFile> Win32Platform::CreateForWriting(const std::string& path
   if (const DWORD error = FlushFolderOf(full_path)) {
     CloseHandle(handle);
     DeleteFileW(path.c_str());
-    throw FileError(KindOf(error), Utf16(full_path));
+    throw FileError(FileErrorKindOf(error), Utf16(full_path));
   }
   return std::make_unique<Win32File>(handle, std::move(full_path));
 }

@@ -23,7 +23,6 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
   for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6})
     originals[path] = env.folder.Read(path);
   ASSERT_EQ(InstallTranslation(env.platform()), InstallResult::Installed);
-  const fixture::Bytes translated_dlc6 = env.folder.Read(fixture::kDlc6);
   fixture::Bytes damaged = env.folder.Read(kDlc6Backup);
   damaged.resize(12);
   env.folder.Write(kDlc6Backup, damaged);
@@ -49,8 +48,8 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
                 u"Архив VSKFDLC00000000600000 уже русифицирован, а бэкапа, который вернул бы его оригинал, "
                 u"нет: второй перевод поверх первого ставить нельзя.\r\nПроверьте целостность файлов игры в "
                 u"её лаунчере (это вернёт оригинал) и установите русификатор снова.")});
-  EXPECT_EQ(env.folder.Read(fixture::kDlc6), translated_dlc6);
-  EXPECT_EQ(env.folder.Read(kDlc6Backup), damaged);
+  // Nor does the install put the others back before it stops.
+  EXPECT_EQ(env.Snapshot(), translated);
 
   // The launcher's file check puts every original back; the remove then
   // clears the backups, discarding the one that leads nowhere.
