@@ -166,9 +166,9 @@ InstallResult InstallTranslation(Platform& platform) {
 
   // The tables are read DLC first; the sets are applied game, system, DLC.
   std::vector<Job> jobs;
-  if (dlc_present) jobs.push_back({&catalogue::kDlc6});
-  jobs.push_back({&catalogue::kGameData});
-  jobs.push_back({&catalogue::kSystemData});
+  if (dlc_present) jobs.push_back({&catalogue::kDlc6, {}, {}, {}});
+  jobs.push_back({&catalogue::kGameData, {}, {}, {}});
+  jobs.push_back({&catalogue::kSystemData, {}, {}, {}});
   Job& game = jobs[dlc_present ? 1 : 0];
   Job& system = jobs[dlc_present ? 2 : 1];
   std::vector<Job*> order{&game, &system};
