@@ -24,25 +24,31 @@ InstallResult Stop(Platform& platform, const Finding& finding) {
 }
 
 struct Job {
+  explicit Job(const catalogue::InstallTarget* t) : target(t) {}
+
   const catalogue::InstallTarget* target;
   // The archive, opened for update once for the whole install: its table
   // is read, its backup judged and it is changed through this one file.
-  // Null when it is not there.
+  // Null when it did not open, for the reason beside it.
   std::unique_ptr<UpdateFile> file;
+  FileErrorKind why = FileErrorKind::Generic;
   PackArchive archive;
   PatchSet set;
 };
 
-// An archive that is not there, nor its folder, is told when its table is
-// read, as one that does not open; whatever else keeps one from opening
-// for update stops the install before anything is written.
+// One that another program holds, or that this user may not write, stops
+// the install here, before anything is written. One that does not open
+// for another reason (it is not there, something else stands in its
+// place) is told where the install has always told it: beside a backup,
+// before any archive goes back; else when its table would be read, as an
+// archive that does not open.
 std::optional<InstallResult> OpenArchives(Platform& platform, const std::vector<Job*>& order) {
   for (Job* job : order) {
     Opened<UpdateFile> opened = platform.OpenSharedUpdate(job->target->path);
-    const FileErrorKind why = opened.failure();
+    job->why = opened.failure();
     if (opened) job->file = std::move(opened);
-    else if (why != FileErrorKind::FileNotFound && why != FileErrorKind::BadPath)
-      return Stop(platform, {Finding::What::CannotOpenForWriting, job->target->path, why});
+    else if (InUseOrNotPermitted(job->why))
+      return Stop(platform, {Finding::What::CannotOpenForWriting, job->target->path, job->why});
   }
   return std::nullopt;
 }
@@ -60,10 +66,12 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, cons
   for (const Job* job : order) {
     const std::string backup_path = BackupPath(job->target->path);
     // A missing archive is reported when its table is read.
-    if (!job->file || !platform.FileExists(backup_path)) {
+    const bool missing = job->why == FileErrorKind::FileNotFound || job->why == FileErrorKind::BadPath;
+    if ((!job->file && missing) || !platform.FileExists(backup_path)) {
       ways.push_back(WayBack::None);
       continue;
     }
+    if (!job->file) return Stop(platform, {Finding::What::CannotOpenForWriting, job->target->path, job->why});
     const std::optional<WayBack> way = JudgeBackupFile(platform, *job->file, backup_path);
     // Unread, it may still be the only way back: it is never replaced.
     if (!way) return Stop(platform, {Finding::What::CannotOpenBackup, backup_path});
@@ -166,9 +174,9 @@ InstallResult InstallTranslation(Platform& platform) {
 
   // The tables are read DLC first; the sets are applied game, system, DLC.
   std::vector<Job> jobs;
-  if (dlc_present) jobs.push_back({&catalogue::kDlc6, {}, {}, {}});
-  jobs.push_back({&catalogue::kGameData, {}, {}, {}});
-  jobs.push_back({&catalogue::kSystemData, {}, {}, {}});
+  if (dlc_present) jobs.emplace_back(&catalogue::kDlc6);
+  jobs.emplace_back(&catalogue::kGameData);
+  jobs.emplace_back(&catalogue::kSystemData);
   Job& game = jobs[dlc_present ? 1 : 0];
   Job& system = jobs[dlc_present ? 2 : 1];
   std::vector<Job*> order{&game, &system};

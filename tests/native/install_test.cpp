@@ -134,19 +134,33 @@ TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
   }
 }
 
-// A folder where an archive should be is named with what to do, before
-// anything is written: it is there, but no file to patch.
+// A folder where an archive should be stops the install before anything
+// is written: told as an archive that does not open, or, with a backup
+// beside it, as one that does not open for writing, what to do said.
 TEST_F(InstallTest, AFolderInAnArchivesPlaceIsNamed) {
-  env.folder.AddGame(true);
-  env.folder.Remove(fixture::kSystemData);
-  env.folder.Write(std::string(fixture::kSystemData) + "\\inside", Bytes(1));
-  const auto before = env.Snapshot();
-  EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
-  EXPECT_EQ(env.platform().messages,
-            std::vector<std::string>{cp1251::FromUtf16(
-                u"Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл "
-                u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.")});
-  EXPECT_EQ(env.Snapshot(), before);
+  const struct {
+    bool backup_beside;
+    std::u16string said;
+  } cases[] = {
+      {false, u"Не удалось открыть файл SYSTEM00000"},
+      {true, u"Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл "
+             u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.backup_beside);
+    env.folder.AddGame(true);
+    env.folder.Remove(fixture::kSystemData);
+    env.folder.Write(std::string(fixture::kSystemData) + "\\inside", Bytes(1));
+    if (c.backup_beside) env.folder.Write(kSystemBackup, Bytes(3));
+    const auto before = env.Snapshot();
+    env.platform().messages.clear();
+    EXPECT_EQ(InstallTranslation(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.said)});
+    EXPECT_EQ(env.Snapshot(), before);
+
+    env.folder.Remove(fixture::kSystemData);
+    env.folder.Remove(kSystemBackup);
+  }
 }
 
 // Each archive opens once, for update: its table is read, its backup
