@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,18 @@
 // platform itself, reached with the host's own calls: one implementation
 // for each host.
 namespace contract {
+
+// Undoes a change of the run's when it goes.
+class Undo {
+ public:
+  explicit Undo(std::function<void()> undo) : undo_(std::move(undo)) {}
+  Undo(const Undo&) = delete;
+  Undo& operator=(const Undo&) = delete;
+  ~Undo() { undo_(); }
+
+ private:
+  std::function<void()> undo_;
+};
 
 std::unique_ptr<Platform> NewPlatform();
 

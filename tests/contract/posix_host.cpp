@@ -25,18 +25,6 @@ namespace {
 std::vector<std::u16string> folders_flushed;
 bool folder_flushes_fail = false;
 
-// Undoes a change of the run's when it goes.
-class Undo {
- public:
-  explicit Undo(std::function<void()> undo) : undo_(std::move(undo)) {}
-  Undo(const Undo&) = delete;
-  Undo& operator=(const Undo&) = delete;
-  ~Undo() { undo_(); }
-
- private:
-  std::function<void()> undo_;
-};
-
 }  // namespace
 
 // Every fsync of this program, the host's among them, comes here first:

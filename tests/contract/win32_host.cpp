@@ -19,18 +19,6 @@ std::wstring Wide(const std::string& name) {
   return std::wstring(text.begin(), text.end());
 }
 
-// Undoes a change of the run's when it goes.
-class Undo {
- public:
-  explicit Undo(std::function<void()> undo) : undo_(std::move(undo)) {}
-  Undo(const Undo&) = delete;
-  Undo& operator=(const Undo&) = delete;
-  ~Undo() { undo_(); }
-
- private:
-  std::function<void()> undo_;
-};
-
 bool folder_flushes_fail = false;
 using FlushFunction = BOOL(WINAPI*)(HANDLE);
 FlushFunction system_flush = nullptr;

@@ -79,6 +79,18 @@ class ToolTest : public ::testing::Test {
     return copy;
   }
 
+  // A launch as the unprivileged user nobody, with the tool copied where
+  // it may run it; the scratch folder, the game in it, is theirs.
+  Launch AsNobody() {
+    Launch nobody;
+    nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    nobody.tool = ToolForAnyUser();
+    EXPECT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
+      EXPECT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+    return nobody;
+  }
+
   // Started in the scratch folder unless the launch says otherwise.
   pid_t Spawn(const std::vector<std::string>& args, Launch launch, const std::string& out,
               const std::string& err) {
@@ -999,12 +1011,7 @@ TEST_F(ToolTest, NamesInAnotherLetterCaseAreInstalledAndRemoved) {
 // and writes nothing, and once it reads again the remove takes it back.
 TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
-  Launch nobody;
-  nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  nobody.tool = ToolForAnyUser();
-  ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
-  for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
-    ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  const Launch nobody = AsNobody();
   ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
@@ -1043,12 +1050,7 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
 // install and the remove go through.
 TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
-  Launch nobody;
-  nobody.prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  nobody.tool = ToolForAnyUser();
-  ASSERT_EQ(::chown(scratch_.root().c_str(), 65534, 65534), 0);
-  for (const auto& e : std::filesystem::recursive_directory_iterator(scratch_.root()))
-    ASSERT_EQ(::chown(e.path().c_str(), 65534, 65534), 0);
+  const Launch nobody = AsNobody();
   const std::string data = game_.root() + "/data";
   ASSERT_EQ(::chmod(data.c_str(), 0333), 0);
   const auto before = Snapshot();
