@@ -39,7 +39,7 @@ void Unpatch(PackArchive& archive, const std::vector<SavedFields>& saved) {
 // data: a translation of thousands of files costs a handful of writes, and
 // no copy where the host can hand the system several buffers at once. The
 // pages of the set that each write sent go back to the host.
-void WriteAppended(File& file, const PatchSet& set) {
+void WriteAppended(OutFile& file, const PatchSet& set) {
   std::vector<ByteView> gathered;
   size_t gathered_size = 0;
   auto write_gathered = [&] {
@@ -67,7 +67,7 @@ void WriteAppended(File& file, const PatchSet& set) {
 // header on the disk before the cut, so that no table points past the end
 // of its file whatever a power cut keeps. False when that failed too,
 // whatever failed it, and the backup is then the only way back.
-bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
+bool RollBack(UpdateFile& file, const PackArchive& archive, bool header_touched) {
   try {
     if (header_touched) {
       file.Seek(0);
@@ -86,16 +86,10 @@ bool RollBack(File& file, const PackArchive& archive, bool header_touched) {
 }  // namespace
 
 ArchivePatch::ArchivePatch(Platform& platform, PackArchive& archive, const PatchSet& set,
-                           std::string path)
-    : platform_(platform), archive_(archive), set_(set), path_(std::move(path)) {}
+                           std::string path, std::unique_ptr<UpdateFile> file)
+    : platform_(platform), archive_(archive), set_(set), path_(std::move(path)), file_(std::move(file)) {}
 
-ArchivePatch::Ready ArchivePatch::Open() {
-  Opened opened = platform_.OpenSharedUpdate(path_);
-  if (!opened) {
-    open_failure_ = opened.failure();
-    return Ready::CannotOpen;
-  }
-  file_ = std::move(opened);
+ArchivePatch::Ready ArchivePatch::Judge() {
   // Judged again here, where it would be replaced: a look before that
   // failed must not cost the way back.
   const std::string backup_path = BackupPath(path_);
@@ -118,7 +112,7 @@ ArchivePatch::Ready ArchivePatch::Open() {
 // created stands here.
 bool ArchivePatch::WriteBackup() {
   const std::string backup_path = BackupPath(path_);
-  std::unique_ptr<File> out = platform_.CreateForWriting(backup_path);
+  std::unique_ptr<OutFile> out = platform_.CreateForWriting(backup_path);
   try {
     // The remove, the status and the next install find a backup by its
     // name: one they would not see would leave the archive with no way back.
@@ -201,7 +195,6 @@ Finding ArchivePatch::WhyNot(Ready ready) const {
   switch (ready) {
     case Ready::BackupUnreadable: return {Finding::What::CannotOpenBackup, BackupPath(path_)};
     case Ready::TranslatedWithoutBackup: return {Finding::What::TranslatedWithoutBackup, archive_.name};
-    case Ready::CannotOpen: return {Finding::What::CannotOpenForWriting, path_, open_failure_};
     case Ready::Go:
     case Ready::AsRecorded:
     case Ready::Unfinished: break;

@@ -11,12 +11,15 @@
 
 // One archive's part in an install, in the steps that the install takes for
 // all of its archives together, so that the game changes as a whole:
-// every archive is opened and judged, then every backup is written, and
-// only then is any archive changed. An archive changed before a later one
-// failed goes back through its backup.
+// every archive is judged, then every backup is written, and only then is
+// any archive changed. An archive changed before a later one failed goes
+// back through its backup.
 class ArchivePatch {
  public:
-  ArchivePatch(Platform& platform, PackArchive& archive, const PatchSet& set, std::string path);
+  // file: the archive at path, opened for update once for the whole
+  // install, its table read through it into `archive`.
+  ArchivePatch(Platform& platform, PackArchive& archive, const PatchSet& set, std::string path,
+               std::unique_ptr<UpdateFile> file);
 
   enum class Ready {
     Go,
@@ -26,10 +29,9 @@ class ArchivePatch {
     // It holds our translation already, and no backup leads it back: a
     // second translation over it would be taken for its original.
     TranslatedWithoutBackup,
-    CannotOpen,  // for the reason WhyNot tells
   };
-  // Opens the archive for update and judges a backup beside it.
-  Ready Open();
+  // Judges a backup beside the archive, and the archive itself.
+  Ready Judge();
   // Why an archive that is not ready stops the install.
   Finding WhyNot(Ready ready) const;
   const std::string& path() const { return path_; }
@@ -64,8 +66,7 @@ class ArchivePatch {
   PackArchive& archive_;
   const PatchSet& set_;
   std::string path_;
-  std::unique_ptr<File> file_;
-  FileErrorKind open_failure_ = FileErrorKind::Generic;
+  std::unique_ptr<UpdateFile> file_;
   std::vector<SavedFields> saved_;
   // How far this archive's part went, for GoBack.
   enum class Stage {

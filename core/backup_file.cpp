@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint64_t kLargestHeader = kArchiveHeadSize + uint64_t(kEntryRecordSize) * kMostEntries;
 
-bool ReadNumber(File& file, uint32_t& value) {
+bool ReadNumber(InFile& file, uint32_t& value) {
   uint8_t bytes[4];
   if (file.Read(bytes, 4) != 4) return false;
   value = LoadLE32(bytes);
@@ -88,7 +88,7 @@ bool EachReplacedAsAnInstallDoes(const uint8_t* old_bytes, const uint8_t* new_by
 
 // The trailer after the fields read: the tag, and the digest of every byte
 // of the file before the digest, fed to `sum` up to the tag.
-bool TrailerMatches(File& file, Sha256& sum) {
+bool TrailerMatches(InFile& file, Sha256& sum) {
   uint8_t trailer[kTrailerSize];
   if (file.Read(trailer, kTrailerSize) != kTrailerSize) return false;
   if (std::memcmp(trailer, kTrailerTag, sizeof kTrailerTag) != 0) return false;
@@ -99,7 +99,7 @@ bool TrailerMatches(File& file, Sha256& sum) {
 
 }  // namespace
 
-std::optional<Backup> ReadBackup(File& file, NewHeaderPieces* beside) {
+std::optional<Backup> ReadBackup(InFile& file, NewHeaderPieces* beside) {
   const uint64_t length = file.Length();
   Backup b;
   file.Seek(0);

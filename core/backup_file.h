@@ -68,13 +68,13 @@ std::string BackupPath(const std::string& archive_path);
 //
 // The new header, when the file holds all of it, goes to `beside` piece by
 // piece before the verdict on the file is known.
-std::optional<Backup> ReadBackup(File& file, NewHeaderPieces* beside = nullptr);
+std::optional<Backup> ReadBackup(InFile& file, NewHeaderPieces* beside = nullptr);
 
 // Writes a backup as the install needs it: the head and the old header
 // before the table is patched in memory, the rest after.
 class BackupWriter {
  public:
-  explicit BackupWriter(File& file) : file_(file) {}
+  explicit BackupWriter(OutFile& file) : file_(file) {}
 
   // The old length and header, from the archive's table as opened.
   void WriteHead(uint32_t unpatched_length, const std::vector<uint8_t>& header);
@@ -89,6 +89,6 @@ class BackupWriter {
   void Put(const void* data, uint32_t n);
   void PutNumber(uint32_t value);
 
-  File& file_;
+  OutFile& file_;
   Sha256 sum_;
 };

@@ -23,35 +23,57 @@ InstallResult Stop(Platform& platform, const Finding& finding) {
 }
 
 struct Job {
+  explicit Job(const catalogue::InstallTarget* t) : target(t) {}
+
   const catalogue::InstallTarget* target;
+  // The archive, opened for update once for the whole install: its table
+  // is read, its backup judged and it is changed through this one file.
+  // Null when it did not open, for the reason beside it.
+  std::unique_ptr<UpdateFile> file;
+  FileErrorKind why = FileErrorKind::Generic;
   PackArchive archive;
   PatchSet set;
 };
+
+// One that another program holds, or that this user may not write, stops
+// the install here, before anything is written. One that does not open
+// for another reason (it is not there, something else stands in its
+// place) is told where the install has always told it: beside a backup,
+// before any archive goes back; else when its table would be read, as an
+// archive that does not open.
+std::optional<InstallResult> OpenArchives(Platform& platform, const std::vector<Job*>& order) {
+  for (Job* job : order) {
+    Opened<UpdateFile> opened = platform.OpenSharedUpdate(job->target->path);
+    job->why = opened.failure();
+    if (opened) job->file = std::move(opened);
+    else if (InUseOrNotPermitted(job->why))
+      return Stop(platform, {Finding::What::CannotOpenForWriting, job->target->path, job->why});
+  }
+  return std::nullopt;
+}
 
 // A backup that the remove would accept is the way back from what an
 // earlier run left: unless every archive of the install stands translated
 // as its backup recorded (which the marker then reports), each such archive
 // goes back to its original through its backup before anything is
 // installed, so that no new backup is ever taken of a changed archive and a
-// half-done install is done whole. Every archive is opened before the
-// first goes back. The result the install ends with when an archive cannot
-// be written, the reason shown; nothing when it may go on.
-std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool dlc_present) {
-  std::vector<const catalogue::InstallTarget*> targets{&catalogue::kGameData, &catalogue::kSystemData};
-  if (dlc_present) targets.push_back(&catalogue::kDlc6);
+// half-done install is done whole. Every backup is judged before the first
+// archive goes back. The result the install ends with when an archive
+// cannot be written, the reason shown; nothing when it may go on.
+std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, const std::vector<Job*>& order) {
   std::vector<WayBack> ways;
-  for (const catalogue::InstallTarget* t : targets) {
-    // A missing archive is reported when its table is opened.
-    if (!platform.FileExists(t->path) || !platform.FileExists(BackupPath(t->path))) {
+  for (const Job* job : order) {
+    const std::string backup_path = BackupPath(job->target->path);
+    // A missing archive is reported when its table is read.
+    const bool missing = job->why == FileErrorKind::FileNotFound || job->why == FileErrorKind::BadPath;
+    if ((!job->file && missing) || !platform.FileExists(backup_path)) {
       ways.push_back(WayBack::None);
       continue;
     }
-    Opened archive = platform.OpenSharedUpdate(t->path);
-    if (!archive) return Stop(platform, {Finding::What::CannotOpenForWriting, t->path, archive.failure()});
-    const std::optional<WayBack> way = JudgeBackupFile(platform, *archive, BackupPath(t->path));
-    archive->Close();
+    if (!job->file) return Stop(platform, {Finding::What::CannotOpenForWriting, job->target->path, job->why});
+    const std::optional<WayBack> way = JudgeBackupFile(platform, *job->file, backup_path);
     // Unread, it may still be the only way back: it is never replaced.
-    if (!way) return Stop(platform, {Finding::What::CannotOpenBackup, BackupPath(t->path)});
+    if (!way) return Stop(platform, {Finding::What::CannotOpenBackup, backup_path});
     ways.push_back(*way);
   }
   const bool installed =
@@ -60,16 +82,18 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, bool
   // An archive that holds our translation with no backup to lead it back
   // stops the install before any other goes back: the game half put back
   // would be broken, and the install could not go on over it anyway.
-  for (size_t i = 0; puts_back && i < targets.size(); ++i) {
-    if (ways[i] != WayBack::None || !platform.FileExists(targets[i]->path)) continue;
-    if (HoldsOurTranslation(platform, *targets[i]))
-      return Stop(platform, {Finding::What::TranslatedWithoutBackup, targets[i]->short_name});
+  for (size_t i = 0; puts_back && i < order.size(); ++i) {
+    const Job& job = *order[i];
+    if (ways[i] != WayBack::None || !job.file) continue;
+    if (HoldsOurTranslation(platform, *job.target, *job.file))
+      return Stop(platform, {Finding::What::TranslatedWithoutBackup, job.target->short_name});
   }
-  for (size_t i = 0; i < targets.size(); ++i) {
+  for (size_t i = 0; i < order.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
-    const PutBack put_back = PutArchiveBack(platform, targets[i]->path);
+    // The restore's own files: the install's stays open for the table.
+    const PutBack put_back = PutArchiveBack(platform, order[i]->target->path);
     if (put_back.done() || put_back.outcome == PutBack::Outcome::NoWayBack) continue;
-    return Stop(platform, WhyNotPutBack(put_back, targets[i]->path));
+    return Stop(platform, WhyNotPutBack(put_back, order[i]->target->path));
   }
   return std::nullopt;
 }
@@ -106,20 +130,20 @@ class PutBackUnlessCommitted {
   bool committed_ = false;
 };
 
-// The game changes as a whole: every archive is opened for update and
-// judged, then every backup is written, and only then does the first
-// archive change. When a later archive fails, the earlier ones go back
-// through their backups before the failure is reported; only if that fails
-// too is the game left changed, and the player told that Remove will
-// finish it.
+// The game changes as a whole: every archive is judged, then every backup
+// is written, and only then does the first archive change. When a later
+// archive fails, the earlier ones go back through their backups before the
+// failure is reported; only if that fails too is the game left changed,
+// and the player told that Remove will finish it.
 InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) {
   std::vector<ArchivePatch> patches;
   patches.reserve(order.size());
-  for (Job* job : order) patches.emplace_back(platform, job->archive, job->set, job->target->path);
+  for (Job* job : order)
+    patches.emplace_back(platform, job->archive, job->set, job->target->path, std::move(job->file));
   PutBackUnlessCommitted guard(platform, patches);
   std::vector<ArchivePatch*> changing;
   for (ArchivePatch& patch : patches) {
-    const ArchivePatch::Ready ready = patch.Open();
+    const ArchivePatch::Ready ready = patch.Judge();
     if (ready == ArchivePatch::Ready::Go) changing.push_back(&patch);
     else if (ready != ArchivePatch::Ready::AsRecorded) return Stop(platform, patch.WhyNot(ready));
   }
@@ -144,18 +168,24 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
 
 InstallResult InstallTranslation(Platform& platform, const HeldFolderLock&) {
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
-  if (const auto refused = PutBackWhatEarlierRunsLeft(platform, dlc_present)) return *refused;
 
+  // The tables are read DLC first; the sets are applied game, system, DLC.
   std::vector<Job> jobs;
-  if (dlc_present) jobs.push_back({&catalogue::kDlc6, {}, {}});
-  jobs.push_back({&catalogue::kGameData, {}, {}});
-  jobs.push_back({&catalogue::kSystemData, {}, {}});
-  for (Job& job : jobs)
-    if (!job.archive.Open(platform, job.target->path, job.target->short_name))
-      return InstallResult::Failed;
-
+  if (dlc_present) jobs.emplace_back(&catalogue::kDlc6);
+  jobs.emplace_back(&catalogue::kGameData);
+  jobs.emplace_back(&catalogue::kSystemData);
   Job& game = jobs[dlc_present ? 1 : 0];
   Job& system = jobs[dlc_present ? 2 : 1];
+  std::vector<Job*> order{&game, &system};
+  if (dlc_present) order.push_back(&jobs[0]);
+
+  if (const auto refused = OpenArchives(platform, order)) return *refused;
+  if (const auto refused = PutBackWhatEarlierRunsLeft(platform, order)) return *refused;
+
+  for (Job& job : jobs)
+    if (!job.archive.Open(platform, job.file.get(), job.target->path, job.target->short_name))
+      return InstallResult::Failed;
+
   if (game.archive.has_uncompressed || system.archive.has_uncompressed) {
     if (platform.FileExists(std::string(catalogue::kAnyDataBackup))) {
       Tell(platform, {Finding::What::AlreadyInstalled});
@@ -164,10 +194,6 @@ InstallResult InstallTranslation(Platform& platform, const HeldFolderLock&) {
     TellUncompressedData(platform, game.archive.has_uncompressed, system.archive.has_uncompressed);
     return InstallResult::Failed;
   }
-
-  // Sets are applied game, system, DLC; the tables were opened DLC first.
-  std::vector<Job*> order{&game, &system};
-  if (dlc_present) order.push_back(&jobs[0]);
 
   for (Job* job : order) {
     switch (job->set.Load(platform, job->target->set_number, job->archive)) {

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-bool HoldsOurTranslation(File& archive, const PackArchive& table, const PatchSet& set) {
+bool HoldsOurTranslation(InFile& archive, const PackArchive& table, const PatchSet& set) {
   // An entry replaced twice points at the later replacement.
   std::map<uint32_t, const PatchEntry*> last;
   for (const PatchEntry& p : set.entries)
@@ -34,15 +34,18 @@ bool HoldsOurTranslation(File& archive, const PackArchive& table, const PatchSet
 }
 
 bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& target) {
-  std::unique_ptr<File> archive = platform.OpenSharedRead(target.path);
-  if (!archive) return false;
+  std::unique_ptr<InFile> archive = platform.OpenSharedRead(target.path);
+  if (!archive || !HoldsOurTranslation(platform, target, *archive)) return false;
+  archive->Close();
+  return true;
+}
+
+bool HoldsOurTranslation(Platform& platform, const catalogue::InstallTarget& target, InFile& archive) {
   PackArchive table;
   table.name = target.short_name;
   table.path = target.path;
   PatchSet set;
-  if (table.Read(*archive) || set.Load(platform, target.set_number, table) != SetLoad::Loaded)
+  if (table.Read(archive) || set.Load(platform, target.set_number, table) != SetLoad::Loaded)
     return false;
-  const bool ours = HoldsOurTranslation(*archive, table, set);
-  archive->Close();
-  return ours;
+  return HoldsOurTranslation(archive, table, set);
 }

@@ -4,9 +4,16 @@
 
 bool PackArchive::Open(Platform& platform, const std::string& archive_path,
                        const std::string& short_name) {
+  std::unique_ptr<InFile> file = platform.OpenSharedRead(archive_path);
+  if (!Open(platform, file.get(), archive_path, short_name)) return false;
+  file->Close();
+  return true;
+}
+
+bool PackArchive::Open(Platform& platform, InFile* file, const std::string& archive_path,
+                       const std::string& short_name) {
   name = short_name;
   path = archive_path;
-  std::unique_ptr<File> file = platform.OpenSharedRead(path);
   if (!file) {
     Tell(platform, {Finding::What::CannotOpenForReading, name});
     return false;
@@ -15,11 +22,10 @@ bool PackArchive::Open(Platform& platform, const std::string& archive_path,
     Tell(platform, *damage);
     return false;
   }
-  file->Close();
   return true;
 }
 
-std::optional<Finding> PackArchive::Read(File& file) {
+std::optional<Finding> PackArchive::Read(InFile& file) {
   has_uncompressed = false;
   index_.Clear();
   header.clear();

@@ -65,11 +65,16 @@ class PackArchive {
  public:
   static constexpr uint32_t kNotFound = NameIndex::kNotFound;
 
-  // Reads the table, telling what stood in the way.
+  // Reads the table through a read handle of its own, closed once the
+  // table is read, telling what stood in the way.
   bool Open(Platform& platform, const std::string& path, const std::string& short_name);
+  // The same through the archive as the caller opened it, which stays
+  // open; null when it is not there, which is told as an archive that
+  // does not open.
+  bool Open(Platform& platform, InFile* file, const std::string& path, const std::string& short_name);
   // Reads the table from an open archive, name and path already set:
   // nothing when it is whole, otherwise what is wrong with it.
-  std::optional<Finding> Read(File& file);
+  std::optional<Finding> Read(InFile& file);
 
   // Valid while the header is neither resized nor replaced.
   PackEntry entry(uint32_t number) const { return {header.data(), number}; }

@@ -28,15 +28,29 @@ struct ByteView {
 // remove stays within the largest table and a few MiB.
 inline constexpr uint32_t kPieceSize = 1u << 20;
 
-// An open file. Every operation but the destructor raises FileError when the
-// host reports a failure; the destructor closes silently, also while an
-// error unwinds.
-class File {
+// The files of the three opens, each able to do only what its open
+// allows: a file opened for shared reading (InFile) reads, seeks and
+// takes its length; one opened for shared update (UpdateFile) also
+// writes, sets its length and flushes; one created for writing (OutFile)
+// only writes from its start on and flushes. Every operation but the
+// destructor raises FileError when the host reports a failure; the
+// destructor closes silently, also while an error unwinds.
+class FileHandle {
  public:
-  virtual ~File() = default;
+  virtual ~FileHandle() = default;
+  virtual void Close() = 0;
+};
 
+class InFile : public virtual FileHandle {
+ public:
   // Returns the bytes read; fewer than n only at end of file.
   virtual uint32_t Read(void* buffer, uint32_t n) = 0;
+  virtual void Seek(uint64_t position) = 0;
+  virtual uint64_t Length() = 0;
+};
+
+class OutFile : public virtual FileHandle {
+ public:
   // Writes all n bytes at the current position; a partial write raises
   // FileErrorKind::DiskFull.
   virtual void Write(const void* data, uint32_t n) = 0;
@@ -47,12 +61,13 @@ class File {
   virtual void WriteGather(std::span<const ByteView> pieces) {
     for (const ByteView& piece : pieces) Write(piece.data, static_cast<uint32_t>(piece.size));
   }
-  virtual void Seek(uint64_t position) = 0;
-  virtual uint64_t Length() = 0;
-  virtual void SetLength(uint64_t length) = 0;
   // Pushes what was written so far to the disk.
   virtual void Flush() = 0;
-  virtual void Close() = 0;
+};
+
+class UpdateFile : public InFile, public OutFile {
+ public:
+  virtual void SetLength(uint64_t length) = 0;
 };
 
 // Where every host takes the game-folder lock: past any archive the
@@ -97,21 +112,22 @@ class FolderLock {
 // A file that opened, or why it did not, in the kind a raised error would
 // carry: the installer tells a file another program holds from one it may
 // not write, and says what to do about each.
+template <typename Mode>
 class Opened {
  public:
-  template <typename T, typename = std::enable_if_t<std::is_convertible_v<T*, File*>>>
+  template <typename T, typename = std::enable_if_t<std::is_convertible_v<T*, Mode*>>>
   Opened(std::unique_ptr<T> file) : file_(std::move(file)) {}
   Opened(FileErrorKind failure) : failure_(failure) {}
 
   explicit operator bool() const { return file_ != nullptr; }
-  File* operator->() const { return file_.get(); }
-  File& operator*() const { return *file_; }
-  operator std::unique_ptr<File>() && { return std::move(file_); }
+  Mode* operator->() const { return file_.get(); }
+  Mode& operator*() const { return *file_; }
+  operator std::unique_ptr<Mode>() && { return std::move(file_); }
   // Only meaningful when the open failed.
   FileErrorKind failure() const { return failure_; }
 
  private:
-  std::unique_ptr<File> file_;
+  std::unique_ptr<Mode> file_;
   FileErrorKind failure_ = FileErrorKind::Generic;
 };
 
@@ -130,8 +146,8 @@ class FileSystem {
   // A failed open is no error: it comes back empty with its reason. Neither
   // creates nor truncates. Only a regular file opens (never a folder, pipe
   // or device), found by its name in any letter case.
-  virtual Opened OpenSharedRead(const std::string& path) = 0;
-  virtual Opened OpenSharedUpdate(const std::string& path) = 0;
+  virtual Opened<InFile> OpenSharedRead(const std::string& path) = 0;
+  virtual Opened<UpdateFile> OpenSharedUpdate(const std::string& path) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
   // Never writes through a link at path, and never to anything but a
   // regular file.
@@ -149,7 +165,7 @@ class FileSystem {
   // refuse every install on such a disk for what no player can mend. (A
   // folder this user may not list hides its files from FileExists, so the
   // install itself looks for each backup it has made.)
-  virtual std::unique_ptr<File> CreateForWriting(const std::string& path) = 0;
+  virtual std::unique_ptr<OutFile> CreateForWriting(const std::string& path) = 0;
 
   // Never removes what a link at path points at; flushes the folder as
   // CreateForWriting does. The result, the folder's flush included, is

@@ -19,7 +19,7 @@ namespace {
 // taken in one comparison each.
 class HeaderAgainstBackup : public NewHeaderPieces {
  public:
-  HeaderAgainstBackup(File& archive, uint64_t length) : archive_(archive), length_(length) {}
+  HeaderAgainstBackup(InFile& archive, uint64_t length) : archive_(archive), length_(length) {}
 
   // The length first: a header is read only when the length could belong
   // to the patched archive or to a change cut short.
@@ -60,14 +60,14 @@ class HeaderAgainstBackup : public NewHeaderPieces {
     return true;
   }
 
-  File& archive_;
+  InFile& archive_;
   const uint64_t length_;
   std::vector<uint8_t> piece_;
 };
 
 // The archive's header against the old one alone, for a backup whose new
 // half does not count.
-bool IsOldHeader(File& archive, const Backup& b) {
+bool IsOldHeader(InFile& archive, const Backup& b) {
   std::vector<uint8_t> piece(std::min(b.header_size, kPieceSize));
   archive.Seek(0);
   for (uint32_t done = 0; done < b.header_size;) {
@@ -81,7 +81,7 @@ bool IsOldHeader(File& archive, const Backup& b) {
 
 }  // namespace
 
-WayBack JudgeBackup(File& archive, File& backup_file, Backup* read) {
+WayBack JudgeBackup(InFile& archive, InFile& backup_file, Backup* read) {
   const uint64_t length = archive.Length();
   HeaderAgainstBackup header(archive, length);
   std::optional<Backup> b = ReadBackup(backup_file, &header);
@@ -103,8 +103,8 @@ WayBack JudgeBackup(File& archive, File& backup_file, Backup* read) {
   return way;
 }
 
-std::optional<WayBack> JudgeBackupFile(FileSystem& files, File& archive, const std::string& backup_path) {
-  std::unique_ptr<File> backup_file = files.OpenSharedRead(backup_path);
+std::optional<WayBack> JudgeBackupFile(FileSystem& files, InFile& archive, const std::string& backup_path) {
+  std::unique_ptr<InFile> backup_file = files.OpenSharedRead(backup_path);
   if (!backup_file) return std::nullopt;
   const WayBack way = JudgeBackup(archive, *backup_file);
   backup_file->Close();
@@ -122,7 +122,8 @@ bool WorthARetry(FileErrorKind kind) {
 
 // Writes the old header, cuts the archive to its old length and has each
 // on the disk before the next step; the backup is deleted last.
-void PutBackJudged(FileSystem& files, const std::string& path, File& archive, WayBack way, const Backup& backup) {
+void PutBackJudged(FileSystem& files, const std::string& path, UpdateFile& archive, WayBack way,
+                   const Backup& backup) {
   // The old header is on the disk before the cut, so that whatever a power
   // cut keeps, no table points past the end of its file.
   if (way != WayBack::Original) {
@@ -140,7 +141,7 @@ void PutBackJudged(FileSystem& files, const std::string& path, File& archive, Wa
 
 // False, with both files left as they are, when the backup does not lead
 // the archive back.
-bool PutBackOpened(FileSystem& files, const std::string& path, File& backup_file, File& archive) {
+bool PutBackOpened(FileSystem& files, const std::string& path, InFile& backup_file, UpdateFile& archive) {
   Backup backup;
   const WayBack way = JudgeBackup(archive, backup_file, &backup);
   backup_file.Close();
@@ -161,9 +162,9 @@ const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
 }  // namespace
 
 PutBack PutArchiveBack(FileSystem& files, const std::string& path) {
-  Opened backup = files.OpenSharedRead(BackupPath(path));
+  Opened<InFile> backup = files.OpenSharedRead(BackupPath(path));
   if (!backup) return {PutBack::Outcome::CannotOpenBackup, backup.failure()};
-  Opened archive = files.OpenSharedUpdate(path);
+  Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
   if (!archive) return {PutBack::Outcome::CannotOpenArchive, archive.failure()};
   if (!PutBackOpened(files, path, *backup, *archive)) return {PutBack::Outcome::NoWayBack};
   return {PutBack::Outcome::Done};
@@ -176,8 +177,8 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
   const bool archive_there = files.FileExists(path);
   // The remove passes a DLC archive that is not there, backup or not.
   if (row.only_when_present && !archive_there) return look;
-  Opened backup = files.FileExists(backup_path) ? files.OpenSharedRead(backup_path)
-                                                : Opened(FileErrorKind::FileNotFound);
+  Opened<InFile> backup = files.FileExists(backup_path) ? files.OpenSharedRead(backup_path)
+                                                        : Opened<InFile>(FileErrorKind::FileNotFound);
   if (!backup) {
     look.why = backup.failure();
     if (look.why == FileErrorKind::FileNotFound) {
@@ -192,7 +193,7 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
   }
   // Opened for update while the look is the remove's, so that nothing
   // else changes it before the remove does.
-  Opened archive = files.OpenSharedUpdate(path);
+  Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
   if (!archive) {
     look.why = archive.failure();
     if (look.why == FileErrorKind::FileNotFound) {
@@ -202,7 +203,7 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
     // Whatever else stands in the way, a retry may find the archive: it is
     // there. A backup that leads nowhere needs no write to the archive.
     look.state = State::Held;
-    Opened readable = files.OpenSharedRead(path);
+    Opened<InFile> readable = files.OpenSharedRead(path);
     if (readable) look.way = JudgeBackup(*readable, *backup);
     if (readable && look.way == WayBack::None) look.state = State::LeadsNowhere;
     return look;

@@ -24,12 +24,12 @@ enum class WayBack {
 // pieces, so that no more than the backup's old header is held: a damaged
 // backup leads nowhere. Unless it is None, `read` then holds the old length
 // and header that put the archive back.
-WayBack JudgeBackup(File& archive, File& backup_file, Backup* read = nullptr);
+WayBack JudgeBackup(InFile& archive, InFile& backup_file, Backup* read = nullptr);
 
 // The backup at backup_path judged against the open archive; nothing when
 // it cannot be opened for reading. Unread, it may still be the only way
 // back, so neither the install nor the remove may replace or delete it.
-std::optional<WayBack> JudgeBackupFile(FileSystem& files, File& archive, const std::string& backup_path);
+std::optional<WayBack> JudgeBackupFile(FileSystem& files, InFile& archive, const std::string& backup_path);
 
 // How putting one archive back through its backup went.
 struct PutBack {
@@ -76,7 +76,7 @@ struct ArchiveLook {
   bool backup_held = false;
   // While LeadsBack: the archive open for update and what its backup
   // recorded, so that the remove puts back what was judged.
-  std::unique_ptr<File> archive;
+  std::unique_ptr<UpdateFile> archive;
   Backup backup;
 };
 

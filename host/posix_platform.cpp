@@ -95,7 +95,9 @@ void LetGoMappedPages(const uint8_t* data, size_t size) {
 
 namespace {
 
-class PosixFile : public File {
+// A file of any of the three modes, handed out as the mode it was opened
+// in: the descriptor's own access mode is that mode's.
+class PosixFile : public UpdateFile {
  public:
   PosixFile(int fd, std::u16string full_path) : fd_(fd), full_path_(std::move(full_path)) {}
   ~PosixFile() override {
@@ -254,7 +256,8 @@ int OpenRegular(const std::string& host_path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-Opened OpenExisting(const std::string& path_1251, int flags) {
+template <typename Mode>
+Opened<Mode> OpenExisting(const std::string& path_1251, int flags) {
   std::string host = AsOnDisk(PosixPlatform::HostPath(path_1251));
   int fd = OpenRegular(host, flags);
   if (fd < 0) {
@@ -314,12 +317,12 @@ bool PosixPlatform::FileExists(const std::u16string& host_path) {
   return AnyEntryMatches(SlashedUtf8(host_path));
 }
 
-Opened PosixPlatform::OpenSharedRead(const std::string& path) {
-  return OpenExisting(path, O_RDONLY);
+Opened<InFile> PosixPlatform::OpenSharedRead(const std::string& path) {
+  return OpenExisting<InFile>(path, O_RDONLY);
 }
 
-Opened PosixPlatform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting(path, O_RDWR);
+Opened<UpdateFile> PosixPlatform::OpenSharedUpdate(const std::string& path) {
+  return OpenExisting<UpdateFile>(path, O_RDWR);
 }
 
 namespace {
@@ -346,7 +349,7 @@ int FlushFolderOf(const std::string& host_path) {
 // Never through a link: a link planted at a backup's name would have the
 // install overwrite whatever it points at, outside the game folder. A file
 // it cannot make whole it takes back.
-std::unique_ptr<File> PosixPlatform::CreateForWriting(const std::string& path) {
+std::unique_ptr<OutFile> PosixPlatform::CreateForWriting(const std::string& path) {
   std::string host = AsOnDisk(HostPath(path));
   int fd = OpenRegular(host, O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
   if (fd < 0) throw FileError(KindOf(errno), FullPath(host));

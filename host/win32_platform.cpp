@@ -56,7 +56,9 @@ bool WithinPathLimit(const std::wstring& path, const std::wstring& full_path) {
   return path.size() < MAX_PATH && full_path.size() < MAX_PATH;
 }
 
-class Win32File : public File {
+// A file of any of the three modes, handed out as the mode it was opened
+// in: the handle's own access is that mode's.
+class Win32File : public UpdateFile {
  public:
   Win32File(HANDLE handle, std::wstring full_path)
       : handle_(handle), full_path_(std::move(full_path)) {}
@@ -171,7 +173,8 @@ FileErrorKind OpenFailure(const std::wstring& path) {
   return FileErrorKindOf(error);
 }
 
-Opened OpenExisting(const std::string& path_1251, DWORD access) {
+template <typename Mode>
+Opened<Mode> OpenExisting(const std::string& path_1251, DWORD access) {
   std::wstring path = HostPath(path_1251);
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) return FileErrorKind::BadPath;
@@ -285,15 +288,15 @@ bool Win32Platform::FileExists(const std::u16string& host_path) {
   return AnyEntryFound(Wide(host_path));
 }
 
-Opened Win32Platform::OpenSharedRead(const std::string& path) {
-  return OpenExisting(path, GENERIC_READ);
+Opened<InFile> Win32Platform::OpenSharedRead(const std::string& path) {
+  return OpenExisting<InFile>(path, GENERIC_READ);
 }
 
-Opened Win32Platform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting(path, GENERIC_READ | GENERIC_WRITE);
+Opened<UpdateFile> Win32Platform::OpenSharedUpdate(const std::string& path) {
+  return OpenExisting<UpdateFile>(path, GENERIC_READ | GENERIC_WRITE);
 }
 
-std::unique_ptr<File> Win32Platform::CreateForWriting(const std::string& path_1251) {
+std::unique_ptr<OutFile> Win32Platform::CreateForWriting(const std::string& path_1251) {
   std::wstring path = HostPath(path_1251);
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) throw FileError(FileErrorKind::BadPath, Utf16(full_path));

@@ -23,9 +23,9 @@ class Win32Platform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
-  Opened OpenSharedRead(const std::string& path) override;
-  Opened OpenSharedUpdate(const std::string& path) override;
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::string& path) override;
+  Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
   std::optional<ByteView> EmbeddedData(int number) override;

@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "contract_host.h"
@@ -27,6 +30,33 @@ std::u16string U16(const char8_t* utf8) {
   return cp1251::Utf8ToUtf16(reinterpret_cast<const char*>(utf8));
 }
 
+// Each open gives a file that can do only what its open allows: what a
+// mode cannot do does not compile.
+template <typename F>
+concept Reads = requires(F& file, char* buffer) {
+  file.Read(buffer, 1u);
+  file.Seek(0u);
+  file.Length();
+};
+template <typename F>
+concept Writes = requires(F& file, std::span<const ByteView> pieces) {
+  file.Write("x", 1u);
+  file.WriteGather(pieces);
+  file.Flush();
+};
+template <typename F>
+concept SetsLength = requires(F& file) { file.SetLength(0u); };
+template <typename F>
+concept Closes = requires(F& file) { file.Close(); };
+using ReadOpen = decltype(std::declval<Platform&>().OpenSharedRead(""));
+using UpdateOpen = decltype(std::declval<Platform&>().OpenSharedUpdate(""));
+using Created = decltype(std::declval<Platform&>().CreateForWriting(""));
+static_assert(std::is_same_v<ReadOpen, Opened<InFile>> && std::is_same_v<UpdateOpen, Opened<UpdateFile>> &&
+              std::is_same_v<Created, std::unique_ptr<OutFile>>);
+static_assert(Reads<InFile> && !Writes<InFile> && !SetsLength<InFile> && Closes<InFile>);
+static_assert(Reads<UpdateFile> && Writes<UpdateFile> && SetsLength<UpdateFile> && Closes<UpdateFile>);
+static_assert(!Reads<OutFile> && Writes<OutFile> && !SetsLength<OutFile> && Closes<OutFile>);
+
 // Works in a scratch folder made current.
 class PlatformContract : public ::testing::Test {
  protected:
@@ -44,7 +74,7 @@ class PlatformContract : public ::testing::Test {
   }
   // What the platform reads from the start of a file, up to 64 bytes.
   std::string ReadBack(const std::string& name) {
-    std::unique_ptr<File> file = platform_->OpenSharedRead(name);
+    std::unique_ptr<InFile> file = platform_->OpenSharedRead(name);
     if (!file) return "(does not open)";
     char buffer[64];
     return std::string(buffer, file->Read(buffer, sizeof buffer));
@@ -64,18 +94,26 @@ class PlatformContract : public ::testing::Test {
   std::unique_ptr<Platform> platform_;
 };
 
-using Open = Opened (Platform::*)(const std::string&);
-const Open kSharedOpens[] = {&Platform::OpenSharedRead, &Platform::OpenSharedUpdate};
+// Either shared open, its file taken for what both can do.
+using Open = std::unique_ptr<InFile> (*)(Platform&, const std::string&);
+const Open kSharedOpens[] = {
+    [](Platform& platform, const std::string& name) -> std::unique_ptr<InFile> {
+      return platform.OpenSharedRead(name);
+    },
+    [](Platform& platform, const std::string& name) -> std::unique_ptr<InFile> {
+      return std::unique_ptr<UpdateFile>(platform.OpenSharedUpdate(name));
+    },
+};
 
 TEST_F(PlatformContract, SharedOpensLetOthersInAndNeitherCreateNorTruncate) {
   Put("a.pac", "abc");
   for (Open open : kSharedOpens) {
-    std::unique_ptr<File> ours = (platform_.get()->*open)("a.pac");
+    std::unique_ptr<InFile> ours = open(*platform_, "a.pac");
     ASSERT_TRUE(ours);
     EXPECT_TRUE(OthersMayOpen("a.pac"));
     EXPECT_EQ(ours->Length(), 3u);
     ours->Close();
-    EXPECT_FALSE((platform_.get()->*open)("none.pac"));
+    EXPECT_FALSE(open(*platform_, "none.pac"));
     EXPECT_FALSE(folder_.Exists("none.pac"));
   }
   EXPECT_EQ(Content("a.pac"), "abc");
@@ -83,8 +121,7 @@ TEST_F(PlatformContract, SharedOpensLetOthersInAndNeitherCreateNorTruncate) {
 
 TEST_F(PlatformContract, CreateTruncatesAndOnWindowsKeepsOthersOut) {
   Put("b.jbak", "old contents");
-  std::unique_ptr<File> file = platform_->CreateForWriting("b.jbak");
-  EXPECT_EQ(file->Length(), 0u);
+  std::unique_ptr<OutFile> file = platform_->CreateForWriting("b.jbak");
   if (contract::KeepsOthersOut()) {
     EXPECT_FALSE(OthersMayOpen("b.jbak"));
     EXPECT_FALSE(platform_->OpenSharedRead("b.jbak"));
@@ -101,7 +138,7 @@ TEST_F(PlatformContract, CreateTruncatesAndOnWindowsKeepsOthersOut) {
 
 TEST_F(PlatformContract, SetLengthCutsAndExtendsAndLeavesThePosition) {
   Put("c.pac", "0123456789");
-  std::unique_ptr<File> file = platform_->OpenSharedUpdate("c.pac");
+  std::unique_ptr<UpdateFile> file = platform_->OpenSharedUpdate("c.pac");
   file->Seek(4);
   file->SetLength(6);
   EXPECT_EQ(file->Length(), 6u);
@@ -115,7 +152,7 @@ TEST_F(PlatformContract, SetLengthCutsAndExtendsAndLeavesThePosition) {
 
 TEST_F(PlatformContract, ReadsStopShortOnlyAtTheEndAndWritesExtendTheFile) {
   Put("d.pac", "abcdef");
-  std::unique_ptr<File> file = platform_->OpenSharedUpdate("d.pac");
+  std::unique_ptr<UpdateFile> file = platform_->OpenSharedUpdate("d.pac");
   char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
   EXPECT_EQ(file->Read(buffer, 8), 6u);
   EXPECT_EQ(std::string(buffer, 8), "abcdefxx");
@@ -136,7 +173,7 @@ TEST_F(PlatformContract, ReadsStopShortOnlyAtTheEndAndWritesExtendTheFile) {
 // past the end extends the file.
 TEST_F(PlatformContract, AGatherWriteLandsAtThePositionAsItsPiecesJoined) {
   Put("g.pac", "0123456789abcdef");
-  std::unique_ptr<File> file = platform_->OpenSharedUpdate("g.pac");
+  std::unique_ptr<UpdateFile> file = platform_->OpenSharedUpdate("g.pac");
   const std::string ab = "AB", cde = "CDE";
   auto view = [](const std::string& text) {
     return ByteView{reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -153,7 +190,7 @@ TEST_F(PlatformContract, AGatherWriteLandsAtThePositionAsItsPiecesJoined) {
 
 TEST_F(PlatformContract, AFolderIsNoFile) {
   std::filesystem::create_directory("dir.pac");
-  for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)("dir.pac"));
+  for (Open open : kSharedOpens) EXPECT_FALSE(open(*platform_, "dir.pac"));
   EXPECT_TRUE(platform_->FileExists(std::string("dir.pac")));
   EXPECT_EQ(CreateRefusal("dir.pac"),
             FullPath("dir.pac") + u" — не обычный файл (папка, канал, сокет или устройство). "
@@ -170,7 +207,7 @@ TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
   const std::string files = contract::UnixFiles();
   if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
   const std::string pipe = files + "pipe.pac";
-  for (Open open : kSharedOpens) EXPECT_FALSE((platform_.get()->*open)(pipe));
+  for (Open open : kSharedOpens) EXPECT_FALSE(open(*platform_, pipe));
   EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (папка, канал, сокет или "
                                                       u8"устройство). Уберите его оттуда и повторите."));
   EXPECT_EQ(platform_->LockGameFolder(pipe).state(), FolderLock::State::NothingToHold);
@@ -208,7 +245,7 @@ TEST_F(PlatformContract, CreatingOrDeletingAFileFlushesItsFolder) {
   if (!contract::FoldersFlushed()) GTEST_SKIP() << "this run cannot see the host's flushes";
   std::filesystem::create_directory("data");
   const std::vector<std::u16string> data = {FullPath("data")};
-  std::unique_ptr<File> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
+  std::unique_ptr<OutFile> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
   EXPECT_EQ(contract::FoldersFlushed(), data);
   backup->Close();
   platform_->DeleteFile("data\\GAME00000.pac.jbak");
@@ -226,7 +263,7 @@ TEST_F(PlatformContract, AFolderFlushFailsACreateOnlyWhereTheDiskFailedIt) {
   {
     const std::shared_ptr<void> unopened = contract::FailFolderFlushes(contract::FolderFlush::DoesNotOpen, "data");
     ASSERT_TRUE(unopened);
-    std::unique_ptr<File> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
+    std::unique_ptr<OutFile> backup = platform_->CreateForWriting("data\\GAME00000.pac.jbak");
     backup->Write("abc", 3);
     backup->Flush();
     backup->Close();
@@ -263,7 +300,7 @@ TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
   for (const std::string& name : {std::string(".\\data\\GAME00000.pac"), std::string("DATA\\game00000.pac")}) {
     SCOPED_TRACE(name);
     for (Open open : kSharedOpens) {
-      std::unique_ptr<File> file = (platform_.get()->*open)(name);
+      std::unique_ptr<InFile> file = open(*platform_, name);
       ASSERT_TRUE(file);
       EXPECT_EQ(file->Length(), 3u);
     }
@@ -277,7 +314,7 @@ TEST_F(PlatformContract, NamesAreFoundInAnyLetterCase) {
   platform_->DeleteFile("data\\game00000.pac.jbak");
   EXPECT_FALSE(folder_.Exists("Data\\GAME00000.pac.JBAK"));
 
-  std::unique_ptr<File> cyrillic = platform_->CreateForWriting(Cp1251(u8"Архив Ёлки.pac"));
+  std::unique_ptr<OutFile> cyrillic = platform_->CreateForWriting(Cp1251(u8"Архив Ёлки.pac"));
   cyrillic->Write("abc", 3);
   cyrillic->Close();
   EXPECT_EQ(ReadBack(Cp1251(u8"аРХИВ ёЛКИ.PAC")), "abc");
@@ -299,7 +336,7 @@ TEST_F(PlatformContract, TheFolderLockKeepsOtherProgramsOutAndTheFileFree) {
   EXPECT_EQ(other->LockGameFolder("data\\GAME00000.pac").state(), FolderLock::State::HeldElsewhere);
 
   // The data stay free for everybody, the lock holder included.
-  std::unique_ptr<File> file = other->OpenSharedUpdate("data\\GAME00000.pac");
+  std::unique_ptr<UpdateFile> file = other->OpenSharedUpdate("data\\GAME00000.pac");
   ASSERT_TRUE(file);
   file->Write("AB", 2);
   file->Seek(0);

@@ -359,7 +359,7 @@ TEST(HugeBackupTables, ASparseBackupClaiming4MRecordsLeadsNowhere) {
 class UnreadableFile : public RecordingPlatform {
  public:
   UnreadableFile(Platform& inner, std::string path) : RecordingPlatform(inner), path_(std::move(path)) {}
-  Opened OpenSharedRead(const std::string& path) override {
+  Opened<InFile> OpenSharedRead(const std::string& path) override {
     if (path == path_) return FileErrorKind::AccessDenied;
     return RecordingPlatform::OpenSharedRead(path);
   }

@@ -21,7 +21,7 @@ class Bare : public ForwardingPlatform {
   using ForwardingPlatform::ForwardingPlatform;
 
  protected:
-  std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string&) override {
+  std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file, const std::string&) override {
     return std::make_unique<ForwardingFile>(std::move(file));
   }
 };
@@ -35,7 +35,7 @@ TEST(ForwardingBases, PassEveryCallOnToTheHostBeneath) {
 
   EXPECT_TRUE(host.FileExists(std::string("a.pac")));
   {
-    Opened file = host.OpenSharedUpdate("a.pac");
+    Opened<UpdateFile> file = host.OpenSharedUpdate("a.pac");
     ASSERT_TRUE(file);
     uint8_t buffer[4];
     EXPECT_EQ(file->Read(buffer, 4), 4u);

@@ -151,7 +151,7 @@ TEST_F(GatherWrite, TheFaultHostStopsAGatherWriteShortAsOneWrite) {
   PosixPlatform inner;
   FaultPlatform platform(inner);
   platform.Arm(Fault::ShortWrite, 1);
-  Opened file = platform.OpenSharedUpdate(cp1251::FromUtf16(cp1251::Utf8ToUtf16(path_)));
+  Opened<UpdateFile> file = platform.OpenSharedUpdate(cp1251::FromUtf16(cp1251::Utf8ToUtf16(path_)));
   ASSERT_TRUE(file);
   const Pieces pieces({4, 10, 6});
   try {

@@ -155,10 +155,10 @@ TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
   class Host : public FaultPlatform {
    public:
     using FaultPlatform::FaultPlatform;
-    Opened OpenSharedUpdate(const std::string& path) override {
-      Opened opened = FaultPlatform::OpenSharedUpdate(path);
+    Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override {
+      Opened<UpdateFile> opened = FaultPlatform::OpenSharedUpdate(path);
       if (path != fixture::kSystemData || !opened || seen_++) return opened;
-      return std::make_unique<FailingTableWrite>(std::move(opened));
+      return std::make_unique<FailingTableWrite>(std::unique_ptr<UpdateFile>(std::move(opened)));
     }
 
    private:

@@ -135,6 +135,54 @@ TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
   }
 }
 
+// A folder where an archive should be stops the install before anything
+// is written: told as an archive that does not open, or, with a backup
+// beside it, as one that does not open for writing, what to do said.
+TEST_F(InstallTest, AFolderInAnArchivesPlaceIsNamed) {
+  const struct {
+    bool backup_beside;
+    std::u16string said;
+  } cases[] = {
+      {false, u"Не удалось открыть файл SYSTEM00000"},
+      {true, u"Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл "
+             u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.backup_beside);
+    env.folder.AddGame(true);
+    env.folder.Remove(fixture::kSystemData);
+    env.folder.Write(std::string(fixture::kSystemData) + "\\inside", Bytes(1));
+    if (c.backup_beside) env.folder.Write(kSystemBackup, Bytes(3));
+    const auto before = env.Snapshot();
+    env.platform().messages.clear();
+    EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.said)});
+    EXPECT_EQ(env.Snapshot(), before);
+
+    env.folder.Remove(fixture::kSystemData);
+    env.folder.Remove(kSystemBackup);
+  }
+}
+
+// Each archive opens once, for update: its table is read, its backup
+// judged and it is written through that one file, on a first install and
+// on one that finds the first.
+TEST_F(InstallTest, EachArchiveOpensOnceForUpdate) {
+  env.folder.AddGame(true);
+  const std::vector<std::string> archives = {fixture::kGameData, fixture::kSystemData, fixture::kDlc6};
+  for (const InstallResult expected : {InstallResult::Installed, InstallResult::AlreadyInstalled}) {
+    SCOPED_TRACE(int(expected));
+    RecordingPlatform recorder(env.platform());
+    EXPECT_EQ(LockedInstall(recorder), expected);
+    std::vector<std::string> opened;
+    for (const std::string& line : recorder.Only("open-update")) opened.push_back(line.substr(12));
+    EXPECT_EQ(opened, archives);
+    // Only backups open for reading.
+    for (const std::string& line : recorder.Only("open-read"))
+      EXPECT_EQ(line.substr(line.size() - 5), ".jbak") << line;
+  }
+}
+
 // An archive deleted after an install, its backup left beside it: the
 // install names it as one that does not open, not as one the game holds.
 TEST(InstallAgain, AnArchiveDeletedBesideItsBackupIsNotTakenForOneInUse) {
@@ -161,7 +209,7 @@ class FailingThirdArchive : public ForwardingPlatform {
   FailingThirdArchive(Platform& inner, std::function<void()> fail, bool second)
       : ForwardingPlatform(inner), fail_(std::move(fail)), second_(second) {}
 
-  Opened OpenSharedRead(const std::string& path) override {
+  Opened<InFile> OpenSharedRead(const std::string& path) override {
     if (struck_ && second_ && path == kGameBackup) {
       second_ = false;
       return FileErrorKind::SharingViolation;
@@ -170,7 +218,7 @@ class FailingThirdArchive : public ForwardingPlatform {
   }
 
  protected:
-  std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& path) override {
+  std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file, const std::string& path) override {
     if (path != fixture::kDlc6) return file;
     return std::make_unique<Failing>(std::move(file), *this);
   }
@@ -178,7 +226,7 @@ class FailingThirdArchive : public ForwardingPlatform {
  private:
   class Failing : public ForwardingFile {
    public:
-    Failing(std::unique_ptr<File> inner, FailingThirdArchive& host)
+    Failing(std::unique_ptr<ForwardingFile> inner, FailingThirdArchive& host)
         : ForwardingFile(std::move(inner)), host_(host) {}
     void Write(const void* data, uint32_t n) override {
       if (!host_.struck_) {

@@ -26,7 +26,7 @@ TEST(PosixHost, AFullDiskIsToldAsFull) {
   {
     PosixPlatform platform;
     const std::string path = folder + "/last.jbak";
-    std::unique_ptr<File> file = platform.CreateForWriting(cp1251::FromUtf16(cp1251::Utf8ToUtf16(path)));
+    std::unique_ptr<OutFile> file = platform.CreateForWriting(cp1251::FromUtf16(cp1251::Utf8ToUtf16(path)));
     const std::vector<char> block(16 * 1024, 'x');
     try {
       for (int i = 0; i < 64; ++i) file->Write(block.data(), static_cast<uint32_t>(block.size()));

@@ -695,7 +695,7 @@ TEST_F(RemoveTranslationTest, AFileErrorOnOneArchiveLeavesOnlyThatOneForTheNextR
     using ForwardingPlatform::ForwardingPlatform;
 
    protected:
-    std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& path) override {
+    std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file, const std::string& path) override {
       if (path != catalogue::kSystemData.path) return file;
       class Failing : public ForwardingFile {
        public:

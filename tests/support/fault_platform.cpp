@@ -12,7 +12,7 @@ namespace {
 
 class FaultFile : public ForwardingFile {
  public:
-  FaultFile(FaultPlatform& platform, std::unique_ptr<File> inner, std::string path)
+  FaultFile(FaultPlatform& platform, std::unique_ptr<ForwardingFile> inner, std::string path)
       : ForwardingFile(std::move(inner)), platform_(platform), path_(std::move(path)),
         name_(cp1251::ToUtf16(path_)) {}
 
@@ -125,7 +125,7 @@ bool FaultPlatform::HitWrite() {
 void FaultPlatform::Track(const std::string& path) {
   if (!Modelling() || tracked_.count(path)) return;
   Tracked& t = tracked_[path];
-  if (std::unique_ptr<File> file = inner().OpenSharedRead(path)) {
+  if (std::unique_ptr<InFile> file = inner().OpenSharedRead(path)) {
     std::vector<uint8_t> bytes(file->Length());
     file->Read(bytes.data(), static_cast<uint32_t>(bytes.size()));
     t.durable = std::move(bytes);
@@ -196,7 +196,7 @@ void FaultPlatform::CutPower() {
       inner().DeleteFile(path);
       continue;
     }
-    std::unique_ptr<File> out = inner().CreateForWriting(path);
+    std::unique_ptr<OutFile> out = inner().CreateForWriting(path);
     out->Write(file->data(), static_cast<uint32_t>(file->size()));
     out->Close();
   }
@@ -221,6 +221,7 @@ void FaultPlatform::Done(Operation operation, const std::string& subject) {
   if (operation == Operation::Delete) Add(subject, {Pending::Delete, 0, {}});
 }
 
-std::unique_ptr<File> FaultPlatform::Watch(std::unique_ptr<File> file, const std::string& path) {
+std::unique_ptr<ForwardingFile> FaultPlatform::Watch(std::unique_ptr<ForwardingFile> file,
+                                                    const std::string& path) {
   return std::make_unique<FaultFile>(*this, std::move(file), path);
 }

@@ -2,13 +2,14 @@
 
 #include "cp1251.h"
 
-Opened ForwardingPlatform::Open(Operation operation, const std::string& path,
-                                Opened (Platform::*open)(const std::string&)) {
+template <typename Mode>
+Opened<Mode> ForwardingPlatform::Open(Operation operation, const std::string& path,
+                                      Opened<Mode> (FileSystem::*open)(const std::string&)) {
   if (Fails(operation, path)) return FileErrorKind::Generic;
-  Opened opened = (inner_.*open)(path);
+  Opened<Mode> opened = (inner_.*open)(path);
   if (!opened) return opened;
   Done(operation, path);
-  return Watch(std::move(opened), path);
+  return Watch(std::make_unique<ForwardingFile>(std::unique_ptr<Mode>(std::move(opened))), path);
 }
 
 bool ForwardingPlatform::FileExists(const std::string& path) {
@@ -21,17 +22,17 @@ bool ForwardingPlatform::FileExists(const std::u16string& host_path) {
   return inner_.FileExists(host_path);
 }
 
-Opened ForwardingPlatform::OpenSharedRead(const std::string& path) {
-  return Open(Operation::OpenRead, path, &Platform::OpenSharedRead);
+Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::string& path) {
+  return Open(Operation::OpenRead, path, &FileSystem::OpenSharedRead);
 }
 
-Opened ForwardingPlatform::OpenSharedUpdate(const std::string& path) {
-  return Open(Operation::OpenUpdate, path, &Platform::OpenSharedUpdate);
+Opened<UpdateFile> ForwardingPlatform::OpenSharedUpdate(const std::string& path) {
+  return Open(Operation::OpenUpdate, path, &FileSystem::OpenSharedUpdate);
 }
 
-std::unique_ptr<File> ForwardingPlatform::CreateForWriting(const std::string& path) {
+std::unique_ptr<OutFile> ForwardingPlatform::CreateForWriting(const std::string& path) {
   if (Fails(Operation::Create, path)) throw FileError(FileErrorKind::AccessDenied, cp1251::ToUtf16(path));
-  std::unique_ptr<File> file = Watch(inner_.CreateForWriting(path), path);
+  std::unique_ptr<OutFile> file = Watch(std::make_unique<ForwardingFile>(inner_.CreateForWriting(path)), path);
   Done(Operation::Create, path);
   return file;
 }

@@ -1,23 +1,25 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "forwarding_file.h"
 #include "platform.h"
 
 // Passes every operation on to another platform: the base of the test
 // hosts that wrap a real one, each of which overrides only what it
 // changes. A host that watches or fails operations hears each one through
 // Fails before it is passed on and through Done after, and gets each file
-// that opens to wrap in Watch.
+// that opens, of any mode, to wrap in Watch.
 class ForwardingPlatform : public Platform {
  public:
   explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
-  Opened OpenSharedRead(const std::string& path) override;
-  Opened OpenSharedUpdate(const std::string& path) override;
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::string& path) override;
+  Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
   FolderLock LockGameFolder(const std::string& path) override;
@@ -52,16 +54,20 @@ class ForwardingPlatform : public Platform {
   virtual bool Fails(Operation, const std::string& /*subject*/) { return false; }
   // After the inner host has done it.
   virtual void Done(Operation, const std::string& /*subject*/) {}
-  // Each file that opened or was created, as the caller is to get it; a
-  // wrapper derives from ForwardingFile.
-  virtual std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& /*path*/) {
+  // Each file that opened or was created, in a ForwardingFile, as the
+  // caller is to get it in the mode it was opened in; a wrapper derives
+  // from ForwardingFile.
+  virtual std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file,
+                                                const std::string& /*path*/) {
     return file;
   }
 
   Platform& inner() { return inner_; }
 
  private:
-  Opened Open(Operation operation, const std::string& path, Opened (Platform::*open)(const std::string&));
+  template <typename Mode>
+  Opened<Mode> Open(Operation operation, const std::string& path,
+                    Opened<Mode> (FileSystem::*open)(const std::string&));
 
   Platform& inner_;
 };

@@ -7,7 +7,7 @@
 
 namespace {
 
-class MemoryFile : public File {
+class MemoryFile : public UpdateFile {
  public:
   explicit MemoryFile(std::shared_ptr<MemoryPlatform::Stored> stored) : stored_(std::move(stored)) {}
 
@@ -61,20 +61,23 @@ bool MemoryPlatform::FileExists(const std::u16string& host_path) {
   return Has(cp1251::FromUtf16(host_path));
 }
 
-std::unique_ptr<File> MemoryPlatform::Open(const std::string& path) {
+std::unique_ptr<UpdateFile> MemoryPlatform::Open(const std::string& path) {
   auto it = files_.find(path);
   if (it == files_.end()) return nullptr;
   return std::make_unique<MemoryFile>(it->second);
 }
 
-Opened MemoryPlatform::OpenSharedRead(const std::string& path) {
-  if (std::unique_ptr<File> file = Open(path)) return file;
+Opened<InFile> MemoryPlatform::OpenSharedRead(const std::string& path) {
+  if (std::unique_ptr<UpdateFile> file = Open(path)) return file;
   return FileErrorKind::FileNotFound;
 }
 
-Opened MemoryPlatform::OpenSharedUpdate(const std::string& path) { return OpenSharedRead(path); }
+Opened<UpdateFile> MemoryPlatform::OpenSharedUpdate(const std::string& path) {
+  if (std::unique_ptr<UpdateFile> file = Open(path)) return file;
+  return FileErrorKind::FileNotFound;
+}
 
-std::unique_ptr<File> MemoryPlatform::CreateForWriting(const std::string& path) {
+std::unique_ptr<OutFile> MemoryPlatform::CreateForWriting(const std::string& path) {
   Put(path, {});
   return Open(path);
 }

@@ -29,9 +29,9 @@ class MemoryPlatform : public Platform {
 
   bool FileExists(const std::string& path) override { return Has(path); }
   bool FileExists(const std::u16string& host_path) override;
-  Opened OpenSharedRead(const std::string& path) override;
-  Opened OpenSharedUpdate(const std::string& path) override;
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::string& path) override;
+  Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override { files_.erase(path); }
   bool SetCurrentDirectory(const std::u16string&) override { return true; }
   std::optional<ByteView> EmbeddedData(int number) override;
@@ -44,7 +44,8 @@ class MemoryPlatform : public Platform {
   bool PrepareWindowing() override { return true; }
 
  private:
-  std::unique_ptr<File> Open(const std::string& path);
+  // A file of every mode: nothing here refuses an operation.
+  std::unique_ptr<UpdateFile> Open(const std::string& path);
 
   // Shared with open files, so that a file deleted while open stays valid
   // for its holder, as on the real hosts.

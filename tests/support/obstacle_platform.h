@@ -13,15 +13,15 @@ class ObstaclePlatform : public RecordingPlatform {
   ObstaclePlatform(Platform& inner, std::string path, FileErrorKind why)
       : RecordingPlatform(inner), path_(std::move(path)), why_(why) {}
 
-  Opened OpenSharedRead(const std::string& path) override {
+  Opened<InFile> OpenSharedRead(const std::string& path) override {
     if (path == path_ && path.find(".jbak") != std::string::npos) return why_;
     return RecordingPlatform::OpenSharedRead(path);
   }
-  Opened OpenSharedUpdate(const std::string& path) override {
+  Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override {
     if (path == path_) return why_;
     return RecordingPlatform::OpenSharedUpdate(path);
   }
-  std::unique_ptr<File> CreateForWriting(const std::string& path) override {
+  std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override {
     if (path == path_) throw FileError(why_, cp1251::ToUtf16(path));
     return RecordingPlatform::CreateForWriting(path);
   }

@@ -6,8 +6,13 @@
 
 bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set,
                    const std::string& path) {
-  ArchivePatch patch(platform, archive, set, path);
-  const ArchivePatch::Ready ready = patch.Open();
+  Opened<UpdateFile> file = platform.OpenSharedUpdate(path);
+  if (!file) {
+    Tell(platform, {Finding::What::CannotOpenForWriting, path, file.failure()});
+    return false;
+  }
+  ArchivePatch patch(platform, archive, set, path, std::move(file));
+  const ArchivePatch::Ready ready = patch.Judge();
   if (ready == ArchivePatch::Ready::AsRecorded) return true;
   if (ready != ArchivePatch::Ready::Go) {
     Tell(platform, patch.WhyNot(ready));

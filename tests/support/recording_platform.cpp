@@ -7,7 +7,7 @@ namespace {
 
 class RecordingFile : public ForwardingFile {
  public:
-  RecordingFile(std::vector<std::string>& log, std::unique_ptr<File> inner, std::string path)
+  RecordingFile(std::vector<std::string>& log, std::unique_ptr<ForwardingFile> inner, std::string path)
       : ForwardingFile(std::move(inner)), log_(log), path_(std::move(path)) {}
 
   uint32_t Read(void* buffer, uint32_t n) override {
@@ -75,7 +75,8 @@ bool RecordingPlatform::Fails(Operation operation, const std::string& subject) {
   return false;
 }
 
-std::unique_ptr<File> RecordingPlatform::Watch(std::unique_ptr<File> file, const std::string& path) {
+std::unique_ptr<ForwardingFile> RecordingPlatform::Watch(std::unique_ptr<ForwardingFile> file,
+                                                    const std::string& path) {
   return std::make_unique<RecordingFile>(log, std::move(file), path);
 }
 

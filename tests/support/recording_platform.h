@@ -25,5 +25,6 @@ class RecordingPlatform : public ForwardingPlatform {
 
  protected:
   bool Fails(Operation operation, const std::string& subject) override;
-  std::unique_ptr<File> Watch(std::unique_ptr<File> file, const std::string& path) override;
+  std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file,
+                                        const std::string& path) override;
 };

@@ -266,6 +266,29 @@ TEST_F(EndToEnd, AFolderAtABackupsNameStopsTheInstall) {
   ExpectAll(ArchiveState::Original);
 }
 
+// An archive of the game is gone: the unattended install names it and
+// writes no file at all; once the archive is back, it installs.
+TEST_F(EndToEnd, AMissingArchiveIsNamedAndNoFileIsWritten) {
+  const auto backups = [&] {
+    std::vector<std::wstring> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch_.path()))
+      if (entry.path().extension() == ".jbak") found.push_back(entry.path().wstring());
+    return found;
+  };
+  game_.Remove(fixture::kSystemData);
+  driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
+  ASSERT_TRUE(outcome.finished);
+  EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
+  ExpectBoxes(outcome, {L"Не удалось открыть файл SYSTEM00000"});
+  EXPECT_EQ(game_.Read(fixture::kGameData), originals_[fixture::kGameData]);
+  EXPECT_EQ(game_.Read(fixture::kDlc6), originals_[fixture::kDlc6]);
+  EXPECT_EQ(backups(), std::vector<std::wstring>{});
+
+  game_.Write(fixture::kSystemData, originals_[fixture::kSystemData]);
+  EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Done));
+  ExpectAll(ArchiveState::Patched);
+}
+
 // Room for half the game data archive's backup, the first file the install
 // writes: the part written goes again and no archive is touched.
 TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {

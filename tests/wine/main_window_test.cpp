@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -689,6 +691,148 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
 }  // namespace
 
 namespace {
+
+// What stands in the way of a press in the game folder, named by the
+// message, then what the player does about it and the press after that.
+// Only a backup that leads nowhere beside an archive without the
+// translation goes; every other file stays as it was until the player
+// has done what the message says.
+TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
+  using ArchiveBytes = std::map<std::string, fixture::Bytes>;
+  using Step = std::function<void(const Place&, const ArchiveBytes&)>;
+  const auto archive = [](const Place& place) { return place.PathOf("game") + L"\\data\\SYSTEM00000.pac"; };
+  const auto aside = [](const Place& place) { return place.path() + L"\\SYSTEM00000.pac"; };
+  const Step move_aside = [=](const Place& place, const ArchiveBytes&) {
+    ASSERT_TRUE(MoveFileW(archive(place).c_str(), aside(place).c_str()));
+  };
+  const Step move_back = [=](const Place& place, const ArchiveBytes&) {
+    ASSERT_TRUE(MoveFileW(aside(place).c_str(), archive(place).c_str()));
+  };
+  const std::wstring not_translated = L"Русификатор не установлен: удалять нечего.";
+  const std::wstring nothing_changed =
+      L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+      L"Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.";
+  struct Press {
+    int button;
+    std::vector<std::wstring> boxes;
+  };
+  struct Case {
+    const char* name;
+    bool installed;
+    Step fault;
+    Press first;
+    std::vector<std::wstring> gone;  // in the game folder, what the first press deletes
+    Step mend;                       // what the player does next
+    Press next;
+    ArchiveState after;
+    // In the game folder, a folder the last message named, which stays
+    // until the player takes it away.
+    std::wstring named = L"";
+    // Windows refuses to write a file marked read-only; Wine, run as root
+    // here, writes it all the same, so the immutable attribute stands in
+    // for that refusal until the player clears the mark.
+    bool mark_refuses = false;
+  };
+  const Case cases[] = {
+      {"a folder at the system data backup", true,
+       [=](const Place& place, const ArchiveBytes&) {
+         place.Game("game").Remove(".\\data\\SYSTEM00000.pac.jbak");
+         ASSERT_TRUE(CreateDirectoryW((archive(place) + L".jbak").c_str(), nullptr));
+       },
+       {kRemove,
+        {L"Архив data\\SYSTEM00000.pac русифицирован, а бэкапа, который вернул бы его оригинал, нет, "
+         L"поэтому русификатор не вернул ни одного архива: иначе игра осталась бы русифицированной "
+         L"наполовину.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт оригиналы всех "
+         L"архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».",
+         L"Вас спасет только проверка кэша!"}},
+       {},
+       // The launcher's file check puts every original back.
+       [](const Place& place, const ArchiveBytes& originals) {
+         for (const auto& [path, bytes] : originals) place.Game("game").Write(path, bytes);
+       },
+       {kRemove,
+        {L"Не удалось открыть для чтения файл бэкапа data\\SYSTEM00000.pac.jbak.\r\n"
+         L"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает архив игры. "
+         L"Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.",
+         kRemoveDone}},
+       ArchiveState::Original, L"\\data\\SYSTEM00000.pac.jbak"},
+      {"a folder at the system data archive", true,
+       [=](const Place& place, const ArchiveBytes& originals) {
+         move_aside(place, originals);
+         ASSERT_TRUE(CreateDirectoryW(archive(place).c_str(), nullptr));
+       },
+       {kRemove,
+        {L"Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл "
+         L"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.",
+         nothing_changed}},
+       {},
+       [=](const Place& place, const ArchiveBytes& originals) {
+         ASSERT_TRUE(RemoveDirectoryW(archive(place).c_str()));
+         move_back(place, originals);
+       },
+       {kRemove, {kRemoveDone}}, ArchiveState::Original},
+      {"a 12-byte backup beside a copy of an archive, not installed", false,
+       [](const Place& place, const ArchiveBytes& originals) {
+         const fixture::GameFolder game = place.Game("game");
+         game.Write(".\\data\\GAME00001.pac", originals.at(fixture::kGameData));
+         game.Write(".\\data\\GAME00001.pac.jbak", {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
+       },
+       {kRemove, {L"Файл бэкапа не соответствует файлу игры!", not_translated}},
+       {L"\\data\\GAME00001.pac.jbak"},
+       [](const Place&, const ArchiveBytes&) {},
+       {kInstall, {kInstallDone}}, ArchiveState::Patched},
+      {"a system data archive marked read-only", true,
+       [=](const Place& place, const ArchiveBytes&) {
+         ASSERT_TRUE(SetFileAttributesW(archive(place).c_str(), FILE_ATTRIBUTE_READONLY));
+       },
+       {kRemove,
+        {L"Не удалось открыть для записи файл data\\SYSTEM00000.pac: он помечен «только для чтения».\r\n"
+         L"Снимите эту отметку в свойствах файла и попробуйте ещё раз.",
+         nothing_changed}},
+       {},
+       [=](const Place& place, const ArchiveBytes&) {
+         ASSERT_TRUE(SetFileAttributesW(archive(place).c_str(), FILE_ATTRIBUTE_NORMAL));
+       },
+       {kRemove, {kRemoveDone}}, ArchiveState::Original, L"", true},
+      {"no system data archive", false, move_aside,
+       {kInstall, {L"Не удалось открыть файл SYSTEM00000", kInstallFailed}}, {}, move_back,
+       {kInstall, {kInstallDone}}, ArchiveState::Patched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const ArchiveBytes originals = Originals(place, "game");
+    if (c.installed) place.InstallUnattended("game");
+    c.fault(place, originals);
+    std::optional<WriteProtected> refusal;
+    if (c.mark_refuses && !refusal.emplace(archive(place)).set()) {
+      std::cout << "[  SKIPPED ] " << c.name << ": the host does not let files be made immutable\n";
+      continue;
+    }
+    FileTree expected = place.Files();
+    for (const std::wstring& file : c.gone) EXPECT_EQ(expected.erase(place.PathOf("game") + file), 1u);
+
+    const auto press = [&](const Press& p) {
+      Session session(place, "game");
+      ASSERT_TRUE(session.window());
+      ASSERT_TRUE(driver::Press(session.window(), p.button));
+      for (const std::wstring& text : p.boxes) ExpectBox(session.product(), text, session.window());
+      session.ExpectClosed();
+    };
+    press(c.first);
+    EXPECT_EQ(place.Files(), expected);
+    if (refusal) refusal->Lift();
+    c.mend(place, originals);
+    press(c.next);
+    if (!c.named.empty()) {
+      const std::wstring named = place.PathOf("game") + c.named;
+      EXPECT_EQ(GetFileAttributesW(named.c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+      EXPECT_TRUE(RemoveDirectoryW(named.c_str()));
+    }
+    ExpectArchives(place, "game", originals, c.after);
+  }
+}
 
 // A remove the game cut short at the DLC archive leaves only that
 // archive's backup: Remove is there to finish it. A DLC backup that leads

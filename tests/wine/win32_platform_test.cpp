@@ -68,12 +68,21 @@ class Win32PlatformTest : public ::testing::Test {
   Win32Platform platform_;
 };
 
-using SharedOpen = Opened (Win32Platform::*)(const std::string&);
+// Either shared open, its file taken for what both can do.
+using SharedOpen = std::unique_ptr<InFile> (*)(Win32Platform&, const std::string&);
+const SharedOpen kSharedOpens[] = {
+    [](Win32Platform& platform, const std::string& name) -> std::unique_ptr<InFile> {
+      return platform.OpenSharedRead(name);
+    },
+    [](Win32Platform& platform, const std::string& name) -> std::unique_ptr<InFile> {
+      return std::unique_ptr<UpdateFile>(platform.OpenSharedUpdate(name));
+    },
+};
 
 TEST_F(Win32PlatformTest, SharedOpensLetOthersReadAndWriteMeanwhile) {
   Put(L"a.pac", "abc");
-  for (SharedOpen open : {&Win32Platform::OpenSharedRead, &Win32Platform::OpenSharedUpdate}) {
-    std::unique_ptr<File> ours = (platform_.*open)("a.pac");
+  for (SharedOpen open : kSharedOpens) {
+    std::unique_ptr<InFile> ours = open(platform_, "a.pac");
     ASSERT_TRUE(ours);
     EXPECT_TRUE(OthersMayOpen(L"a.pac"));
 
@@ -83,15 +92,14 @@ TEST_F(Win32PlatformTest, SharedOpensLetOthersReadAndWriteMeanwhile) {
     HANDLE theirs = OpenRaw(L"a.pac", GENERIC_READ | GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
     ASSERT_NE(theirs, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE((platform_.*open)("a.pac"));
+    EXPECT_TRUE(open(platform_, "a.pac"));
     CloseHandle(theirs);
   }
 }
 
 TEST_F(Win32PlatformTest, CreateTruncatesAndLocksOthersOut) {
   Put(L"b.jbak", "old contents");
-  std::unique_ptr<File> file = platform_.CreateForWriting("b.jbak");
-  EXPECT_EQ(file->Length(), 0u);
+  std::unique_ptr<OutFile> file = platform_.CreateForWriting("b.jbak");
   EXPECT_FALSE(OthersMayOpen(L"b.jbak"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(platform_.OpenSharedRead("b.jbak"));
@@ -152,7 +160,7 @@ TEST_F(Win32PlatformTest, AWriteThatDoesNotFitRaisesDiskFull) {
     ScratchFolder folder(disk);
     FillDisk(folder.path(), spare);
     const std::wstring full_path = folder.path() + L"\\last.jbak";
-    std::unique_ptr<File> file =
+    std::unique_ptr<OutFile> file =
         platform_.CreateForWriting(cp1251::FromUtf16(std::u16string(full_path.begin(), full_path.end())));
     const std::vector<char> block(256 * 1024, 'x');
     try {
@@ -212,7 +220,7 @@ TEST_F(Win32PlatformTest, FileExistsMatchesLikeFindFirstFile) {
 
 TEST_F(Win32PlatformTest, CyrillicNamesReachTheDiskAsTheirLetters) {
   ASSERT_TRUE(CreateDirectoryW(L"Игра", nullptr));
-  std::unique_ptr<File> file = platform_.CreateForWriting(Cp1251(u8"Игра\\Архив ё.pac"));
+  std::unique_ptr<OutFile> file = platform_.CreateForWriting(Cp1251(u8"Игра\\Архив ё.pac"));
   file->Write("abc", 3);
   file->Close();
 
@@ -223,7 +231,7 @@ TEST_F(Win32PlatformTest, CyrillicNamesReachTheDiskAsTheirLetters) {
   EXPECT_STREQ(found.cFileName, L"Архив ё.pac");
 
   EXPECT_TRUE(platform_.FileExists(Cp1251(u8"игра\\АРХИВ Ё.PAC")));
-  std::unique_ptr<File> back = platform_.OpenSharedRead(Cp1251(u8"Игра\\Архив ё.pac"));
+  std::unique_ptr<InFile> back = platform_.OpenSharedRead(Cp1251(u8"Игра\\Архив ё.pac"));
   ASSERT_TRUE(back);
   EXPECT_EQ(back->Length(), 3u);
   back->Close();

@@ -38,8 +38,8 @@ bool Rewrite(Platform& platform, const catalogue::InstallTarget& target) {
   PointAtNewData(archive, set);
 
   const std::string fresh = std::string(target.path) + ".new";
-  std::unique_ptr<File> in = platform.OpenSharedRead(target.path);
-  std::unique_ptr<File> out = platform.CreateForWriting(fresh);
+  std::unique_ptr<InFile> in = platform.OpenSharedRead(target.path);
+  std::unique_ptr<OutFile> out = platform.CreateForWriting(fresh);
   if (!in) return false;
   out->Write(archive.header.data(), archive.header_size);
   in->Seek(archive.header_size);

@@ -116,7 +116,7 @@ ExitCode Extract(Platform& platform, const std::vector<std::string>& args) {
                            std::string(entries_texts::kPastTheEndSuffix));
           return;
         }
-        std::unique_ptr<File> file = platform.OpenSharedRead(path);
+        std::unique_ptr<InFile> file = platform.OpenSharedRead(path);
         if (!file) {
           Tell(platform, {Finding::What::CannotOpenForReading, archive.name});
           return;
