@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "backup_file.h"
 #include "cp1251.h"
 #include "format_reader.h"

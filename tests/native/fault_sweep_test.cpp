@@ -174,7 +174,7 @@ ArchiveStatus ExpectedStatus(const ArchiveAfter& after, const fixture::Bytes& or
     // Unchanged beside a whole backup: one whose install never reached the
     // archive, or whose deletion was cut off.
     case Recovery::Unfinished: return after.changed ? ArchiveStatus::Interrupted : ArchiveStatus::Original;
-    case Recovery::StaleBackup: return after.backup_knows_original ? ArchiveStatus::Original : ArchiveStatus::BadBackup;
+    case Recovery::StaleBackup: return after.backup_leads_back ? ArchiveStatus::Original : ArchiveStatus::BadBackup;
     case Recovery::Broken: break;
   }
   return ArchiveStatus::Absent;
@@ -217,7 +217,7 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
     tally.old_halves += after.backup == Backup::OldHalf;
     tally.changed_not_patched += after.changed && after.state != Recovery::Patched;
     short_backup = short_backup || after.backup == Backup::Short;
-    torn = torn || (after.state == Recovery::StaleBackup && !after.backup_knows_original);
+    torn = torn || (after.state == Recovery::StaleBackup && !after.backup_leads_back);
     // The backup is whole on the disk before its archive is touched.
     if (after.backup == Backup::Short || after.backup == Backup::OldHalf) EXPECT_FALSE(after.changed) << path;
     if (after.changed) EXPECT_EQ(after.backup, Backup::Complete) << path;

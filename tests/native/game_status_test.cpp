@@ -41,13 +41,6 @@ const char* Name(ArchiveStatus status) {
   return "?";
 }
 
-ArchiveStatus StatusOf(const std::vector<ArchiveReport>& reports, const std::string& path) {
-  for (const ArchiveReport& r : reports)
-    if (r.path == path) return r.status;
-  ADD_FAILURE() << "no report for " << path;
-  return ArchiveStatus::Absent;
-}
-
 void Install(TestEnv& env) { ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed); }
 
 TEST(GameStatus, OneReportPerArchiveOfTheUninstallInItsOrder) {

@@ -11,7 +11,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "cp1251.h"
 #include "forwarding_file.h"
 #include "forwarding_platform.h"
@@ -263,14 +263,14 @@ TEST(InstallStopped, WhateverStopsTheInstallPutsBackEveryArchiveItCan) {
     const char* name;
     std::function<void()> fail;
     bool second;
-    ArchiveState game;
+    Recovery game;
     std::vector<std::string> messages;
   } cases[] = {
-      {"out of memory", [] { throw std::bad_alloc(); }, false, ArchiveState::Original, {out_of_memory}},
-      {"a failure no file's", [] { throw std::runtime_error("unforeseen"); }, false, ArchiveState::Original,
+      {"out of memory", [] { throw std::bad_alloc(); }, false, Recovery::Original, {out_of_memory}},
+      {"a failure no file's", [] { throw std::runtime_error("unforeseen"); }, false, Recovery::Original,
        {unforeseen}},
-      {"a file error", [] { throw FileError(FileErrorKind::HardIO, u"DLC"); }, false, ArchiveState::Original, {}},
-      {"out of memory, then a backup held", [] { throw std::bad_alloc(); }, true, ArchiveState::Patched,
+      {"a file error", [] { throw FileError(FileErrorKind::HardIO, u"DLC"); }, false, Recovery::Original, {}},
+      {"out of memory, then a backup held", [] { throw std::bad_alloc(); }, true, Recovery::Patched,
        {left_for_remove, out_of_memory}},
   };
   for (const auto& c : cases) {
@@ -282,10 +282,10 @@ TEST(InstallStopped, WhateverStopsTheInstallPutsBackEveryArchiveItCan) {
     FailingThirdArchive failing(env.platform(), c.fail, c.second);
     EXPECT_FALSE(RunReported(failing, [&] { LockedInstall(failing); }));
     EXPECT_EQ(env.platform().messages, c.messages);
-    EXPECT_STREQ(ToString(Classify(env.folder, fixture::kGameData, before.at("data/GAME00000.pac"))),
+    EXPECT_STREQ(ToString(Assess(env.folder, fixture::kGameData, before.at("data/GAME00000.pac"))),
                  ToString(c.game));
-    EXPECT_STREQ(ToString(Classify(env.folder, fixture::kSystemData, before.at("data/SYSTEM00000.pac"))),
-                 ToString(ArchiveState::Original));
+    EXPECT_STREQ(ToString(Assess(env.folder, fixture::kSystemData, before.at("data/SYSTEM00000.pac"))),
+                 ToString(Recovery::Original));
     EXPECT_EQ(env.folder.Read(fixture::kDlc6), before.at("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac"));
     EXPECT_FALSE(env.folder.Exists(kSystemBackup));
     EXPECT_FALSE(env.folder.Exists(kDlcBackup));

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "generated_game.h"
 #include "install.h"
 #include "locked_run.h"
@@ -42,7 +42,7 @@ TEST(RoundTrip, InstallThenRemoveGivesEveryArchiveBack) {
     ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
     EXPECT_TRUE(env.platform().messages.empty());
     for (const auto& [path, original] : originals)
-      ASSERT_EQ(Classify(env.folder, path, original), ArchiveState::Patched) << path;
+      ASSERT_EQ(Assess(env.folder, path, original), Recovery::Patched) << path;
 
     EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
     EXPECT_TRUE(env.platform().messages.empty());

@@ -5,7 +5,6 @@
 #include <set>
 #include <sstream>
 
-#include "archive_check.h"
 #include "cp1251.h"
 #include "fault_platform.h"
 #include "format_reader.h"
@@ -134,13 +133,7 @@ class Walk {
 
   Lead LeadOf(const std::string& path) const {
     if (!Exists(path + ".jbak")) return Lead::NoBackup;
-    switch (Assess(env_.folder, path, originals_.at(path))) {
-      case Recovery::Patched:
-      case Recovery::Unfinished: return Lead::Back;
-      case Recovery::StaleBackup:
-        return BackupKnowsOriginal(Read(path + ".jbak"), originals_.at(path)) ? Lead::Back : Lead::Nowhere;
-      default: return Lead::Nowhere;
-    }
+    return WayBackOf(env_.folder, path) != WayBack::None ? Lead::Back : Lead::Nowhere;
   }
 
   // Runs the procedure under the fault, then heals the disk.
@@ -198,8 +191,8 @@ class Walk {
          said);
     for (const fixture::GeneratedArchive& a : game_.archives) {
       if (!a.set_number || spoiled_.count(a.path)) continue;
-      const ArchiveState state = Classify(env_.folder, a.path, originals_.at(a.path));
-      if (result == InstallResult::Installed && state != ArchiveState::Patched)
+      const Recovery state = Assess(env_.folder, a.path, originals_.at(a.path));
+      if (result == InstallResult::Installed && state != Recovery::Patched)
         return Broken("installed, yet " + a.path + " is " + ToString(state));
       if (result == InstallResult::Installed) translated_[a.path] = Read(a.path);
     }

@@ -6,7 +6,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "catalogue.h"
 #include "format_reader.h"
 #include "install.h"
@@ -55,11 +55,11 @@ void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure
     ArchiveAfter& after = run.archives[path];
     const fixture::Bytes archive = env.folder.Read(path);
     after.state = Assess(env.folder, path, original);
+    after.backup_leads_back = WayBackOf(env.folder, path) != WayBack::None;
     after.changed = archive != original;
     if (env.folder.Exists(BackupPath(path))) {
       const fixture::Bytes bytes = env.folder.Read(BackupPath(path));
       const BackupBytes backup = ReadBackupBytes(bytes);
-      after.backup_knows_original = BackupKnowsOriginal(bytes, original);
       after.backup = !backup.old_half ? ArchiveAfter::Backup::Short
                      : backup.whole   ? ArchiveAfter::Backup::Complete
                                       : ArchiveAfter::Backup::OldHalf;
@@ -158,7 +158,7 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
       for (const fixture::GeneratedArchive& a : game.archives)
         if (a.set_number)
           run.installed_whole = run.installed_whole &&
-                                Classify(env.folder, a.path, originals.at(a.path)) == ArchiveState::Patched;
+                                Assess(env.folder, a.path, originals.at(a.path)) == Recovery::Patched;
       env.platform().messages.clear();
     }
     if (next == Next::StatusThenRemove) {

@@ -30,8 +30,8 @@ struct ArchiveAfter {
   bool changed = false;  // differs from its original
   // OldHalf: the old length and header are whole, the rest is not.
   enum class Backup { None, Short, OldHalf, Complete } backup = Backup::None;
-  // The backup's old length, header size and header are the original's.
-  bool backup_knows_original = false;
+  // The core judges that the backup leads the archive back.
+  bool backup_leads_back = false;
 };
 
 // What the player does after the run that was cut short; every way ends

@@ -1,9 +1,33 @@
 #include "recovery_check.h"
 
 #include <algorithm>
+#include <cstring>
 
-#include "archive_check.h"
 #include "format_reader.h"
+
+namespace {
+
+// A file's bytes as the core reads a file.
+class BytesFile : public InFile {
+ public:
+  explicit BytesFile(fixture::Bytes bytes) : bytes_(std::move(bytes)) {}
+  uint32_t Read(void* buffer, uint32_t n) override {
+    const uint64_t left = bytes_.size() - std::min<uint64_t>(at_, bytes_.size());
+    const uint32_t count = uint32_t(std::min<uint64_t>(n, left));
+    if (count) std::memcpy(buffer, bytes_.data() + at_, count);
+    at_ += count;
+    return count;
+  }
+  void Seek(uint64_t position) override { at_ = position; }
+  uint64_t Length() override { return bytes_.size(); }
+  void Close() override {}
+
+ private:
+  fixture::Bytes bytes_;
+  uint64_t at_ = 0;
+};
+
+}  // namespace
 
 const char* ToString(Recovery state) {
   switch (state) {
@@ -16,30 +40,42 @@ const char* ToString(Recovery state) {
   return "?";
 }
 
-Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
-                const fixture::Bytes& original) {
-  switch (Classify(folder, path, original)) {
-    case ArchiveState::Original: return Recovery::Original;
-    case ArchiveState::Patched: return Recovery::Patched;
-    case ArchiveState::Broken: break;
+bool TableFitsFile(const fixture::Bytes& archive) {
+  if (archive.size() < kArchiveHeadSize) return false;
+  const uint32_t n = EntryCount(archive);
+  const uint64_t h = TableSize(n);
+  if (h > archive.size()) return false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t end = h + RecordField(archive, i, fixture::kRecordOffset) +
+                         RecordField(archive, i, fixture::kRecordSizeB);
+    if (end > archive.size()) return false;
   }
-  using fixture::Bytes;
-  if (!folder.Exists(BackupPath(path))) return Recovery::Broken;
-  const Bytes archive = folder.Read(path);
-  const BackupBytes backup = ReadBackupBytes(folder.Read(BackupPath(path)));
-  const uint64_t h = backup.at.header_size;
+  return true;
+}
+
+WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Backup* read) {
+  if (!folder.Exists(BackupPath(path))) return WayBack::None;
+  BytesFile archive(folder.Read(path));
+  BytesFile backup(folder.Read(BackupPath(path)));
+  return JudgeBackup(archive, backup, read);
+}
+
+Recovery Assess(const fixture::GameFolder& folder, const std::string& path, const fixture::Bytes& original) {
+  const fixture::Bytes archive = folder.Read(path);
+  if (!folder.Exists(BackupPath(path))) return archive == original ? Recovery::Original : Recovery::Broken;
   // An untouched archive is never broken, whatever lies beside it.
   const Recovery otherwise = archive == original ? Recovery::StaleBackup : Recovery::Broken;
-  if (!backup.whole) return otherwise;
-
-  if (backup.unpatched_length != original.size() || h > original.size() ||
-      Bytes(original.begin(), original.begin() + h) != backup.unpatched_header)
+  Backup backup;
+  const WayBack way = WayBackOf(folder, path, &backup);
+  // A backup without its new half: the install that wrote it never got to
+  // the archive, and Remove deletes it.
+  if (way == WayBack::None || !backup.complete || !TableFitsFile(archive) ||
+      archive.size() < backup.unpatched_length || backup.unpatched_header.size() > backup.unpatched_length)
     return otherwise;
-  if (archive.size() < backup.unpatched_length || archive.size() > backup.patched_length ||
-      !TableFitsFile(archive) ||
-      !std::equal(original.begin() + h, original.end(), archive.begin() + h))
-    return otherwise;
-  for (uint64_t i = 0; i < h; ++i)
-    if (archive[i] != backup.unpatched_header[i] && archive[i] != backup.patched_header[i]) return otherwise;
-  return Recovery::Unfinished;
+  // Where the way back leads: the old header over the archive cut at its
+  // old length.
+  fixture::Bytes restored(archive.begin(), archive.begin() + backup.unpatched_length);
+  std::copy(backup.unpatched_header.begin(), backup.unpatched_header.end(), restored.begin());
+  if (restored != original) return otherwise;
+  return way == WayBack::AsRecorded ? Recovery::Patched : Recovery::Unfinished;
 }

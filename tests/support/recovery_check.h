@@ -3,17 +3,18 @@
 #include <string>
 
 #include "game_fixture.h"
+#include "restore.h"
 
-// What Remove has to work with after a run was cut short, judged from the
-// disk and the archive's original bytes alone. Finer than Classify: it
-// also names the states that a fault or a killed process leaves on the way.
+// What an archive and its backup are after a run, the one judgement the
+// tests make of an archive. Whether the backup leads the archive back is
+// the core's own judgement (JudgeBackup); what the test adds is what the
+// core cannot know: whether that way ends at the original bytes the test
+// kept aside.
 enum class Recovery {
   Original,     // byte for byte as before, no backup
-  Patched,      // Classify's Patched: a complete backup that restores it
-  Unfinished,   // a complete backup and a change cut short: the old data,
-                // at most the appended bytes after it, a header whose bytes
-                // are each the old or the new one; writing the old header
-                // and cutting at the old length gives the original back
+  Patched,      // as the install left it, beside a complete backup that restores it
+  Unfinished,   // a complete backup and a change cut short (or not begun)
+                // whose way back gives the original
   StaleBackup,  // byte for byte as before, beside a backup that Remove
                 // deletes: one too short to restore anything, or one a
                 // power cut left behind
@@ -22,5 +23,12 @@ enum class Recovery {
 
 const char* ToString(Recovery state);
 
-Recovery Assess(const fixture::GameFolder& folder, const std::string& path,
-                const fixture::Bytes& original);
+// original is the archive's content before the install.
+Recovery Assess(const fixture::GameFolder& folder, const std::string& path, const fixture::Bytes& original);
+
+// What the core makes of the backup beside the archive at path: None when
+// there is none. Unless None, `read` holds what the backup recorded.
+WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Backup* read = nullptr);
+
+// True when every record of the archive points at data inside the file.
+bool TableFitsFile(const fixture::Bytes& archive);

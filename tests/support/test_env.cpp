@@ -50,8 +50,10 @@ std::map<int, fixture::Bytes> ShippedSets(const std::string& sets_dir) {
   return sets;
 }
 
-ArchiveStatus StatusOf(Platform& platform, const std::string& path) {
-  for (const ArchiveReport& r : GameStatus(platform))
+ArchiveStatus StatusOf(const std::vector<ArchiveReport>& reports, const std::string& path) {
+  for (const ArchiveReport& r : reports)
     if (r.path == path) return r.status;
   return ArchiveStatus::Absent;
 }
+
+ArchiveStatus StatusOf(Platform& platform, const std::string& path) { return StatusOf(GameStatus(platform), path); }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fault_platform.h"
 #include "game_fixture.h"
@@ -49,4 +50,5 @@ class TestEnv {
 std::map<int, fixture::Bytes> ShippedSets(const std::string& sets_dir);
 
 // What the status says of the archive at path; Absent when it names none.
+ArchiveStatus StatusOf(const std::vector<ArchiveReport>& reports, const std::string& path);
 ArchiveStatus StatusOf(Platform& platform, const std::string& path);

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "cp1251.h"
 #include "game_fixture.h"
 #include "le.h"
@@ -117,9 +117,9 @@ class ToolTest : public ::testing::Test {
     return files;
   }
 
-  void ExpectAll(ArchiveState state) {
+  void ExpectAll(Recovery state) {
     for (const auto& [path, bytes] : originals_)
-      EXPECT_STREQ(ToString(Classify(game_, path, bytes)), ToString(state)) << path;
+      EXPECT_STREQ(ToString(Assess(game_, path, bytes)), ToString(state)) << path;
   }
 
   fixture::GameFolder scratch_;
@@ -140,7 +140,7 @@ TEST_F(ToolTest, InstallsIntoTheFolderGivenAndSaysSo) {
     EXPECT_EQ(outcome.status, Code(ExitCode::Done));
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.out, "Установка успешно завершена!\n");
-    ExpectAll(ArchiveState::Patched);
+    ExpectAll(Recovery::Patched);
   }
 }
 
@@ -228,7 +228,7 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
   EXPECT_EQ(outcome.err, CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n");
   std::filesystem::remove(blocked);
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // A copy of the tool at work in one game folder keeps out the others from
@@ -254,8 +254,8 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   ASSERT_GT(first, 0);
   ::close(pipe_ends[1]);
   // It is at work once it has changed the game.
-  for (int i = 0; i < 2000 && Classify(game_, fixture::kDlc6, originals_.at(fixture::kDlc6)) !=
-                                  ArchiveState::Patched; ++i)
+  for (int i = 0; i < 2000 && Assess(game_, fixture::kDlc6, originals_.at(fixture::kDlc6)) !=
+                                  Recovery::Patched; ++i)
     ::usleep(5000);
 
   Outcome elsewhere = Run({"install", other.root()});
@@ -276,10 +276,10 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   EXPECT_EQ(Wait(first), Code(ExitCode::Done));
   EXPECT_EQ(said.substr(said.find_first_not_of('x')), "Установка успешно завершена!\n");
   EXPECT_EQ(Slurp(first_err), "");
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   EXPECT_EQ(Run({"remove", Folder()}).status, 0);
   EXPECT_EQ(Run({"remove", other.root()}).status, 0);
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // The tool keeps no lock file: a runtime folder it may not write into does
@@ -292,11 +292,11 @@ TEST_F(ToolTest, AnUnwritableRuntimeFolderIsNoHindrance) {
   Outcome installed = Run({"install", Folder()}, launch);
   EXPECT_EQ(installed.status, Code(ExitCode::Done));
   EXPECT_EQ(installed.err, "");
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   Outcome removed = Run({"remove", Folder()}, launch);
   EXPECT_EQ(removed.status, 0);
   EXPECT_EQ(removed.err, "");
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // A file system that will not lock is not another copy at work: the
@@ -318,12 +318,12 @@ TEST_F(ToolTest, AFolderLockTheFileSystemRefusesIsToldApart) {
   EXPECT_EQ(Run({"status", Folder()}, refused).status, 0);
   // Where locks work, the same folder installs and removes.
   ASSERT_EQ(Run({"install", Folder()}).status, 0);
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   Outcome removed = Run({"remove", Folder()}, refused);
   EXPECT_EQ(removed.status, 7);
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   ASSERT_EQ(Run({"remove", Folder()}).status, 0);
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // A program that has an archive open, as the game under Proton has: the
@@ -387,7 +387,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   Outcome removed = Run({"remove", Folder()});
   EXPECT_EQ(removed.status, 0);
   EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 
   // Wine's server holds what its programs hold, so the program is named
   // before it; the server alone is named once its hold has lasted a second.
@@ -401,13 +401,13 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   EXPECT_EQ(by_server.substr(0, by_server.find(" (")),
             "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «wineserver64»");
   wine.reset();
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
   // A server that lets go within the moment, as one whose program our
   // lock turned away, lets the install go ahead.
   wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server, "0.3");
   Outcome after_server = Run({"install", Folder()});
   EXPECT_EQ(after_server.status, Code(ExitCode::Done)) << after_server.err;
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
@@ -416,7 +416,7 @@ TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
   EXPECT_EQ(outcome.err, "");
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // Nothing to remove is no failure: the game is as the player wants it.
@@ -429,7 +429,7 @@ TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(Run({"status", Folder()}).status, 0);
   ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
 }
 
 // A backup that does not match an archive that holds no translation (the
@@ -729,7 +729,7 @@ TEST_F(ToolTest, HelpAndUsage) {
                                "Подробнее: vlmskf-rus --help\n");
     EXPECT_EQ(outcome.out, "");
   }
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // What players' folders hold besides plain files, and what else may be at
@@ -827,7 +827,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
     game_.AddGame(true);
     ASSERT_EQ(Run({"install", Folder()}).status, 0);
     ASSERT_EQ(Run({"remove", Folder()}).status, 0);
-    ExpectAll(ArchiveState::Original);
+    ExpectAll(Recovery::Original);
   }
 }
 
@@ -859,7 +859,7 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   std::filesystem::remove(system_backup);
   game_.Write(".\\data\\SYSTEM00000.pac.jbak", backup);
   ASSERT_EQ(Run({"remove", Folder()}).status, 0);
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // A folder or a pipe where the system data backup should be leaves that
@@ -939,7 +939,7 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
       EXPECT_EQ(finished.err, "");
       EXPECT_EQ(finished.out, "Удаление успешно произведено!\n");
     }
-    ExpectAll(ArchiveState::Original);
+    ExpectAll(Recovery::Original);
     EXPECT_EQ(Run({"status", Folder()}).status, 0);
   }
 }
@@ -974,7 +974,7 @@ TEST_F(ToolTest, AStrayBackupBesideAnArchiveTheInstallNeverPatchesCostsNothing) 
     EXPECT_EQ(removed.out, row.out);
     EXPECT_FALSE(game_.Exists(std::string(game1) + ".jbak"));
     EXPECT_EQ(game_.Read(game1), copy);
-    ExpectAll(ArchiveState::Original);
+    ExpectAll(Recovery::Original);
     Outcome after = Run({"status", Folder()});
     EXPECT_EQ(after.status, 0);
     EXPECT_NE(after.out.find("\ndata/GAME00001.pac: оригинал; русификатор его не меняет\n"), std::string::npos)
@@ -1040,7 +1040,7 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
 
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0644), 0);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // As an ordinary user, with the data folder writable but not listable (mode
@@ -1064,9 +1064,9 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
 
   ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
   EXPECT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // Two copies of the tool started at once on one game folder meet at it.
@@ -1091,9 +1091,9 @@ TEST_F(ToolTest, TwoToolsAtOnceInstallOnce) {
     EXPECT_EQ(codes[0], 0);
     EXPECT_TRUE(codes[1] == Code(ExitCode::AlreadyRunning) || codes[1] == Code(ExitCode::AlreadyInstalled))
         << codes[1];
-    ExpectAll(ArchiveState::Patched);
+    ExpectAll(Recovery::Patched);
     ASSERT_EQ(Run({"remove", Folder()}).status, 0);
-    ExpectAll(ArchiveState::Original);
+    ExpectAll(Recovery::Original);
   }
 }
 

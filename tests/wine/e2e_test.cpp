@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "driver.h"
 #include "format_reader.h"
 #include "game_fixture.h"
@@ -38,9 +38,9 @@ class EndToEnd : public ::testing::Test {
 
   std::wstring GameFolder() const { return scratch_.path() + L"\\game folder"; }
 
-  void ExpectAll(ArchiveState state) {
+  void ExpectAll(Recovery state) {
     for (const std::string& path : archives_)
-      EXPECT_EQ(Classify(game_, path, originals_[path]), state) << path;
+      EXPECT_EQ(Assess(game_, path, originals_[path]), state) << path;
   }
 
   ScratchFolder scratch_;
@@ -77,7 +77,7 @@ TEST_F(EndToEnd, TheFolderArgumentInstallsSilently) {
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exit_code, Code(ExitCode::Done));
     ExpectBoxes(outcome, {});
-    ExpectAll(ArchiveState::Patched);
+    ExpectAll(Recovery::Patched);
     for (const std::string& path : archives_) {
       EXPECT_GT(game_.Read(path).size(), originals_[path].size()) << path;
       const uint64_t header = TableSize(originals_[path]);
@@ -96,7 +96,7 @@ TEST_F(EndToEnd, ASecondInstallFindsTheTranslationInstalled) {
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::AlreadyInstalled));
   ExpectBoxes(outcome, {L"Похоже, что русификатор уже установлен.\r\n"
                         L"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."});
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   for (const std::string& path : archives_)
     EXPECT_EQ(game_.Read(path + ".jbak"), installed[path]) << path;
 }
@@ -117,7 +117,7 @@ TEST_F(EndToEnd, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Done));
   ExpectBoxes(outcome, {});
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
   EXPECT_EQ(game_.Read(fixture::kGameData), patched);
 }
 
@@ -126,7 +126,7 @@ TEST_F(EndToEnd, AWrongPathIsRefusedAndNothingChanges) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
   ExpectBoxes(outcome, {L"Неверный путь!"});
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // Started in one game folder with another past the path limit: neither is
@@ -142,7 +142,7 @@ TEST_F(EndToEnd, AGamePathPastTheLimitIsRefusedAndNothingChanges) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
   ExpectBoxes(outcome, {L"Неверный путь!"});
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
   for (const std::string& path : archives_) {
     EXPECT_EQ(far_game.Read(path), far_originals[path]) << path;
     EXPECT_FALSE(far_game.Exists(path + ".jbak")) << path;
@@ -206,9 +206,9 @@ TEST_F(EndToEnd, ADriveAloneMeansItsRootNotTheFolderCurrentOnIt) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Done));
   ExpectBoxes(outcome, {});
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
   for (const std::string& path : archives_)
-    EXPECT_EQ(Classify(root_game, path, root_originals[path]), ArchiveState::Patched) << path;
+    EXPECT_EQ(Assess(root_game, path, root_originals[path]), Recovery::Patched) << path;
 }
 
 TEST_F(EndToEnd, ASecondInstanceIsTurnedAway) {
@@ -220,7 +220,7 @@ TEST_F(EndToEnd, ASecondInstanceIsTurnedAway) {
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::AlreadyRunning));
   ExpectBoxes(outcome, {L"Уже запущено!"});
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 TEST_F(EndToEnd, TheCaptionIsTheRunningFileName) {
@@ -263,7 +263,7 @@ TEST_F(EndToEnd, AFolderAtABackupsNameStopsTheInstall) {
                         L"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
                         L"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."});
   RemoveDirectoryW(backup.c_str());
-  ExpectAll(ArchiveState::Original);
+  ExpectAll(Recovery::Original);
 }
 
 // An archive of the game is gone: the unattended install names it and
@@ -286,7 +286,7 @@ TEST_F(EndToEnd, AMissingArchiveIsNamedAndNoFileIsWritten) {
 
   game_.Write(fixture::kSystemData, originals_[fixture::kSystemData]);
   EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Done));
-  ExpectAll(ArchiveState::Patched);
+  ExpectAll(Recovery::Patched);
 }
 
 // Room for half the game data archive's backup, the first file the install
@@ -310,7 +310,7 @@ TEST_F(EndToEnd, AFullDiskLeavesEveryArchiveAsItWas) {
                L"\\game\\data\\GAME00000.pac.jbak. Освободите место и повторите."},
               driver::Icon::Stop);
   for (const std::string& path : archives_)
-    EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
+    EXPECT_EQ(Assess(game, path, originals[path]), Recovery::Original) << path;
 }
 
 // Tables the executable cannot hold are refused before anything is read
@@ -346,7 +346,7 @@ TEST_F(EndToEnd, AnArchiveTooBigToHoldIsRefusedByName) {
 
     game_.Write(fixture::kGameData, originals_[fixture::kGameData]);
     EXPECT_EQ(Run(L"\"" + GameFolder() + L"\"").exit_code, Code(ExitCode::Done));
-    ExpectAll(ArchiveState::Patched);
+    ExpectAll(Recovery::Patched);
     for (const std::string& path : archives_) {
       game_.Write(path, originals_[path]);
       game_.Remove(path + ".jbak");

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "dialog_template.h"
 #include "startup.h"
 #include "window_test_support.h"
@@ -138,10 +138,10 @@ class Session {
 };
 
 void ExpectArchives(const Place& place, const std::string& game,
-                    const std::map<std::string, fixture::Bytes>& originals, ArchiveState state) {
+                    const std::map<std::string, fixture::Bytes>& originals, Recovery state) {
   const fixture::GameFolder folder = place.Game(game);
   for (const std::string& path : kArchives)
-    EXPECT_EQ(ToString(Classify(folder, path, originals.at(path))), ToString(state)) << path;
+    EXPECT_EQ(ToString(Assess(folder, path, originals.at(path))), ToString(state)) << path;
 }
 
 std::map<std::string, fixture::Bytes> Originals(const Place& place, const std::string& game) {
@@ -232,8 +232,8 @@ TEST(MainWindow, ChoosingAFileMakesItsFolderTheGameFolder) {
   ASSERT_TRUE(driver::Press(session.window(), kInstall));
   ExpectBox(session.product(), kInstallDone, session.window());
   session.ExpectClosed();
-  ExpectArchives(place, "second", second, ArchiveState::Patched);
-  ExpectArchives(place, "first", first, ArchiveState::Original);
+  ExpectArchives(place, "second", second, Recovery::Patched);
+  ExpectArchives(place, "first", first, Recovery::Original);
 }
 
 TEST(MainWindow, AnyOtherChosenFileNamesItsFolderToo) {
@@ -271,7 +271,7 @@ TEST(MainWindow, AChosenFolderKeepsEveryCharacterOfItsName) {
     session.ExpectClosed();
   }
   ASSERT_TRUE(MoveFileW(unusual.c_str(), place.PathOf("game").c_str()));
-  ExpectArchives(place, "game", originals, ArchiveState::Patched);
+  ExpectArchives(place, "game", originals, Recovery::Patched);
 }
 
 // The dialog may fill its boxes after it shows: waits for the name first.
@@ -356,22 +356,22 @@ TEST(MainWindow, InstallAndRemoveReportTheOutcomeAndClose) {
     std::function<void(const Place&)> prepare;
     int button;
     std::vector<std::wstring> boxes;
-    ArchiveState after;
+    Recovery after;
     bool untouched = false;  // every file as it was
   };
   const Case cases[] = {
-      {"install", [](const Place&) {}, kInstall, {kInstallDone}, ArchiveState::Patched},
+      {"install", [](const Place&) {}, kInstall, {kInstallDone}, Recovery::Patched},
       {"install again", [](const Place& place) { place.InstallUnattended("game"); }, kInstall,
-       {kAlreadyInstalled}, ArchiveState::Patched, true},
+       {kAlreadyInstalled}, Recovery::Patched, true},
       {"remove", [](const Place& place) { place.InstallUnattended("game"); }, kRemove,
-       {kRemoveDone}, ArchiveState::Original},
+       {kRemoveDone}, Recovery::Original},
       {"remove with a stray backup name",
        [](const Place& place) { place.Game("game").Write(".\\data\\notes.jbak", {1}); }, kRemove,
-       {L"Русификатор не установлен: удалять нечего."}, ArchiveState::Original},
+       {L"Русификатор не установлен: удалять нечего."}, Recovery::Original},
       {"remove with a damaged backup",
        [](const Place& place) { place.Game("game").Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3}); },
        kRemove, {L"Файл бэкапа не соответствует файлу игры!", L"Русификатор не установлен: удалять нечего."},
-       ArchiveState::Original},
+       Recovery::Original},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,7 +440,7 @@ TEST(MainWindow, AFileErrorInInstallLeavesTheWindowOpenAndUsable) {
 
   ASSERT_TRUE(driver::Press(session.window(), kExit));
   session.ExpectClosed();
-  ExpectArchives(place, game, originals, ArchiveState::Original);
+  ExpectArchives(place, game, originals, Recovery::Original);
 }
 
 TEST(MainWindow, ASecondInstanceIsTurnedAwayWhileTheWindowIsOpen) {
@@ -496,7 +496,7 @@ TEST(MainWindow, AnotherProgramInTheGameFolderIsNamedAndTheWindowStays) {
     ExpectBox(session.product(), button == kInstall ? kInstallDone : kRemoveDone, session.window());
     session.ExpectClosed();
     ExpectArchives(place, "game", originals,
-                   button == kInstall ? ArchiveState::Patched : ArchiveState::Original);
+                   button == kInstall ? Recovery::Patched : Recovery::Original);
   }
 }
 
@@ -574,12 +574,12 @@ TEST(MainWindowKeyboard, EnterPressesTheFocusedButton) {
     bool installed;
     int tabs;
     std::vector<std::wstring> boxes;
-    ArchiveState after;
+    Recovery after;
   };
   const Case cases[] = {
-      {"Install, where the focus starts", false, 0, {kInstallDone}, ArchiveState::Patched},
-      {"Remove, a Tab on", true, 1, {kRemoveDone}, ArchiveState::Original},
-      {"Exit, two Tabs on", true, 2, {}, ArchiveState::Patched},
+      {"Install, where the focus starts", false, 0, {kInstallDone}, Recovery::Patched},
+      {"Remove, a Tab on", true, 1, {kRemoveDone}, Recovery::Original},
+      {"Exit, two Tabs on", true, 2, {}, Recovery::Patched},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -627,7 +627,7 @@ TEST(MainWindowKeyboard, StartedElsewhereEnterOpensTheFileDialog) {
   driver::Key(window, VK_RETURN);
   ExpectBox(session.product(), kInstallDone, window);
   session.ExpectClosed();
-  ExpectArchives(place, "game", originals, ArchiveState::Patched);
+  ExpectArchives(place, "game", originals, Recovery::Patched);
 }
 
 }  // namespace
@@ -647,15 +647,15 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
     int button;
     std::wstring closing;
     const wchar_t* done;
-    ArchiveState after;
+    Recovery after;
   };
   const Case cases[] = {
       {"install", kInstall, L"Русификатор не установлен!", L"Установка успешно завершена!",
-       ArchiveState::Patched},
+       Recovery::Patched},
       {"remove", kRemove,
        L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
        L"Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.",
-       L"Удаление успешно произведено!", ArchiveState::Original},
+       L"Удаление успешно произведено!", Recovery::Original},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -724,7 +724,7 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
     std::vector<std::wstring> gone;  // in the game folder, what the first press deletes
     Step mend;                       // what the player does next
     Press next;
-    ArchiveState after;
+    Recovery after;
     // In the game folder, a folder the last message named, which stays
     // until the player takes it away.
     std::wstring named = L"";
@@ -755,7 +755,7 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
          L"Если это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает архив игры. "
          L"Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.",
          kRemoveDone}},
-       ArchiveState::Original, L"\\data\\SYSTEM00000.pac.jbak"},
+       Recovery::Original, L"\\data\\SYSTEM00000.pac.jbak"},
       {"a folder at the system data archive", true,
        [=](const Place& place, const ArchiveBytes& originals) {
          move_aside(place, originals);
@@ -770,7 +770,7 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
          ASSERT_TRUE(RemoveDirectoryW(archive(place).c_str()));
          move_back(place, originals);
        },
-       {kRemove, {kRemoveDone}}, ArchiveState::Original},
+       {kRemove, {kRemoveDone}}, Recovery::Original},
       {"a 12-byte backup beside a copy of an archive, not installed", false,
        [](const Place& place, const ArchiveBytes& originals) {
          const fixture::GameFolder game = place.Game("game");
@@ -780,7 +780,7 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
        {kRemove, {L"Файл бэкапа не соответствует файлу игры!", not_translated}},
        {L"\\data\\GAME00001.pac.jbak"},
        [](const Place&, const ArchiveBytes&) {},
-       {kInstall, {kInstallDone}}, ArchiveState::Patched},
+       {kInstall, {kInstallDone}}, Recovery::Patched},
       {"a system data archive marked read-only", true,
        [=](const Place& place, const ArchiveBytes&) {
          ASSERT_TRUE(SetFileAttributesW(archive(place).c_str(), FILE_ATTRIBUTE_READONLY));
@@ -793,10 +793,10 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
        [=](const Place& place, const ArchiveBytes&) {
          ASSERT_TRUE(SetFileAttributesW(archive(place).c_str(), FILE_ATTRIBUTE_NORMAL));
        },
-       {kRemove, {kRemoveDone}}, ArchiveState::Original, L"", true},
+       {kRemove, {kRemoveDone}}, Recovery::Original, L"", true},
       {"no system data archive", false, move_aside,
        {kInstall, {L"Не удалось открыть файл SYSTEM00000", kInstallFailed}}, {}, move_back,
-       {kInstall, {kInstallDone}}, ArchiveState::Patched},
+       {kInstall, {kInstallDone}}, Recovery::Patched},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -863,7 +863,7 @@ TEST(MainWindow, RemoveIsThereWhenAnyBackupLeadsBack) {
     ASSERT_TRUE(driver::Press(session.window(), kRemove));
     ExpectBox(session.product(), L"Удаление успешно произведено!", session.window());
     session.ExpectClosed();
-    ExpectArchives(place, "game", originals, ArchiveState::Original);
+    ExpectArchives(place, "game", originals, Recovery::Original);
   }
 }
 
@@ -879,15 +879,15 @@ TEST(MainWindow, StartedElsewhereItTakesTheGameItStandsIn) {
     bool path_shown;
     int button;
     std::wstring closing;
-    ArchiveState game_after;
+    Recovery game_after;
   };
   const Case cases[] = {
       {"a game without backups", [](const Place&) {}, "", {true, false}, true, kInstall, kInstallDone,
-       ArchiveState::Patched},
+       Recovery::Patched},
       {"a game after an install", [](const Place& place) { place.InstallUnattended("game"); }, "",
-       {true, true}, true, kRemove, kRemoveDone, ArchiveState::Original},
+       {true, true}, true, kRemove, kRemoveDone, Recovery::Original},
       {"a start folder with a game of its own", [](const Place& place) { place.AddGame("other"); },
-       "other", {true, false}, false, kInstall, kInstallDone, ArchiveState::Original},
+       "other", {true, false}, false, kInstall, kInstallDone, Recovery::Original},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -907,7 +907,7 @@ TEST(MainWindow, StartedElsewhereItTakesTheGameItStandsIn) {
     ExpectBox(session.product(), c.closing, session.window());
     session.ExpectClosed();
     ExpectArchives(place, "game", originals, c.game_after);
-    if (other_game) ExpectArchives(place, "other", other_originals, ArchiveState::Patched);
+    if (other_game) ExpectArchives(place, "other", other_originals, Recovery::Patched);
   }
 }
 
@@ -998,17 +998,17 @@ TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
     bool writable_for_the_new_run;
     std::vector<std::wstring> boxes_of_the_new_run;
     std::wstring closing;  // none when empty
-    ArchiveState after;
+    Recovery after;
   };
   const Case cases[] = {
       {"declined", IDNO, false, {},
        L"Русификатор не установлен: игра осталась как была.\r\n"
        L"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз.",
-       ArchiveState::Original},
+       Recovery::Original},
       {"the new run installs", IDYES, true, {}, kInstallDone,
-       ArchiveState::Patched},
+       Recovery::Patched},
       {"the new run may not write either", IDYES, false, {kNoWriteAccess},
-       kInstallFailed, ArchiveState::Original},
+       kInstallFailed, Recovery::Original},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1038,7 +1038,7 @@ TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
     session.ExpectClosed();
     archive.Lift();
     ExpectArchives(place, "game", originals, c.after);
-    if (c.after == ArchiveState::Original) EXPECT_EQ(place.Files(), before);
+    if (c.after == Recovery::Original) EXPECT_EQ(place.Files(), before);
   }
 }
 
@@ -1085,7 +1085,7 @@ TEST(MainWindow, ARemoveThatMayNotWriteOffersToRunAsAdministrator) {
     EXPECT_TRUE(driver::AnswerBox(box));
     // The new window has said how it went; this run ends without a word.
     session.ExpectClosed();
-    ExpectArchives(place, "game", originals, ArchiveState::Original);
+    ExpectArchives(place, "game", originals, Recovery::Original);
   }
 }
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "cp1251.h"
 #include "generated_game.h"
 #include "install.h"
@@ -49,7 +49,7 @@ TEST(RoundTripUnderWine, InstallThenRemoveGivesEveryArchiveBack) {
 
     ASSERT_EQ(LockedInstall(host), InstallResult::Installed);
     for (const fixture::GeneratedArchive& a : game.archives)
-      ASSERT_EQ(Classify(folder, a.path, a.bytes), ArchiveState::Patched) << a.path;
+      ASSERT_EQ(Assess(folder, a.path, a.bytes), Recovery::Patched) << a.path;
 
     EXPECT_EQ(LockedRemove(host), RemoveResult::Removed);
     EXPECT_TRUE(host.messages.empty());

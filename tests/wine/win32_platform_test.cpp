@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_check.h"
+#include "recovery_check.h"
 #include "cp1251.h"
 #include "game_fixture.h"
 #include "install.h"
@@ -313,14 +313,14 @@ TEST_F(Win32PlatformTest, InstallAndRemoveThroughTheWin32Host) {
   EXPECT_EQ(LockedInstall(host), InstallResult::Installed);
   EXPECT_TRUE(host.messages.empty());
   for (const std::string& path : archives) {
-    EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Patched) << path;
+    EXPECT_EQ(Assess(game, path, originals[path]), Recovery::Patched) << path;
     EXPECT_GT(game.Read(path).size(), originals[path].size()) << path;
   }
 
   EXPECT_EQ(LockedRemove(host), RemoveResult::Removed);
   EXPECT_TRUE(host.messages.empty());
   for (const std::string& path : archives)
-    EXPECT_EQ(Classify(game, path, originals[path]), ArchiveState::Original) << path;
+    EXPECT_EQ(Assess(game, path, originals[path]), Recovery::Original) << path;
 }
 
 }  // namespace
