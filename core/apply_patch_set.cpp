@@ -179,7 +179,7 @@ bool ArchivePatch::GoBack() {
         stage_ = Stage::Untouched;
         return true;
       case Stage::Changed:
-        if (!PutArchiveBack(platform_, path_).done()) return false;
+        if (PutArchiveBack(platform_, path_).state != ArchiveLook::State::LeadsBack) return false;
         stage_ = Stage::Untouched;
         return true;
       case Stage::ChangeCutShort: return false;

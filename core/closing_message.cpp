@@ -87,14 +87,20 @@ void TellUncompressedData(Platform& platform, bool game, bool system) {
   platform.Message(markers);
 }
 
-Finding WhyNotPutBack(const PutBack& put_back, const std::string& path) {
-  switch (put_back.outcome) {
-    case PutBack::Outcome::CannotOpenBackup: return {Finding::What::CannotOpenBackup, BackupPath(path)};
-    case PutBack::Outcome::CannotOpenArchive:
-      if (put_back.why == FileErrorKind::FileNotFound) return {Finding::What::GameFileMissing, path};
-      return {Finding::What::CannotOpenForWriting, path, put_back.why};
-    case PutBack::Outcome::Done:
-    case PutBack::Outcome::NoWayBack: break;
+Finding WhyNotPutBack(const ArchiveLook& look, const std::string& path) {
+  using State = ArchiveLook::State;
+  switch (look.state) {
+    case State::Held:
+      if (look.backup_held) return {Finding::What::CannotOpenBackup, BackupPath(path)};
+      return {Finding::What::CannotOpenForWriting, path, look.why};
+    // A backup that did not open, or is gone since it was judged.
+    case State::NoBackup:
+    case State::BackupUnopened: return {Finding::What::CannotOpenBackup, BackupPath(path)};
+    case State::Missing: return {Finding::What::GameFileMissing, path};
+    case State::Absent:
+    case State::LeadsBack:
+    case State::LeadsNowhere:
+    case State::NoWayBack: break;
   }
   return {Finding::What::BackupMismatch, path};
 }

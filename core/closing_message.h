@@ -59,9 +59,9 @@ void Tell(Platform& platform, const Finding& finding);
 // patch: says so, with the marker line of each.
 void TellUncompressedData(Platform& platform, bool game, bool system);
 
-// Why the archive at path was not put back through its backup: for every
-// outcome but Done.
-Finding WhyNotPutBack(const PutBack& put_back, const std::string& path);
+// Why the archive at path was not put back through its backup, as its look
+// found it: for every state but LeadsBack.
+Finding WhyNotPutBack(const ArchiveLook& look, const std::string& path);
 // Why host_folder was not entered: for every entry but Entered.
 Finding WhyNotEntered(FolderEntry entry, const std::u16string& host_folder);
 

@@ -91,9 +91,9 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, cons
   for (size_t i = 0; i < order.size(); ++i) {
     if (ways[i] == WayBack::None || (installed && ways[i] == WayBack::AsRecorded)) continue;
     // The restore's own files: the install's stays open for the table.
-    const PutBack put_back = PutArchiveBack(platform, order[i]->target->path);
-    if (put_back.done() || put_back.outcome == PutBack::Outcome::NoWayBack) continue;
-    return Stop(platform, WhyNotPutBack(put_back, order[i]->target->path));
+    const ArchiveLook look = PutArchiveBack(platform, order[i]->target->path);
+    if (look.state == ArchiveLook::State::LeadsBack || look.state == ArchiveLook::State::LeadsNowhere) continue;
+    return Stop(platform, WhyNotPutBack(look, order[i]->target->path));
   }
   return std::nullopt;
 }

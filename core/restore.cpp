@@ -139,20 +139,6 @@ void PutBackJudged(FileSystem& files, const std::string& path, UpdateFile& archi
   files.DeleteFile(BackupPath(path));
 }
 
-// False, with both files left as they are, when the backup does not lead
-// the archive back.
-bool PutBackOpened(FileSystem& files, const std::string& path, InFile& backup_file, UpdateFile& archive) {
-  Backup backup;
-  const WayBack way = JudgeBackup(archive, backup_file, &backup);
-  backup_file.Close();
-  if (way == WayBack::None) {
-    archive.Close();
-    return false;
-  }
-  PutBackJudged(files, path, archive, way, backup);
-  return true;
-}
-
 const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
   for (const catalogue::InstallTarget* t : catalogue::kInstallTargets)
     if (path == t->path) return t;
@@ -161,13 +147,34 @@ const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
 
 }  // namespace
 
-PutBack PutArchiveBack(FileSystem& files, const std::string& path) {
+ArchiveLook PutArchiveBack(FileSystem& files, const std::string& path) {
+  using State = ArchiveLook::State;
+  ArchiveLook look;
   Opened<InFile> backup = files.OpenSharedRead(BackupPath(path));
-  if (!backup) return {PutBack::Outcome::CannotOpenBackup, backup.failure()};
+  if (!backup) {
+    look.why = backup.failure();
+    look.backup_held = WorthARetry(look.why);
+    look.state = look.backup_held                          ? State::Held
+                 : look.why == FileErrorKind::FileNotFound ? State::NoBackup
+                                                           : State::BackupUnopened;
+    return look;
+  }
   Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
-  if (!archive) return {PutBack::Outcome::CannotOpenArchive, archive.failure()};
-  if (!PutBackOpened(files, path, *backup, *archive)) return {PutBack::Outcome::NoWayBack};
-  return {PutBack::Outcome::Done};
+  if (!archive) {
+    look.why = archive.failure();
+    look.state = look.why == FileErrorKind::FileNotFound ? State::Missing : State::Held;
+    return look;
+  }
+  look.way = JudgeBackup(*archive, *backup, &look.backup);
+  backup->Close();
+  if (look.way == WayBack::None) {
+    archive->Close();
+    look.state = State::LeadsNowhere;
+    return look;
+  }
+  look.state = State::LeadsBack;
+  PutBackJudged(files, path, *archive, look.way, look.backup);
+  return look;
 }
 
 ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
@@ -272,9 +279,7 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
   for (size_t i = 0; i < kRows; ++i) {
     const ArchiveLook& look = looks[i];
     if (look.state != State::Held) continue;
-    const PutBack not_opened{look.backup_held ? PutBack::Outcome::CannotOpenBackup : PutBack::Outcome::CannotOpenArchive,
-                             look.why};
-    Tell(platform, WhyNotPutBack(not_opened, catalogue::kRemoveOrder[i].path));
+    Tell(platform, WhyNotPutBack(look, catalogue::kRemoveOrder[i].path));
     return NotPermitted(look.why) ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
   }
 

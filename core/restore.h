@@ -31,21 +31,6 @@ WayBack JudgeBackup(InFile& archive, InFile& backup_file, Backup* read = nullptr
 // back, so neither the install nor the remove may replace or delete it.
 std::optional<WayBack> JudgeBackupFile(FileSystem& files, InFile& archive, const std::string& backup_path);
 
-// How putting one archive back through its backup went.
-struct PutBack {
-  enum class Outcome { Done, CannotOpenBackup, CannotOpenArchive, NoWayBack };
-  Outcome outcome;
-  // Why the file that did not open did not.
-  FileErrorKind why = FileErrorKind::Generic;
-
-  bool done() const { return outcome == Outcome::Done; }
-};
-
-// Writes the old header, cuts the archive to its old length and has each
-// on the disk before the next step; the backup is deleted last. On
-// NoWayBack both files are left as they are.
-PutBack PutArchiveBack(FileSystem& files, const std::string& path);
-
 // What the remove finds at one row of its list, judged from the disk: the
 // one look by which the remove, the status and the window's Remove button
 // see an archive and its backup, for all seven rows alike.
@@ -79,6 +64,15 @@ struct ArchiveLook {
   std::unique_ptr<UpdateFile> archive;
   Backup backup;
 };
+
+// Puts one archive back through its backup, as the remove puts back a row
+// it found LeadsBack: writes the old header, cuts the archive to its old
+// length and has each on the disk before the next step; the backup is
+// deleted last. Returns the look it acted on: LeadsBack once the archive is
+// back; where a file did not open, Held, BackupUnopened, or NoBackup for a
+// backup gone since it was judged, or Missing; LeadsNowhere with both files
+// left as they are.
+ArchiveLook PutArchiveBack(FileSystem& files, const std::string& path);
 
 // The look at the files alone: the archive opened for update, and read
 // when that fails, its backup judged; never NoWayBack. Changes nothing.

@@ -23,23 +23,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryPlatform platform;
   platform.Put("a.pac.jbak", {backup, backup + backup_size});
   platform.Put("a.pac", archive_bytes);
-  PutBack put_back{PutBack::Outcome::NoWayBack};
+  ArchiveLook look;
   {
     AllocationWatch watch;
-    put_back = PutArchiveBack(platform, "a.pac");
+    look = PutArchiveBack(platform, "a.pac");
     CheckAllocation(watch, backup_size, "PutArchiveBack");
   }
 
   // Both files open: the backup leads back or it does not.
-  if (put_back.outcome != PutBack::Outcome::Done && put_back.outcome != PutBack::Outcome::NoWayBack) std::abort();
-  if (platform.Has("a.pac.jbak") != !put_back.done() || !platform.messages.empty()) std::abort();
+  const bool done = look.state == ArchiveLook::State::LeadsBack;
+  if (!done && look.state != ArchiveLook::State::LeadsNowhere) std::abort();
+  if (platform.Has("a.pac.jbak") != !done || !platform.messages.empty()) std::abort();
   const MemoryPlatform::Stored& after = platform.Get("a.pac");
-  if (put_back.done()) {
+  if (done) {
     if (backup_size < 8 || after.length != LoadLE32(backup)) std::abort();
   } else if (after.bytes != archive_bytes || after.length != archive_bytes.size()) {
     std::abort();
   }
-  if (!put_back.done() && platform.Get("a.pac.jbak").bytes != std::vector<uint8_t>(backup, backup + backup_size))
+  if (!done && platform.Get("a.pac.jbak").bytes != std::vector<uint8_t>(backup, backup + backup_size))
     std::abort();
   return 0;
 }

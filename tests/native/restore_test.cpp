@@ -359,7 +359,7 @@ TEST_F(PutBackTest, AnArchiveOfAnotherLengthIsNotRead) {
     env.folder.Write(kPath, a);
     env.folder.Write(kBackup, scene.backup);
     RecordingPlatform recorder(env.platform());
-    EXPECT_EQ(PutArchiveBack(recorder, kPath).outcome, PutBack::Outcome::NoWayBack);
+    EXPECT_EQ(PutArchiveBack(recorder, kPath).state, ArchiveLook::State::LeadsNowhere);
     for (const std::string& line : recorder.Only("read"))
       EXPECT_EQ(line.find(std::string(kPath) + " "), std::string::npos) << line;
     EXPECT_EQ(env.folder.Read(kPath), a);
@@ -376,7 +376,7 @@ TEST_F(PutBackTest, AHugeHeaderSizeIsRefusedBeforeAnythingIsReadByIt) {
     env.folder.Write(kPath, scene.patched);
     env.folder.Write(kBackup, b);
     RecordingPlatform recorder(env.platform());
-    EXPECT_EQ(PutArchiveBack(recorder, kPath).outcome, PutBack::Outcome::NoWayBack);
+    EXPECT_EQ(PutArchiveBack(recorder, kPath).state, ArchiveLook::State::LeadsNowhere);
     for (const std::string& line : recorder.Only("read")) {
       const uint64_t n = std::stoull(line.substr(line.rfind(' ') + 1));
       EXPECT_LE(n, b.size()) << line;
