@@ -89,20 +89,33 @@ ArchivePatch::ArchivePatch(Platform& platform, PackArchive& archive, const Patch
                            std::string path, std::unique_ptr<UpdateFile> file)
     : platform_(platform), archive_(archive), set_(set), path_(std::move(path)), file_(std::move(file)) {}
 
-ArchivePatch::Ready ArchivePatch::Judge() {
+ArchiveLook ArchivePatch::Judge() {
+  using State = ArchiveLook::State;
+  ArchiveLook look;
+  look.state = State::NoBackup;
   // Judged again here, where it would be replaced: a look before that
   // failed must not cost the way back.
   const std::string backup_path = BackupPath(path_);
   if (platform_.FileExists(backup_path)) {
     const std::optional<WayBack> way = JudgeBackupFile(platform_, *file_, backup_path);
-    // Unread, it may still be the only way back: it is never replaced.
-    if (!way) return Ready::BackupUnreadable;
-    if (*way == WayBack::AsRecorded) return Ready::AsRecorded;
-    // Left by a run the install could not put back; the remove can.
-    if (*way == WayBack::Unfinished) return Ready::Unfinished;
+    if (!way) {
+      look.state = State::BackupUnopened;
+      return look;
+    }
+    look.way = *way;
+    look.state = *way == WayBack::None ? State::LeadsNowhere : State::LeadsBack;
+    // As this install would leave it, or left by a run the install could
+    // not put back; the remove can.
+    if (*way == WayBack::AsRecorded || *way == WayBack::Unfinished) return look;
   }
-  if (HoldsOurTranslation(*file_, archive_, set_)) return Ready::TranslatedWithoutBackup;
-  return Ready::Go;
+  if (HoldsOurTranslation(*file_, archive_, set_)) look.state = State::NoWayBack;
+  return look;
+}
+
+bool ArchivePatch::Translates(const ArchiveLook& look) {
+  using State = ArchiveLook::State;
+  return look.state == State::NoBackup || look.state == State::LeadsNowhere ||
+         (look.state == State::LeadsBack && look.way == WayBack::Original);
 }
 
 // The whole backup is on the disk before the archive is touched: the
@@ -191,14 +204,9 @@ bool ArchivePatch::GoBack() {
   return false;
 }
 
-Finding ArchivePatch::WhyNot(Ready ready) const {
-  switch (ready) {
-    case Ready::BackupUnreadable: return {Finding::What::CannotOpenBackup, BackupPath(path_)};
-    case Ready::TranslatedWithoutBackup: return {Finding::What::TranslatedWithoutBackup, archive_.name};
-    case Ready::Go:
-    case Ready::AsRecorded:
-    case Ready::Unfinished: break;
-  }
+Finding ArchivePatch::WhyNot(const ArchiveLook& look) const {
+  if (look.state == ArchiveLook::State::BackupUnopened) return {Finding::What::CannotOpenBackup, BackupPath(path_)};
+  if (look.state == ArchiveLook::State::NoWayBack) return {Finding::What::TranslatedWithoutBackup, archive_.name};
   // Left by a run the install could not put back; the remove can.
   return {Finding::What::AlreadyInstalled, path_};
 }

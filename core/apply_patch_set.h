@@ -8,6 +8,7 @@
 #include "pack_archive.h"
 #include "patch_set.h"
 #include "platform.h"
+#include "restore.h"
 
 // One archive's part in an install, in the steps that the install takes for
 // all of its archives together, so that the game changes as a whole:
@@ -21,19 +22,26 @@ class ArchivePatch {
   ArchivePatch(Platform& platform, PackArchive& archive, const PatchSet& set, std::string path,
                std::unique_ptr<UpdateFile> file);
 
-  enum class Ready {
-    Go,
-    AsRecorded,  // its backup already records it exactly: left alone
-    Unfinished,  // its backup leads a change cut short back: the remove can
-    BackupUnreadable,  // a backup there that cannot be read: never replaced
-    // It holds our translation already, and no backup leads it back: a
-    // second translation over it would be taken for its original.
-    TranslatedWithoutBackup,
-  };
-  // Judges a backup beside the archive, and the archive itself.
-  Ready Judge();
-  // Why an archive that is not ready stops the install.
-  Finding WhyNot(Ready ready) const;
+  // Judges a backup beside the archive, and the archive itself, in the
+  // words of the remove's look: NoBackup; LeadsBack, its way saying where
+  // the archive stands on it; LeadsNowhere; BackupUnopened for a backup
+  // that does not open for reading, whatever the reason (the install's
+  // message is the same for each, and unread it may still be the only way
+  // back, so it is never replaced); NoWayBack for an archive that holds our
+  // translation already with no backup leading it back (a second
+  // translation over it would be taken for its original).
+  ArchiveLook Judge();
+  // What the look does not say, since only the install asks it: whether
+  // this archive is to be translated. It is when no backup leads it
+  // anywhere but to itself as it is: none, one that leads nowhere, or one
+  // that records it as it already is. That backup is replaced.
+  static bool Translates(const ArchiveLook& look);
+  // Left alone: its backup already records it exactly.
+  static bool AsRecorded(const ArchiveLook& look) {
+    return look.state == ArchiveLook::State::LeadsBack && look.way == WayBack::AsRecorded;
+  }
+  // Why an archive neither translated nor left alone stops the install.
+  Finding WhyNot(const ArchiveLook& look) const;
   const std::string& path() const { return path_; }
 
   // Writes the whole backup and has it on the disk; the archive is not

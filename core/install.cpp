@@ -143,9 +143,9 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
   PutBackUnlessCommitted guard(platform, patches);
   std::vector<ArchivePatch*> changing;
   for (ArchivePatch& patch : patches) {
-    const ArchivePatch::Ready ready = patch.Judge();
-    if (ready == ArchivePatch::Ready::Go) changing.push_back(&patch);
-    else if (ready != ArchivePatch::Ready::AsRecorded) return Stop(platform, patch.WhyNot(ready));
+    const ArchiveLook look = patch.Judge();
+    if (ArchivePatch::Translates(look)) changing.push_back(&patch);
+    else if (!ArchivePatch::AsRecorded(look)) return Stop(platform, patch.WhyNot(look));
   }
 
   for (ArchivePatch* patch : changing) {

@@ -12,10 +12,10 @@ bool ApplyPatchSet(Platform& platform, PackArchive& archive, const PatchSet& set
     return false;
   }
   ArchivePatch patch(platform, archive, set, path, std::move(file));
-  const ArchivePatch::Ready ready = patch.Judge();
-  if (ready == ArchivePatch::Ready::AsRecorded) return true;
-  if (ready != ArchivePatch::Ready::Go) {
-    Tell(platform, patch.WhyNot(ready));
+  const ArchiveLook look = patch.Judge();
+  if (ArchivePatch::AsRecorded(look)) return true;
+  if (!ArchivePatch::Translates(look)) {
+    Tell(platform, patch.WhyNot(look));
     return false;
   }
   if (!patch.WriteBackup()) {
