@@ -862,8 +862,8 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ExpectAll(ArchiveState::Original);
 }
 
-// A folder or a pipe where the system data backup should be leaves that
-// archive no way back: the remove puts no other archive back either, for
+// A folder or a pipe where the system data backup should be, or an older
+// backup a flipped bit has spoilt, leaves that archive no way back: the remove puts no other archive back either, for
 // the game half translated is broken, and names the file check, after
 // which a remove clears what is left. Where the archive should be, it is
 // an obstacle that can be taken away: nothing changes, and once it is
