@@ -862,8 +862,8 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   ExpectAll(Recovery::Original);
 }
 
-// A folder or a pipe where the system data backup should be leaves that
-// archive no way back: the remove puts no other archive back either, for
+// A folder or a pipe where the system data backup should be, or an older
+// backup a flipped bit has spoilt, leaves that archive no way back: the remove puts no other archive back either, for
 // the game half translated is broken, and names the file check, after
 // which a remove clears what is left. Where the archive should be, it is
 // an obstacle that can be taken away: nothing changes, and once it is
@@ -878,6 +878,20 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
   const std::function<void(const std::string&)> pipe = [](const std::string& path) {
     std::filesystem::remove(path);
     ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  };
+  // A backup as installs before the checksum trailer wrote it, with one
+  // bit flipped: the old offset of a replaced record now points past the
+  // old end, which no archive's table does.
+  const std::function<void(const std::string&)> older_flipped = [](const std::string& path) {
+    Bytes b = fixture::ReadHostFile(path);
+    const uint32_t h = LoadLE32(b.data() + 4);
+    b.resize(12 + 2 * uint64_t(h));
+    for (uint64_t at = 20; at + 288 <= h; at += 288) {
+      if (std::equal(b.begin() + 8 + at, b.begin() + 8 + at + 288, b.begin() + 12 + h + at)) continue;
+      b[8 + at + 284 + 3] ^= 0x80;
+      break;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), b.size());
   };
   const std::string file_check = "Вас спасет только проверка кэша!\n";
   const std::string no_way_back =
@@ -894,10 +908,18 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
     bool at_backup;
     std::string err;
     std::string status_line;
+    // After the file check: what the remove says of what stands at the backup.
+    std::string cleared_err = {};
   };
+  const std::string cannot_read = CannotOpenBackup("data\\SYSTEM00000.pac.jbak");
   const Row rows[] = {
-      {"a folder at the backup", folder, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back},
-      {"a pipe at the backup", pipe, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back},
+      {"a folder at the backup", folder, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+       cannot_read},
+      {"a pipe at the backup", pipe, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+       cannot_read},
+      {"an older backup with a bit flipped", older_flipped, true,
+       StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+       "Файл бэкапа не соответствует файлу игры!\n"},
       {"a folder at the archive", folder, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
       {"a pipe at the archive", pipe, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
   };
@@ -928,7 +950,7 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
       for (const auto& [path, bytes] : originals_) game_.Write(path, bytes);
       Outcome cleared = Run({"remove", Folder()});
       EXPECT_EQ(cleared.status, 0);
-      EXPECT_EQ(cleared.err, CannotOpenBackup("data\\SYSTEM00000.pac.jbak"));
+      EXPECT_EQ(cleared.err, row.cleared_err);
       EXPECT_EQ(cleared.out, "Удаление успешно произведено!\n");
       std::filesystem::remove(system_backup);
     } else {
