@@ -145,6 +145,20 @@ const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
   return nullptr;
 }
 
+// The backup judged against its archive, both open: the look leads back,
+// the archive kept open in it for the putting back, or nowhere.
+void JudgeOpened(ArchiveLook& look, Opened<UpdateFile> archive, InFile& backup) {
+  look.way = JudgeBackup(*archive, backup, &look.backup);
+  backup.Close();
+  if (look.way == WayBack::None) {
+    archive->Close();
+    look.state = ArchiveLook::State::LeadsNowhere;
+    return;
+  }
+  look.state = ArchiveLook::State::LeadsBack;
+  look.archive = std::move(archive);
+}
+
 }  // namespace
 
 ArchiveLook PutArchiveBack(FileSystem& files, const std::string& path) {
@@ -165,15 +179,11 @@ ArchiveLook PutArchiveBack(FileSystem& files, const std::string& path) {
     look.state = look.why == FileErrorKind::FileNotFound ? State::Missing : State::Held;
     return look;
   }
-  look.way = JudgeBackup(*archive, *backup, &look.backup);
-  backup->Close();
-  if (look.way == WayBack::None) {
-    archive->Close();
-    look.state = State::LeadsNowhere;
-    return look;
+  JudgeOpened(look, std::move(archive), *backup);
+  if (look.state == State::LeadsBack) {
+    PutBackJudged(files, path, *look.archive, look.way, look.backup);
+    look.archive.reset();
   }
-  look.state = State::LeadsBack;
-  PutBackJudged(files, path, *archive, look.way, look.backup);
   return look;
 }
 
@@ -215,15 +225,7 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
     if (readable && look.way == WayBack::None) look.state = State::LeadsNowhere;
     return look;
   }
-  look.way = JudgeBackup(*archive, *backup, &look.backup);
-  backup->Close();
-  if (look.way == WayBack::None) {
-    archive->Close();
-    look.state = State::LeadsNowhere;
-    return look;
-  }
-  look.state = State::LeadsBack;
-  look.archive = std::move(archive);
+  JudgeOpened(look, std::move(archive), *backup);
   return look;
 }
 
