@@ -145,6 +145,17 @@ const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
   return nullptr;
 }
 
+// A backup that did not open, for why: not there, held (a retry may read
+// it), or something else in its place, which leads nothing back.
+void BackupDidNotOpen(ArchiveLook& look, FileErrorKind why, bool archive_there) {
+  using State = ArchiveLook::State;
+  look.why = why;
+  look.backup_held = WorthARetry(why);
+  if (why == FileErrorKind::FileNotFound) look.state = archive_there ? State::NoBackup : State::Absent;
+  else if (look.backup_held) look.state = State::Held;
+  else look.state = archive_there ? State::BackupUnopened : State::Missing;
+}
+
 // The backup judged against its archive, both open: the look leads back,
 // the archive kept open in it for the putting back, or nowhere.
 void JudgeOpened(ArchiveLook& look, Opened<UpdateFile> archive, InFile& backup) {
@@ -166,11 +177,7 @@ ArchiveLook PutArchiveBack(FileSystem& files, const std::string& path) {
   ArchiveLook look;
   Opened<InFile> backup = files.OpenSharedRead(BackupPath(path));
   if (!backup) {
-    look.why = backup.failure();
-    look.backup_held = WorthARetry(look.why);
-    look.state = look.backup_held                          ? State::Held
-                 : look.why == FileErrorKind::FileNotFound ? State::NoBackup
-                                                           : State::BackupUnopened;
+    BackupDidNotOpen(look, backup.failure(), true);
     return look;
   }
   Opened<UpdateFile> archive = files.OpenSharedUpdate(path);
@@ -197,15 +204,7 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
   Opened<InFile> backup = files.FileExists(backup_path) ? files.OpenSharedRead(backup_path)
                                                         : Opened<InFile>(FileErrorKind::FileNotFound);
   if (!backup) {
-    look.why = backup.failure();
-    if (look.why == FileErrorKind::FileNotFound) {
-      look.state = archive_there ? State::NoBackup : State::Absent;
-    } else if (WorthARetry(look.why)) {
-      look.state = State::Held;
-      look.backup_held = true;
-    } else {
-      look.state = archive_there ? State::BackupUnopened : State::Missing;
-    }
+    BackupDidNotOpen(look, backup.failure(), archive_there);
     return look;
   }
   // Opened for update while the look is the remove's, so that nothing
