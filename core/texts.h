@@ -70,7 +70,7 @@ inline constexpr cp1251::Text kStillTranslatedSuffix{
     u8"Оставшиеся бэкапы затем уберёт кнопка «Удалить»."};
 inline constexpr cp1251::Text kNotPutBackPrefix{u8"Архив "};
 inline constexpr cp1251::Text kNotPutBackSuffix{
-    u8" не возвращён из-за этой ошибки; его бэкап сохранён, остальные архивы обработаны."};
+    u8" не возвращён из-за этой ошибки; его бэкап сохранён, а остальные архивы русификатор возвращает дальше."};
 inline constexpr cp1251::Text kInstallLeftForRemove{
     u8"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
     u8"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы."};

@@ -28,7 +28,7 @@ const std::string kLeftForRemove = cp1251::FromUtf16(
 // What the remove says after the name of an archive a file error stopped
 // it putting back.
 const std::string kNotPutBack =
-    cp1251::FromUtf16(u" не возвращён из-за этой ошибки; его бэкап сохранён, остальные архивы обработаны.");
+    cp1251::FromUtf16(u" не возвращён из-за этой ошибки; его бэкап сохранён, а остальные архивы русификатор возвращает дальше.");
 
 const std::string kOutOfMemory = cp1251::FromUtf16(
     u"Не хватает памяти, и русификатор прервал работу. Закройте другие программы и повторите.");

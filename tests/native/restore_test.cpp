@@ -719,7 +719,7 @@ TEST_F(RemoveTranslationTest, AFileErrorOnOneArchiveLeavesOnlyThatOneForTheNextR
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
                 u"Архив data\\SYSTEM00000.pac не возвращён из-за этой ошибки; его бэкап сохранён, "
-                u"остальные архивы обработаны.")});
+                u"а остальные архивы русификатор возвращает дальше.")});
   EXPECT_EQ(cp1251::ToUtf16(std::string(ClosingMessage(RemoveResult::Unfinished))),
             u"Русификатор удалён не до конца: архив, названный выше, ещё не возвращён.\r\n"
             u"Устраните причину ошибки и нажмите «Удалить» ещё раз: бэкап вернёт и его.");
