@@ -47,14 +47,14 @@ std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder
     }
     // The tool names the archive by its full Linux path, and the host's
     // error code beside it.
-    const std::string archive = std::filesystem::current_path().string() + "/" + LinuxPath(why.file);
+    const std::string archive = cp1251::Shown(std::filesystem::current_path().string()) + "/" + LinuxPath(why.file);
     Fail(tool_texts::kLockRefused, archive,
          U8(tool_texts::kLockRefusedCode) + std::to_string(why.host_error) + U8(tool_texts::kLockRefusedEnd));
     return ExitCode::LockRefused;
   }
   const std::optional<ArchiveHolder> holder = FindArchiveHolder();
   if (!holder) return std::nullopt;
-  Fail(tool_texts::kHeldFile, holder->archive,
+  Fail(tool_texts::kHeldFile, cp1251::Shown(holder->archive),
        U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
            U8(tool_texts::kHeldEnd));
   return held;
@@ -171,7 +171,7 @@ std::string LinuxPath(const std::string& path_1251) {
 }
 
 bool EnterGame(Platform& platform, const std::u16string& folder) {
-  const std::string shown = cp1251::Utf16ToUtf8(folder);
+  const std::string shown = cp1251::Shown(cp1251::Utf16ToUtf8(folder));
   switch (EnterGameFolder(platform, folder)) {
     case FolderEntry::Entered: return true;
     case FolderEntry::NoGameExecutable:
