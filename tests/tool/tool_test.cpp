@@ -419,6 +419,38 @@ TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   ExpectAll(Recovery::Original);
 }
 
+// A folder name in another encoding than UTF-8 (a Windows-1251 "ы" here)
+// is the player's bytes to every open, and where it is shown its byte
+// stands alone, as \xHH, the bytes beside it read as they are.
+TEST_F(ToolTest, AFolderNameThatIsNotUtf8IsUsedAsItsBytesAndShownAsSuch) {
+  fixture::GameFolder other(scratch_.root() + "/игр\xFB");
+  other.AddGame(true);
+  std::map<std::string, Bytes> originals;
+  for (const auto& [path, bytes] : originals_) originals[path] = other.Read(path);
+  Outcome wrong = Run({"install", "x\xE9/игр\xFB"});
+  EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
+  EXPECT_EQ(wrong.err,
+            "Неверный путь: в папке «x\\xE9/игр\\xFB» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n");
+
+  Outcome installed = Run({"install", "игр\xFB"});
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
+  EXPECT_EQ(installed.err, "");
+  EXPECT_EQ(installed.out, "Установка успешно завершена!\n");
+  for (const auto& [path, bytes] : originals)
+    EXPECT_STREQ(ToString(Assess(other, path, bytes)), ToString(Recovery::Patched)) << path;
+  Outcome status = Run({"status", "игр\xFB"});
+  EXPECT_EQ(status.status, Code(ExitCode::Done));
+  EXPECT_TRUE(status.out.ends_with("\nИтог: русификатор установлен; remove вернёт игру в исходный вид.\n"))
+      << status.out;
+  Outcome removed = Run({"remove", scratch_.root() + "/игр\xFB"});
+  EXPECT_EQ(removed.status, Code(ExitCode::Done));
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
+  for (const auto& [path, bytes] : originals)
+    EXPECT_STREQ(ToString(Assess(other, path, bytes)), ToString(Recovery::Original)) << path;
+  // The game beside it was never touched.
+  ExpectAll(Recovery::Original);
+}
+
 // Nothing to remove is no failure: the game is as the player wants it.
 TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
   const auto before = Snapshot();
