@@ -565,8 +565,8 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
             "data/GAME00001.pac: оригинал; русификатор его не меняет\n"
             "data/SYSTEM00000.pac: оригинал\n"
             "DLC/VSKFDLC000000007/DL0100000.pac: оригинал; русификатор его не меняет\n"
-            "DLC/VSKFDLC000000008/DL0200000.pac: нет\n"
-            "DLC/VSKFDLC000000009/DL0300000.pac: нет\n"
+            "DLC/VSKFDLC000000008/DL0200000.pac: архива нет; русификатору он не нужен\n"
+            "DLC/VSKFDLC000000009/DL0300000.pac: архива нет; русификатору он не нужен\n"
             "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n"
             "Итог: русификатор не установлен, игра в исходном виде.\n");
   EXPECT_EQ(fresh.err, "");
@@ -574,9 +574,13 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
   const std::string translated = "Итог: русификатор установлен; remove вернёт игру в исходный вид.";
   const std::string unfinished =
       "Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид.";
-  const std::string not_in_order =
-      "Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
-      "проверьте целостность файлов игры в её лаунчере.";
+  const std::string file_check =
+      "Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
+      "файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА.";
+  const std::string not_opened =
+      "Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
+      "Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
+      "и снова выполните status.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
@@ -605,14 +609,14 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       {[&] { game_.Remove(kBackup); },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       not_in_order, 1},
+       file_check, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", not_in_order, 1},
+       "не открывается", not_opened, 1},
       {[&] { game_.Remove(fixture::kGameData); },
-       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
+       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", file_check, 1},
       // A folder where the backup was is no way back.
       {[&] {
          game_.Remove(kBackup);
@@ -620,12 +624,12 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
        },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       not_in_order, 1},
+       file_check, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
        },
-       "нет", not_in_order, 1},
+       "архива нет, а игре он нужен: нужна проверка файлов игры", file_check, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " / " + c.verdict);

@@ -67,9 +67,17 @@ void Close(std::string_view sentence_1251, bool success, std::ostream& out) {
   else std::cerr << U8(sentence_1251) << std::endl;
 }
 
+// An archive the install changes that no game is without.
+bool Needed(const ArchiveReport& report) {
+  for (const catalogue::RemoveTarget& t : catalogue::kRemoveOrder)
+    if (report.path == t.path) return report.installed_into && !t.only_when_present;
+  return false;
+}
+
 std::string_view StatusText(const ArchiveReport& report) {
   switch (report.status) {
-    case ArchiveStatus::Absent: return tool_texts::kAbsent;
+    case ArchiveStatus::Absent:
+      return Needed(report) ? tool_texts::kAbsentNeeded.view() : tool_texts::kAbsent.view();
     case ArchiveStatus::Original:
       return report.installed_into ? tool_texts::kOriginal.view() : tool_texts::kLeftAlone.view();
     case ArchiveStatus::Translated: return tool_texts::kTranslated;
@@ -85,12 +93,21 @@ std::string_view StatusText(const ArchiveReport& report) {
   return {};
 }
 
-std::string_view VerdictText(GameVerdict verdict) {
+std::string_view VerdictText(GameVerdict verdict, const std::vector<ArchiveReport>& reports) {
   switch (verdict) {
     case GameVerdict::Original: return tool_texts::kVerdictOriginal;
     case GameVerdict::Translated: return tool_texts::kVerdictTranslated;
     case GameVerdict::Unfinished: return tool_texts::kVerdictUnfinished;
-    case GameVerdict::NotInOrder: return tool_texts::kVerdictNotInOrder;
+    case GameVerdict::NotInOrder:
+      // Only what no file check mends is a file that did not open.
+      for (const ArchiveReport& r : reports) {
+        const bool file_check = r.status == ArchiveStatus::TranslatedWithoutBackup ||
+                                r.status == ArchiveStatus::MissingArchive ||
+                                r.status == ArchiveStatus::Modified ||
+                                (r.status == ArchiveStatus::Absent && Needed(r));
+        if (file_check) return tool_texts::kVerdictFileCheck;
+      }
+      return tool_texts::kVerdictNotOpened;
   }
   return {};
 }
@@ -214,7 +231,7 @@ ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& 
           return;
         }
         for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << U8(StatusText(r)) << "\n";
-        out << U8(VerdictText(verdict)) << "\n";
+        out << U8(VerdictText(verdict, reports)) << "\n";
       }))
     return ExitCode::Failed;
   const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;
