@@ -681,6 +681,16 @@ TEST_F(ToolTest, StatusAsJson) {
   EXPECT_NE(broken.out.find("{\"path\": \"data/SYSTEM00000.pac\", \"state\": \"translated-without-backup\", "),
             std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
+
+  // A folder that is no game's: the refusal as JSON too, beside the message.
+  Outcome wrong = Run({"status", "--json", "нет \"такой\""});
+  EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
+  const std::string message =
+      "Неверный путь: в папке «нет \"такой\"» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.";
+  EXPECT_EQ(wrong.err, message + "\n");
+  EXPECT_EQ(wrong.out,
+            "{\"error\": \"Неверный путь: в папке «нет \\\"такой\\\"» нет VelmoriaSkyforge.exe. Укажите папку "
+            "игры, в которой он лежит.\", \"exit_status\": 3}\n");
 }
 
 TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "archive_holders.h"
 #include "catalogue.h"
@@ -140,6 +141,17 @@ const char* VerdictName(GameVerdict verdict) {
   return "";
 }
 
+// UTF-8 text as a JSON string.
+std::string JsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += {'\\', c};
+    else if (static_cast<unsigned char>(c) < 0x20) quoted += "\\u00" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
+    else quoted += c;
+  }
+  return quoted + "\"";
+}
+
 // The catalogue's paths need no escaping.
 void ReportJson(std::ostream& out, const std::vector<ArchiveReport>& reports, GameVerdict verdict) {
   out << "{\"archives\": [";
@@ -221,7 +233,22 @@ ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& 
 }
 
 ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
-  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
+  if (json) {
+    // A launcher reads the refusal from standard output too, as JSON.
+    std::ostringstream said;
+    std::streambuf* const err = std::cerr.rdbuf(said.rdbuf());
+    const bool entered = EnterGame(platform, folder);
+    std::cerr.rdbuf(err);
+    std::cerr << said.str();
+    if (!entered) {
+      std::string message = said.str();
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+      out << "{\"error\": " << JsonString(message) << ", \"exit_status\": " << int(ExitCode::WrongPath) << "}\n";
+      return ExitCode::WrongPath;
+    }
+  } else if (!EnterGame(platform, folder)) {
+    return ExitCode::WrongPath;
+  }
   GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
