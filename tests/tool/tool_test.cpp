@@ -762,6 +762,7 @@ TEST_F(ToolTest, HelpAndUsage) {
       {{"install"}, "не указана папка игры."},
       {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
       {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
+      {{"--help", "x"}, "лишний аргумент «x»."},
       {{"install", "--json", Folder()}, "неизвестный параметр «--json»."},
       {{"status", "--verbose", Folder()}, "неизвестный параметр «--verbose»."},
       {{"--versions"}, "неизвестная команда «--versions»."},

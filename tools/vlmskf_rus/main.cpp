@@ -44,6 +44,8 @@ ExitCode Run(const std::vector<std::string_view>& args) {
     return commands::Extract(platform, operands);
   }
   if (args.empty()) return UsageError(tool_texts::kNoCommand);
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "--version")
+    return UsageError(tool_texts::kExtraArgument, args[1], tool_texts::kQuoteEnd);
   const std::string_view command = args[0];
   if (!Known(command))
     return UsageError(tool_texts::kUnknownCommand, command, tool_texts::kQuoteEnd);
