@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -608,6 +609,71 @@ TEST_F(ToolTest, AProgramThatOpensAnArchiveDuringTheRunWaitsAndFindsItWhole) {
     EXPECT_TRUE(late.Holds());
     ExpectAll(std::string(command) == "install" ? Recovery::Patched : Recovery::Original);
   }
+}
+
+// A Windows program under Wine that holds the game data archive, in a
+// prefix it has just made, before the tool's first run: the Wine server
+// holds the file, the kernel sees it, and the program is named as Wine's.
+TEST_F(ToolTest, AWindowsProgramUnderWineInAFreshPrefixIsSeen) {
+  if (::access("/usr/bin/wine", X_OK) != 0) GTEST_SKIP() << "no Wine here";
+  const std::string prefix = scratch_.root() + "/.wine";
+  const std::vector<std::string> variables = {"WINEPREFIX=" + prefix, "WINEDLLOVERRIDES=mscoree,mshtml=",
+                                              "WINEDEBUG=-all"};
+  std::string windows_path = "Z:" + game_.HostPath(fixture::kGameData);
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  // cmd gives ping the archive as its input, and both hold it while ping
+  // waits out its ten minutes.
+  Launch wine;
+  wine.prefix = {"/usr/bin/env"};
+  wine.prefix.insert(wine.prefix.end(), variables.begin(), variables.end());
+  wine.tool = "/usr/bin/wine";
+  const pid_t started =
+      Spawn({"cmd", "/c", "ping", "-n", "600", "127.0.0.1", ">", "nul", "<", windows_path}, wine, "/dev/null",
+            "/dev/null");
+  ASSERT_GT(started, 0);
+  const auto end_wine = [&] {
+    Launch kill = wine;
+    kill.tool = "/usr/bin/wineserver";
+    Run({"-k"}, kill);
+    Wait(started);
+  };
+  // Held once some process has it open; a fresh prefix takes seconds to make.
+  const auto held = [&] {
+    struct stat archive;
+    if (::stat(game_.HostPath(fixture::kGameData).c_str(), &archive) != 0) return false;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+      std::error_code error;
+      for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+        struct stat st;
+        if (::stat(fd.path().c_str(), &st) == 0 && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino)
+          return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 1200 && !held(); ++i) ::usleep(50'000);
+  if (!held()) {
+    end_wine();
+    FAIL() << "the Windows program never opened the archive";
+  }
+  const auto fresh = Snapshot();
+  Outcome busy = Run({"install", Folder()});
+  EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+  // Named as Windows program: one of its processes where Wine has handed
+  // it the descriptor too, else the server's.
+  const std::string opened = "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой ";
+  const std::string end = ", а пока он открыт, менять его нельзя. Ничего не изменено. Закройте игру и её лаунчер "
+                          "(или эту программу) и повторите.\n";
+  const std::string who = busy.err.substr(0, busy.err.size() - std::min(busy.err.size(), end.size()))
+                              .substr(std::min(busy.err.size(), opened.size()));
+  EXPECT_EQ(busy.err, opened + who + end);
+  EXPECT_TRUE(who == "Windows под Wine (игра или её лаунчер)" || who.rfind("«cmd.exe» (процесс ", 0) == 0 ||
+              who.rfind("«ping.exe» (процесс ", 0) == 0)
+      << who;
+  EXPECT_EQ(Snapshot(), fresh);
+  end_wine();
+  EXPECT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+  ExpectAll(Recovery::Patched);
 }
 
 // Where the kernel gives no lease (a file system without them), the tool
