@@ -42,7 +42,7 @@ constexpr const char* kGameExecutable = "velmoriaskyforge.exe";
 
 struct Archive {
   std::string path_1251;
-  std::string full;  // UTF-8
+  std::string full;  // the host's bytes, as the folder names them
   FileId id;
 };
 
@@ -259,7 +259,7 @@ ArchivesChecked CheckArchives(PosixPlatform& platform) {
 std::string WhatTheLookFound(const ArchivesChecked& checked) {
   const auto u8 = [](std::string_view text_1251) { return cp1251::ToUtf8(text_1251); };
   if (!checked.held.empty()) {
-    std::string text = u8(tool_texts::kHeldFile) + checked.held;
+    std::string text = u8(tool_texts::kHeldFile) + cp1251::Shown(checked.held);
     if (!checked.holder) text += u8(tool_texts::kHeldByUnknown);
     else if (checked.holder->windows_program && checked.holder->name.empty()) text += u8(tool_texts::kHeldByWindows);
     else
@@ -268,7 +268,7 @@ std::string WhatTheLookFound(const ArchivesChecked& checked) {
     return text + u8(tool_texts::kHeldEnd) + "\n";
   }
   if (checked.unleased.empty()) return {};
-  std::string text = u8(tool_texts::kUnleased) + checked.unleased + u8(tool_texts::kUnleasedCode) +
+  std::string text = u8(tool_texts::kUnleased) + cp1251::Shown(checked.unleased) + u8(tool_texts::kUnleasedCode) +
                      std::to_string(checked.lease_error) + u8(tool_texts::kUnleasedEnd);
   if (!checked.look_finished) text += u8(tool_texts::kLookUnfinished);
   return text + "\n";

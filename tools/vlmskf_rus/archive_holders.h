@@ -22,7 +22,7 @@ struct ArchiveHolder {
 // What the look before an install or a remove found, the game folder
 // being the current directory.
 struct ArchivesChecked {
-  // The archive another program has open (its full path, UTF-8); empty
+  // The archive another program has open (its full path, the host's bytes); empty
   // when none has.
   std::string held;
   // Who has it, when that could be found.
