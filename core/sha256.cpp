@@ -130,7 +130,7 @@ bool Sha256::Runs(Engine engine) {
 
 Sha256::Sha256() : Sha256(Runs(Engine::ShaExtensions) ? Engine::ShaExtensions : Engine::Plain) {}
 
-Sha256::Sha256([[maybe_unused]] Engine engine) : compress_(CompressPlain) {
+Sha256::Sha256(Engine engine) : engine_(engine), compress_(CompressPlain) {
 #ifdef VLM_SHA_EXTENSIONS
   if (engine == Engine::ShaExtensions) compress_ = CompressWithShaExtensions;
 #endif

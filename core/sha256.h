@@ -20,6 +20,7 @@ class Sha256 {
   Sha256();
   // With the engine given, which this processor must run.
   explicit Sha256(Engine engine);
+  Engine engine() const { return engine_; }
   void Update(const void* data, size_t n);
   // Pads the message and gives its digest; the object is then used up.
   Digest Finish();
@@ -27,6 +28,7 @@ class Sha256 {
  private:
   using Compress = void (*)(uint32_t state[8], const uint8_t* blocks, size_t count);
 
+  Engine engine_;
   Compress compress_;
   uint32_t state_[8];
   uint8_t block_[64];

@@ -80,14 +80,10 @@ TEST_P(Sha256Engine, PiecesGiveTheDigestOfTheWhole) {
   }
 }
 
-// The engine a Sha256 takes by itself is the fastest this processor runs.
+// A Sha256 takes by itself the fastest engine this processor runs.
 TEST(Sha256, TheDefaultEngineIsTheFastestThisProcessorRuns) {
-  const std::string message(200, 'x');
-  Sha256 sum;
-  sum.Update(message.data(), message.size());
-  const Engine fastest = Sha256::Runs(Engine::ShaExtensions) ? Engine::ShaExtensions : Engine::Plain;
-  EXPECT_EQ(Hex(sum.Finish()), Of(fastest, message));
   EXPECT_TRUE(Sha256::Runs(Engine::Plain));
+  EXPECT_EQ(Sha256().engine(), Sha256::Runs(Engine::ShaExtensions) ? Engine::ShaExtensions : Engine::Plain);
 }
 
 // Every length up to five blocks and then some long ones, at every
