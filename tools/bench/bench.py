@@ -230,7 +230,7 @@ def ours_and_limit(tools, games, runs, installer, sets):
     for game in games:
         original = game.state()
         # The installed state, which every route must reach, and the backups,
-        # which the limit must write as ours does, trailer and digest alike.
+        # which the limit must write as ours does, digest and all.
         our(game, "install")
         installed = game.state()
         game.backups_written = game.backup_bytes()
@@ -247,7 +247,9 @@ def ours_and_limit(tools, games, runs, installer, sets):
             # The limit writes the same amounts and a backup that our remove takes back.
             parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
             results["limit install"].append(measure(tools, parent, [tools.limit, name, sets]))
-            expect(game.backup_bytes() == game.backups_written, "the limit's backups are not ours")
+            # Where the set's numbers are stale, the limit points the records they name.
+            expect("--moved" in game.layout or game.backup_bytes() == game.backups_written,
+                   "the limit's backups are not ours")
             our(game, "remove")
             expect(game.state() == original and not game.backups(), "after the limit and vlmskf-rus remove")
     return out
