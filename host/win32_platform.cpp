@@ -84,16 +84,39 @@ class Win32File : public UpdateFile {
   // WriteFileGather takes only whole pages at page-aligned addresses, on a
   // file opened with FILE_FLAG_NO_BUFFERING at sector-aligned positions:
   // the embedded data and the tables lie anywhere and the writes end
-  // anywhere. So the pieces are joined here into one buffer, and go out in
-  // the one WriteFile that Write would make for them joined.
+  // anywhere. So a piece of 1 MiB or more (a table) goes out in a WriteFile
+  // of its own straight from where it lies, and the smaller ones between
+  // them are joined, up to 1 MiB at a time, so that thousands of small
+  // files still cost a handful of calls. The calls follow each other at the
+  // position, so the file holds the pieces joined, and a call that fails
+  // leaves what came before it: a prefix, as of one write.
   void WriteGather(std::span<const ByteView> pieces) override {
-    if (pieces.size() == 1) return Write(pieces[0].data, static_cast<uint32_t>(pieces[0].size));
-    size_t total = 0;
-    for (const ByteView& piece : pieces) total += piece.size;
     std::vector<uint8_t> joined;
-    joined.reserve(total);
-    for (const ByteView& piece : pieces) joined.insert(joined.end(), piece.data, piece.data + piece.size);
-    Write(joined.data(), static_cast<uint32_t>(joined.size()));
+    size_t first = 0, waiting = 0;  // pieces [first, i) wait, `waiting` bytes
+    auto write_waiting = [&](size_t end) {
+      if (end - first == 1) {
+        Write(pieces[first].data, static_cast<uint32_t>(pieces[first].size));
+      } else if (end > first) {
+        joined.clear();
+        for (size_t i = first; i < end; ++i)
+          joined.insert(joined.end(), pieces[i].data, pieces[i].data + pieces[i].size);
+        Write(joined.data(), static_cast<uint32_t>(joined.size()));
+      }
+      first = end;
+      waiting = 0;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const size_t size = pieces[i].size;
+      if (size >= kPieceSize) {
+        write_waiting(i);
+        Write(pieces[i].data, static_cast<uint32_t>(size));
+        first = i + 1;
+        continue;
+      }
+      if (waiting + size > kPieceSize) write_waiting(i);
+      waiting += size;
+    }
+    write_waiting(pieces.size());
   }
 
   void Seek(uint64_t position) override { MoveTo(position); }

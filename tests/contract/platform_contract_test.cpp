@@ -188,6 +188,39 @@ TEST_F(PlatformContract, AGatherWriteLandsAtThePositionAsItsPiecesJoined) {
   EXPECT_EQ(Content("g.pac"), "012ABCDE!9abcdABCDE");
 }
 
+// Large pieces (a table) and small ones (appended files) in any order,
+// around the 1 MiB in which the core writes: the file holds them joined at
+// the position, and the position stands after them.
+TEST_F(PlatformContract, AGatherWriteOfLargeAndSmallPiecesHoldsThemJoined) {
+  constexpr size_t MiB = 1 << 20;
+  const std::vector<std::vector<size_t>> layouts = {
+      {4, 3 * MiB + 5, 40},          {MiB, MiB - 1, 1, MiB},  {700000, 700000, 700000},
+      {0, 2 * MiB, 0, 3},            {MiB - 1},               {MiB},
+      {10, 20, MiB - 40, 10, 2 * MiB, 7},
+  };
+  for (const std::vector<size_t>& sizes : layouts) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    std::vector<std::string> storage;
+    std::vector<ByteView> pieces;
+    std::string expected = "ab";
+    for (size_t size : sizes) {
+      storage.emplace_back(size, char('A' + storage.size()));
+      for (size_t i = 0; i < size; i += 4093) storage.back()[i] = char(i / 4093);
+      expected += storage.back();
+    }
+    for (const std::string& piece : storage)
+      pieces.push_back({reinterpret_cast<const uint8_t*>(piece.data()), piece.size()});
+    expected += "!";
+    Put("big.pac", "abcd");
+    std::unique_ptr<UpdateFile> file = platform_->OpenSharedUpdate("big.pac");
+    file->Seek(2);
+    file->WriteGather(pieces);
+    file->Write("!", 1);
+    file->Close();
+    EXPECT_TRUE(Content("big.pac") == expected) << "the file holds something else";
+  }
+}
+
 TEST_F(PlatformContract, AFolderIsNoFile) {
   std::filesystem::create_directory("dir.pac");
   for (Open open : kSharedOpens) EXPECT_FALSE(open(*platform_, "dir.pac"));

@@ -18,7 +18,8 @@ for it), it measures side by side:
   * an xdelta3 delta of the same change, applied to the archives.
 
 Then, against the limit, our install and remove on a game-data table of
-200 000 entries with the sets' numbers right and with all of them stale,
+200 000 entries with the sets' numbers right and with all of them stale
+(and there the executable's install under Wine, for its peak memory),
 and a translation of real size (5 000 replacements, 100 MB) that the set
 packer builds from generated files.
 
@@ -153,6 +154,14 @@ class Game:
     def backups(self):
         return [a for a in ARCHIVES if os.path.exists(self.path(a) + ".jbak")]
 
+    def backup_bytes(self):
+        """The SHA-256 of each backup's bytes."""
+        out = {}
+        for a in self.backups():
+            with open(self.path(a) + ".jbak", "rb") as f:
+                out[a] = hashlib.file_digest(f, "sha256").hexdigest()
+        return out
+
 
 class Wine:
     """A Wine session of our own (prefix, Xvfb, wineserver) for the executable's runs."""
@@ -221,9 +230,11 @@ def ours_and_limit(tools, games, runs, installer, sets):
     out = []
     for game in games:
         original = game.state()
-        # The installed state, which every route must reach.
+        # The installed state, which every route must reach, and the backups,
+        # which the limit must write as ours does, digest and all.
         our(game, "install")
         installed = game.state()
+        game.backups_written = game.backup_bytes()
         our(game, "remove")
         expect(game.state() == original, "remove did not give back the original archives")
         out.append(({"vlmskf-rus install": [], "vlmskf-rus remove": [], "limit install": []}, original, installed))
@@ -237,6 +248,9 @@ def ours_and_limit(tools, games, runs, installer, sets):
             # The limit writes the same amounts and a backup that our remove takes back.
             parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
             results["limit install"].append(measure(tools, parent, [tools.limit, name, sets]))
+            # Where the set's numbers are stale, the limit points the records they name.
+            expect("--moved" in game.layout or game.backup_bytes() == game.backups_written,
+                   "the limit's backups are not ours")
             our(game, "remove")
             expect(game.state() == original and not game.backups(), "after the limit and vlmskf-rus remove")
     return out
@@ -305,6 +319,29 @@ def exe_routes(tools, wine, game, results, runs, cold, installed, original):
     finally:
         wine.end_server(tools)
         wine.keep_server(tools)
+
+
+def exe_install_peaks(tools, wine, game, results, runs, installed, original):
+    """The executable's install under Wine, warm, beside the bare program, for their peak memory."""
+    parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
+
+    def exe_install():
+        run = measure(tools, parent, [tools.wine, tools.exe, name], wine.env)
+        expect(game.state() == installed and game.backups() == ARCHIVES, "after the executable's install")
+        subprocess.run([tools.tool, "remove", name], cwd=parent, check=True, capture_output=True)
+        expect(game.state() == original and not game.backups(), "after removing the executable's install")
+        return run
+
+    def bare():
+        return measure(tools, parent, [tools.wine, tools.bare], wine.env)
+
+    for _ in range(2):
+        exe_install()
+        bare()
+    results["exe install (Wine, warm)"], results["bare start (Wine, warm)"] = [], []
+    for _ in range(runs):
+        results["exe install (Wine, warm)"].append(exe_install())
+        results["bare start (Wine, warm)"].append(bare())
 
 
 def bench_size(tools, wine, work, label, size, runs, cold):
@@ -412,9 +449,10 @@ def make_translation(tools, game, folder):
     return sets
 
 
-def bench_tables(tools, work, cases, runs, translation=False):
+def bench_tables(tools, work, cases, runs, wine=None, translation=False):
     """Our install and remove against the limit on games made by make_game with each
-    case's layout, taking turns; with `translation`, a translation of real size."""
+    case's layout, taking turns; with `wine`, the executable's install too (its sets
+    are the built-in ones); with `translation`, a translation of real size."""
     games = [Game(tools, os.path.join(work, "game-%d" % i), layout=layout) for i, (_, layout) in enumerate(cases)]
     for game in games:
         game.fresh()
@@ -428,6 +466,9 @@ def bench_tables(tools, work, cases, runs, translation=False):
             cases, games, ours_and_limit(tools, games, runs, installer, sets)):
         headers = {a: header_size(game.path(a)) for a in ARCHIVES}
         appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
+        if wine:
+            print("bench: %s: the executable under Wine" % label, flush=True)
+            exe_install_peaks(tools, wine, game, results, runs, installed, original)
         summaries.append(summary(label, runs, results, headers, appended, translation=translation))
         shutil.rmtree(game.folder, ignore_errors=True)
     shutil.rmtree(os.path.join(work, "translation"), ignore_errors=True)
@@ -607,6 +648,13 @@ def targets(small, large, right, stale, translation):
     row("our install within 1.2× of the limit program, in every case",
         "; ".join("%s %.2f×" % r for r in ratios) + why, within)
 
+    # The checksum is most of an install's work on a large table; the limit
+    # computes the same, with the same code, and writes the same backups.
+    row("our install within 1.1× of the limit program at %d entries, both making the same checksum "
+        "(their backups the same bytes)" % TABLE_ENTRIES,
+        "; ".join("%s %.2f×" % (l, r) for l, r in ratios if l in (right["label"], stale["label"])),
+        all(r <= 1.1 for l, r in ratios if l in (right["label"], stale["label"])))
+
     ratio = stale["results"]["vlmskf-rus install"]["wall_ns"] / right["results"]["vlmskf-rus install"]["wall_ns"]
     # The limit resolves nothing, so its own ratio is what the two folders differ by on the disk.
     limit = stale["results"]["limit install"]["wall_ns"] / right["results"]["limit install"]["wall_ns"]
@@ -620,6 +668,15 @@ def targets(small, large, right, stale, translation):
         row("peak memory of the %s at most H + 16 MiB (H the largest table), in every case" % job,
             "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in peaks),
             all(p <= b for _, p, b in peaks), bound=True)
+    # Under Wine a program holds Wine's own libraries and heaps: the bare
+    # program's peak is what the executable's stands on.
+    exe_peaks = [(s["label"], s["results"]["exe install (Wine, warm)"]["maxrss_kb"] -
+                  s["results"]["bare start (Wine, warm)"]["maxrss_kb"], memory_bound_kb(s))
+                 for s in everything if "exe install (Wine, warm)" in s["results"]]
+    row("peak memory of the executable's install under Wine at most H + 16 MiB above the bare Win32 program's, "
+        "in every case it runs (its sets are its own: not the translation of real size)",
+        "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in exe_peaks),
+        all(p <= b for _, p, b in exe_peaks), bound=True)
     times = [(s["label"], s["results"]["vlmskf-rus remove"]["wall_ns"], s["results"]["vlmskf-rus install"]["wall_ns"],
               ratio_spread(s, "vlmskf-rus remove", "vlmskf-rus install")) for s in (right, stale)]
     row("remove time at most the install's at 200 000 entries",
@@ -691,7 +748,9 @@ def report(cases, wanted_large, when):
         % (large["label"], small["headers"]["data/SYSTEM00000.pac"], sum(small["appended"].values())),
         "- %s: the game-data table holds %d entries (H = %s), the built-in sets' entries at the numbers they "
         "store. %s: the same table with those entries, and the system data's, moved to the end, as a game update "
-        "moves them, so that every stored number is stale and each replacement is found by its name."
+        "moves them, so that every stored number is stale and each replacement is found by its name. In both "
+        "the executable's install runs under Wine too (warm, after two runs), beside the bare start, for its peak "
+        "memory; vlmskf-rus removes it."
         % (right["label"], TABLE_ENTRIES, amount(right["headers"][GAME_DATA]), stale["label"]),
         "- %s: the %d-entry game with a translation of real size, %d replacements and %s appended (%d scripts "
         "spread over the game-data table; the string table and three fonts of %s each in the system data), "
@@ -702,9 +761,13 @@ def report(cases, wanted_large, when):
            TRANSLATION_SCRIPTS, amount(FONT_BYTES)),
         "- limit install: `tools/bench/limit_install.cpp`, the least an install can do: it reads each table, "
         "creates the backup and flushes its folder (as our install does, so that the new name survives a power "
-        "cut), writes the backup with both headers and flushes it, appends the set's data (as few `pwritev` calls as "
-        "the system takes) and flushes it, and writes the patched table and flushes it, taking the numbers stored "
-        "in the set without looking at a name. × limit: an install's time against it, in the same case and run.",
+        "cut), writes the backup with both headers and flushes it (the same bytes as ours: the same SHA-256 code, "
+        "which takes the processor's SHA instructions where it has them), appends the set's data and flushes it, "
+        "and writes the patched table and flushes it, taking the numbers stored in the set without looking at a "
+        "name. It holds the set as our install does, mapped and let go as it goes: the heads read first, the data "
+        "then written straight from the mapping, files under 1 MiB together in one `pwritev` of up to 1 MiB and "
+        "each larger one by itself, the pages of each call let go after it. × limit: an install's time against "
+        "it, in the same case and run.",
         "- Wall time: from the start of the process to its end, as the launcher `tools/bench/measure` "
         "sees it. × ours: against vlmskf-rus doing the same job on the same archive (its install for "
         "the installs, the full copy, the delta and the bare programs; its remove for the removes). Each "
@@ -714,7 +777,8 @@ def report(cases, wanted_large, when):
         "delta, run apart).",
         "- The bounds (their miss makes `make bench` say so and end with an error): the peak memory of an "
         "install and of a remove at most H + 16 MiB in every case, H being the case's largest table "
-        "(what the program must hold to rewrite it); and at 200 000 entries a remove no slower than an "
+        "(what the program must hold to rewrite it); the same for the executable's install under Wine, above "
+        "the bare program's peak, in every case it runs; and at 200 000 entries a remove no slower than an "
         "install.",
         "- Read and Written: `rchar` and `wchar` of `/proc/<pid>/io`, the bytes the process passed through "
         "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, the pages of "
@@ -814,9 +878,10 @@ def main():
             # The cold rows once: the archive's size does not enter Wine's start-up.
             cases = [bench_size(tools, wine, work, label, size, args.runs, cold=(i == 0))
                      for i, (label, size) in enumerate(sizes)]
-        # Right and stale numbers take turns, so that they compare in the same conditions.
-        cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
-                                            ("200 000 entries, stale numbers", entries + ["--moved"])], args.runs)
+            # Right and stale numbers take turns, so that they compare in the same conditions.
+            cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
+                                                ("200 000 entries, stale numbers", entries + ["--moved"])],
+                                  args.runs, wine=wine)
         cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
         cases[0]["check"] = bench_check(tools, work)
     finally:
