@@ -325,6 +325,28 @@ Opened<UpdateFile> PosixPlatform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting<UpdateFile>(path, O_RDWR);
 }
 
+Opened<InFile> PosixPlatform::OpenSharedRead(const std::u16string& host_path) {
+  const std::string host = AsOnDisk(SlashedUtf8(host_path));
+  const int fd = OpenRegular(host, O_RDONLY);
+  if (fd < 0) return KindOf(errno);
+  return std::make_unique<PosixFile>(fd, FullPath(host));
+}
+
+std::vector<std::u16string> PosixPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
+  std::vector<std::u16string> names;
+  const std::string folder = AsOnDisk(SlashedUtf8(host_folder));
+  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return names;
+  while (names.size() < most) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(cp1251::Utf8ToUtf16(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
 namespace {
 
 // A name made or removed is on the disk only once its folder is flushed:
