@@ -109,6 +109,9 @@ TEST_F(GameSearchTest, PassesOverWhatIsDamagedMissingOrNoFile) {
   fs::create_directory_symlink("loop", At("steam/steamapps/common/loop"));
   Game("steam/steamapps/common/Velmoria");
   File("epic/bad.item", "{\"InstallLocation\": \"\xff\"}");
+  // A record past any store's size, naming a copy that is there.
+  Game("huge/Velmoria");
+  File("epic/huge.item", "{\"InstallLocation\": \"" + At("huge/Velmoria") + "\"}" + std::string(5 << 20, ' '));
   File("heroic.json", std::string(1, '\0'));
 
   const GameSearch search = Find({.steam_roots = {Host("steam"), Host("root2")},

@@ -85,25 +85,28 @@ TEST_F(FindGameTest, FindsTheGameInTheLibraryEachSteamRootLists) {
 }
 
 TEST_F(FindGameTest, InstallAndRemoveWithoutAFolderWorkInTheOneFound) {
-  const std::string game = Game(scratch_.root() + "/SteamLibrary");
-  Libraries(Home() + "/.local/share/Steam", {Home() + "/.local/share/Steam", scratch_.root() + "/SteamLibrary"});
-  // The older link to Steam's folder is that folder: one copy, not two.
+  const std::string steam = Home() + "/.local/share/Steam";
+  const std::string game = Game(steam);
+  // The older link to Steam's folder is that folder, whether it is a root
+  // or its list names it so: one copy, not two.
   fs::create_directories(Home() + "/.steam");
-  fs::create_directory_symlink(Home() + "/.local/share/Steam", Home() + "/.steam/steam");
+  fs::create_directory_symlink(steam, Home() + "/.steam/steam");
+  Libraries(steam, {Home() + "/.steam/steam", scratch_.root() + "/SteamLibrary"});
+  const std::string shown = Home() + "/.steam/steam" + kGameDir;
 
   const Outcome install = Run({"install"});
   EXPECT_EQ(install.status, 0) << install.err;
-  EXPECT_EQ(install.out, "Папка игры найдена: " + game + "\nУстановка успешно завершена!\n");
+  EXPECT_EQ(install.out, "Папка игры найдена: " + shown + "\nУстановка успешно завершена!\n");
   ExpectAll(game, Recovery::Patched);
 
   const Outcome json = Run({"status", "--json"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_EQ(json.err, "Папка игры найдена: " + game + "\n");
+  EXPECT_EQ(json.err, "Папка игры найдена: " + shown + "\n");
   EXPECT_EQ(json.out.rfind("{\"archives\": [", 0), 0u);
 
   const Outcome remove = Run({"remove"});
   EXPECT_EQ(remove.status, 0) << remove.err;
-  EXPECT_EQ(remove.out.substr(0, remove.out.find('\n') + 1), "Папка игры найдена: " + game + "\n");
+  EXPECT_EQ(remove.out.substr(0, remove.out.find('\n') + 1), "Папка игры найдена: " + shown + "\n");
   ExpectAll(game, Recovery::Original);
 }
 
