@@ -118,17 +118,22 @@ class Search {
     const std::u16string steamapps = Join(library, u"steamapps");
     const std::u16string common = Join(steamapps, u"common");
     bool named = false;
+    std::vector<std::u16string> looked_into;
     for (const std::u16string& name : files_.FolderNames(steamapps, kMostNames)) {
       if (!StartsWithoutCase(name, u"appmanifest_") || !EndsWithoutCase(name, u".acf")) continue;
       const std::optional<std::string> text = ReadRecord(files_, Join(steamapps, name));
       const std::optional<std::string> dir = text ? store_records::SteamInstallDir(*text) : std::nullopt;
       const std::optional<std::u16string> folder = dir ? Utf8Value(*dir) : std::nullopt;
-      if (folder) named |= Consider(Join(common, *folder));
+      if (!folder) continue;
+      named |= Consider(Join(common, *folder));
+      looked_into.push_back(Key(*folder));
     }
     if (named) return;
     // Manifests that name no copy of the game (lost, damaged, or a copy
-    // moved in by hand): every folder of common is looked into.
-    for (const std::u16string& name : files_.FolderNames(common, kMostNames)) Consider(Join(common, name));
+    // moved in by hand): every other folder of common is looked into.
+    for (const std::u16string& name : files_.FolderNames(common, kMostNames))
+      if (std::find(looked_into.begin(), looked_into.end(), Key(name)) == looked_into.end())
+        Consider(Join(common, name));
   }
 
   void Record(const std::u16string& path, std::string_view key) {

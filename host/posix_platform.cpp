@@ -198,6 +198,10 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 // without regard to case as Windows and Wine find names: an exact name
 // wins, and a component that is not there stays as given.
 std::string AsOnDisk(const std::string& host_path) {
+  // Spelt exactly as on the disk, as nearly every path is: one call, not
+  // one for each component (the search for the game makes thousands).
+  struct stat exact;
+  if (::lstat(host_path.c_str(), &exact) == 0) return host_path;
   std::string out;
   size_t at = 0;
   if (!host_path.empty() && host_path[0] == '/') {
