@@ -13,7 +13,8 @@ namespace find_game {
 
 namespace {
 
-std::u16string U16(const std::string& utf8) { return cp1251::Utf8ToUtf16(utf8); }
+// Paths are bytes, UTF-8 or not, carried through UTF-16 unchanged.
+std::u16string U16(const std::string& path) { return cp1251::PathToUtf16(path); }
 std::string U8(std::string_view text_1251) { return cp1251::ToUtf8(text_1251); }
 
 std::string Resolved(const std::string& path) {
@@ -51,22 +52,23 @@ std::optional<std::u16string> FindGameFolder(FileSystem& files, std::string_view
   // is one copy.
   std::vector<std::string> copies, seen;
   for (const std::u16string& folder : search.found) {
-    const std::string shown = cp1251::Utf16ToUtf8(folder);
-    const std::string resolved = Resolved(shown);
+    const std::string path = cp1251::Utf16ToUtf8(folder);
+    const std::string resolved = Resolved(path);
     if (std::find(seen.begin(), seen.end(), resolved) != seen.end()) continue;
     seen.push_back(resolved);
-    copies.push_back(shown);
+    copies.push_back(path);
   }
   if (copies.size() == 1) {
-    told << U8(find_game_texts::kFound) << copies[0] << std::endl;
+    told << U8(find_game_texts::kFound) << cp1251::Shown(copies[0]) << std::endl;
     return U16(copies[0]);
   }
   const bool none = copies.empty();
   std::cerr << U8(none ? find_game_texts::kNone.view() : find_game_texts::kSeveral.view()) << "\n";
   if (none) {
-    for (const std::u16string& place : search.looked_in) std::cerr << "  " << cp1251::Utf16ToUtf8(place) << "\n";
+    for (const std::u16string& place : search.looked_in)
+      std::cerr << "  " << cp1251::Shown(cp1251::Utf16ToUtf8(place)) << "\n";
   } else {
-    for (const std::string& copy : copies) std::cerr << "  " << copy << "\n";
+    for (const std::string& copy : copies) std::cerr << "  " << cp1251::Shown(copy) << "\n";
   }
   std::cerr << U8(none ? find_game_texts::kNoneEnd.view() : find_game_texts::kSeveralEnd.view()) << command
             << U8(find_game_texts::kFolderOperand) << std::endl;
