@@ -70,6 +70,7 @@ class Tools:
         self.limit = os.path.join(release, "tools", "bench", "limit_install")
         self.from_sets = os.path.join(release, "tools", "bench", "install_from_sets")
         self.search = os.path.join(release, "tools", "bench", "store_search")
+        self.check = os.path.join(release, "tools", "bench", "check_archives")
         self.sets = os.path.join(release, "sets")
         self.clicker = os.path.abspath(os.path.join(args.win, "tools", "bench", "remove_clicker.exe"))
         self.bare = os.path.abspath(os.path.join(args.win, "tools", "bench", "bare_start.exe"))
@@ -78,7 +79,8 @@ class Tools:
         self.wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
         self.wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
         for path in [self.tool, self.exe, self.make_game, self.packset, self.full_copy, self.measure,
-                     self.limit, self.from_sets, self.search, self.clicker, self.bare, self.bare_install]:
+                     self.limit, self.from_sets, self.search, self.check, self.clicker, self.bare,
+                     self.bare_install]:
             if not os.path.exists(path):
                 die(path + " is missing: run `make bench`, which builds it")
         if not self.xdelta3 or not self.wine:
@@ -520,11 +522,6 @@ def memory_bound_kb(case):
 # built to keep. The others are told, met or missed, as information.
 BOUNDS = []
 
-# The search for the game that vlmskf-rus makes when given no folder, as
-# tools/bench/store_search measured it.
-SEARCH = {}
-
-
 def bench_search(tools, work):
     """The search in a home whose Steam lists a dozen libraries; the page cache warm."""
     home = os.path.join(work, "search-home")
@@ -537,15 +534,61 @@ def bench_search(tools, work):
 
 
 
-def processes_of_user():
-    """How many processes the tool's look for an archive's holder goes through."""
+# Open descriptors on the machine while the look before a change is timed:
+# a desktop with a browser and an IDE has about as many.
+MACHINE_DESCRIPTORS = 100_000
+CHECK_RUNS = 101
+# A program that holds up to that many descriptors (of /dev/null, which the
+# look does not ask about), as many as its limit lets it, says how many,
+# and holds them until its standard input ends.
+HOLD_DESCRIPTORS = """
+import os, resource, sys
+n = int(sys.argv[1])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+try:
+    resource.setrlimit(resource.RLIMIT_NOFILE, (n + 64, max(hard, n + 64)))
+except (ValueError, OSError):
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+fds = [os.open("/dev/null", os.O_RDONLY) for _ in range(min(n, limit - 64))]
+print(len(fds), flush=True)
+sys.stdin.read()
+"""
+
+
+def open_descriptors():
+    """Every process's open descriptors on the machine, as far as this user can count them."""
     count = 0
     for entry in os.listdir("/proc"):
         try:
-            count += entry.isdigit() and os.stat("/proc/" + entry).st_uid == os.getuid()
-        except FileNotFoundError:  # it ended meanwhile
+            count += entry.isdigit() and len(os.listdir("/proc/%s/fd" % entry))
+        except OSError:  # it ended meanwhile, or is not ours to look into
             pass
     return count
+
+
+def bench_check(tools, work):
+    """The median time of the look before a change, with MACHINE_DESCRIPTORS more descriptors open."""
+    game = Game(tools, os.path.join(work, "game"))
+    game.fresh()
+    holders = []
+    try:
+        held = 0
+        while held < MACHINE_DESCRIPTORS:
+            holders.append(subprocess.Popen([sys.executable, "-c", HOLD_DESCRIPTORS, str(MACHINE_DESCRIPTORS - held)],
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True))
+            opened = int(holders[-1].stdout.readline() or 0)
+            expect(opened > 0, "a holder of descriptors could open none")
+            held += opened
+        descriptors = open_descriptors()
+        done = subprocess.run([tools.check, game.folder, str(CHECK_RUNS)], capture_output=True, text=True)
+        if done.returncode != 0:
+            die("check_archives failed: " + done.stderr)
+        return {"check_ns": int(done.stdout), "descriptors": descriptors}
+    finally:
+        for holder in holders:
+            holder.stdin.close()
+            holder.wait()
 
 
 def targets(small, large, right, stale, translation):
@@ -573,9 +616,8 @@ def targets(small, large, right, stale, translation):
     # What our install does beyond the limit that no flush or byte count
     # shows: on the small tables it is most of the difference.
     why = ("" if within else
-           ". Beyond the limit, our install looks through the open files of every process of the user's"
-           " for a program that holds an archive (%d processes here), a check the limit does not make"
-           % processes_of_user())
+           ". Beyond the limit, our install asks the kernel for a lease on each archive (%.0f µs each look,"
+           " below), a check the limit does not make" % (small["check"]["check_ns"] / 1e3))
     row("our install within 1.2× of the limit program, in every case",
         "; ".join("%s %.2f×" % r for r in ratios) + why, within)
 
@@ -624,13 +666,16 @@ def targets(small, large, right, stale, translation):
         rows.append("| the same for its remove from the window, %s session (window, clicks and closing message "
                     "included) | %s (%s against %s) | for information |" % (session, ms(exe - bare), ms(exe), ms(bare)))
 
-    if SEARCH:
-        row("finding the game without a folder takes a few milliseconds: at most 10 ms with %d Steam libraries "
-            "and %d games (median of %d searches, `tools/bench/store_search`)" % (
-                SEARCH["libraries"], SEARCH["games"], SEARCH["runs"]),
-            "%s (longest %s)" % (ms(SEARCH["median_ns"]), ms(SEARCH["max_ns"])), SEARCH["median_ns"] <= 10e6)
+    search = small["search"]
+    row("finding the game without a folder takes a few milliseconds: at most 10 ms with %d Steam libraries "
+        "and %d games (median of %d searches, `tools/bench/store_search`)" % (
+            search["libraries"], search["games"], search["runs"]),
+        "%s (longest %s)" % (ms(search["median_ns"]), ms(search["max_ns"])), search["median_ns"] <= 10e6)
 
     speed = large["results"]["xdelta3 apply"]["wall_ns"] / ours_large["wall_ns"]
+    check = small["check"]
+    row("the look before a change (a write lease on each archive) at most 1 ms with %d open descriptors on "
+        "the machine" % check["descriptors"], "%.0f µs" % (check["check_ns"] / 1e3), check["check_ns"] <= 1_000_000, bound=True)
     row("at least 100× faster than the delta route on %s" % large["label"], "%.0f×" % speed, speed >= 100)
     exe = large["results"]["xdelta3 apply"]["wall_ns"] / large["results"]["exe install (Wine, warm)"]["wall_ns"]
     rows.append("| the same for the executable under Wine (warm session, Wine's start-up included) | %.0f× "
@@ -730,9 +775,11 @@ def report(cases, wanted_large, when):
         "the deltas are %d bytes. "
         % (ms(large["encode"]["wall_ns"]), "%d KiB" % large["encode"]["maxrss_kb"], large["delta_bytes"]),
         "- vlmskf-rus's install time on the small tables is that of its eight flushes to the disk (the folder "
-        "once each backup is created, then backup, data and table of each archive) and of its look through the "
-        "open files of every process of the user for one that holds an archive, which the limit does not make: "
-        "the archive's size does not enter it, and what scatter there is between runs is the disk's.",
+        "once each backup is created, then backup, data and table of each archive) and of its look whether "
+        "another program holds an archive (a write lease asked of the kernel for each), which the limit does "
+        "not make: the archive's size does not enter it, and what scatter there is between runs is the disk's. "
+        "The look is timed alone by tools/bench/check_archives.cpp, with %d descriptors more held open on the "
+        "machine (of /dev/null), in its target row: it does not go through them." % MACHINE_DESCRIPTORS,
         "- The page cache is warm: the runs follow each other without dropping it, so the data a route "
         "reads comes from memory and the holes of the sparse archive cost no disk reads; a cold cache "
         "would make the two copying routes slower still.",
@@ -791,8 +838,9 @@ def main():
         cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
                                             ("200 000 entries, stale numbers", entries + ["--moved"])], args.runs)
         cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
+        cases[0]["check"] = bench_check(tools, work)
         print("bench: the search for the game", flush=True)
-        SEARCH.update(bench_search(tools, work))
+        cases[0]["search"] = bench_search(tools, work)
     finally:
         for folder in ("game", "game-0", "game-1", "deltas", "translation"):
             shutil.rmtree(os.path.join(work, folder), ignore_errors=True)

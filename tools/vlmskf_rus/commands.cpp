@@ -33,11 +33,12 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
 
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
-// work in this game folder and no other, and look for a program that has
-// an archive open. The exit status that ends the run, if any; held is the
-// one for an archive held.
-std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder,
-                                std::optional<GameFolderLock>& lock, ExitCode held) {
+// work in this game folder and no other, and ask whether another program
+// has an archive open, whose leases checked then holds for the run. The
+// exit status that ends the run, if any; held is the one for an archive
+// held.
+std::optional<ExitCode> Prepare(PosixPlatform& platform, const std::u16string& folder,
+                                std::optional<GameFolderLock>& lock, ArchivesChecked& checked, ExitCode held) {
   if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   lock.emplace(platform);
   if (!lock->held()) {
@@ -53,11 +54,9 @@ std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder
          U8(tool_texts::kLockRefusedCode) + std::to_string(why.host_error) + U8(tool_texts::kLockRefusedEnd));
     return ExitCode::LockRefused;
   }
-  const std::optional<ArchiveHolder> holder = FindArchiveHolder();
-  if (!holder) return std::nullopt;
-  Fail(tool_texts::kHeldFile, cp1251::Shown(holder->archive),
-       U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
-           U8(tool_texts::kHeldEnd));
+  checked = CheckArchives(platform);
+  std::cerr << WhatTheLookFound(checked) << std::flush;
+  if (checked.held.empty()) return std::nullopt;
   return held;
 }
 
@@ -211,9 +210,11 @@ bool EnterGame(Platform& platform, const std::u16string& folder) {
   return false;
 }
 
-ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<GameFolderLock> lock;
-  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::Failed)) return *refused;
+  ArchivesChecked checked;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, checked, ExitCode::Failed))
+    return *refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
   if (!RunReported(platform, [&] { result = InstallTranslation(platform, *lock->held()); })) return ExitCode::Failed;
@@ -221,9 +222,10 @@ ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream&
   return ExitCodeOf(result);
 }
 
-ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<GameFolderLock> lock;
-  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::RemoveFailed))
+  ArchivesChecked checked;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, checked, ExitCode::RemoveFailed))
     return *refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform, *lock->held()); }))

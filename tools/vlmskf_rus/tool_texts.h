@@ -87,13 +87,25 @@ inline constexpr cp1251::Text kLockRefusedCode{
 inline constexpr cp1251::Text kLockRefusedEnd{
     u8"). Ничего не изменено. Перенесите игру на локальный диск и повторите."};
 
-// Another program has an archive open: file, program, process number.
+// Another program has an archive open: the file, then the program and
+// its process number, a Windows program under Wine, or one not found.
 inline constexpr cp1251::Text kHeldFile{u8"Файл «"};
 inline constexpr cp1251::Text kHeldBy{u8"» открыт программой «"};
 inline constexpr cp1251::Text kHeldPid{u8"» (процесс "};
+inline constexpr cp1251::Text kHeldByWindows{u8"» открыт программой Windows под Wine (игра или её лаунчер)"};
+inline constexpr cp1251::Text kHeldByUnknown{
+    u8"» открыт другой программой (какой, узнать не удалось: возможно, программой другого пользователя)"};
 inline constexpr cp1251::Text kHeldEnd{
-    u8"), а пока он открыт, менять его нельзя. Ничего не изменено. "
+    u8", а пока он открыт, менять его нельзя. Ничего не изменено. "
     u8"Закройте игру и её лаунчер (или эту программу) и повторите."};
+// The kernel could not be asked whether an archive is open: the file, the
+// error code; the run goes on.
+inline constexpr cp1251::Text kUnleased{u8"Система не сообщает, открыт ли файл «"};
+inline constexpr cp1251::Text kUnleasedCode{u8"» другой программой (код ошибки "};
+inline constexpr cp1251::Text kUnleasedEnd{
+    u8"), поэтому русификатор поискал такие программы среди процессов сам и не нашёл; "
+    u8"процессы, которые ему не видны (другого пользователя), он проверить не может."};
+inline constexpr cp1251::Text kLookUnfinished{u8" Просмотреть все процессы за 2 секунды он не успел."};
 
 // status, one per ArchiveStatus.
 // An archive that is not there: one the game may lack, and one it needs.
