@@ -217,6 +217,10 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 // without regard to case as Windows and Wine find names: an exact name
 // wins, and a component that is not there stays as given.
 std::string AsOnDisk(const std::string& host_path) {
+  // Spelt exactly as on the disk, as nearly every path is: one call, not
+  // one for each component (the search for the game makes thousands).
+  struct stat exact;
+  if (::lstat(host_path.c_str(), &exact) == 0) return host_path;
   std::string out;
   size_t at = 0;
   if (!host_path.empty() && host_path[0] == '/') {
@@ -416,6 +420,28 @@ Opened<InFile> PosixPlatform::OpenSharedRead(const std::string& path) {
 
 Opened<UpdateFile> PosixPlatform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting<UpdateFile>(path, O_RDWR);
+}
+
+Opened<InFile> PosixPlatform::OpenSharedRead(const std::u16string& host_path) {
+  const std::string host = AsOnDisk(SlashedUtf8(host_path));
+  const int fd = OpenRegular(host, O_RDONLY);
+  if (fd < 0) return KindOf(errno);
+  return std::make_unique<PosixFile>(fd, FullPath(host));
+}
+
+std::vector<std::u16string> PosixPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
+  std::vector<std::u16string> names;
+  const std::string folder = AsOnDisk(SlashedUtf8(host_folder));
+  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return names;
+  while (names.size() < most) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(cp1251::PathToUtf16(name));
+  }
+  ::closedir(dir);
+  return names;
 }
 
 PosixPlatform::WriteLease PosixPlatform::LeaseForWriting(const std::string& path) {

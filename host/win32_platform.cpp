@@ -198,8 +198,7 @@ FileErrorKind OpenFailure(const std::wstring& path) {
 }
 
 template <typename Mode>
-Opened<Mode> OpenExisting(const std::string& path_1251, DWORD access) {
-  std::wstring path = HostPath(path_1251);
+Opened<Mode> OpenExisting(const std::wstring& path, DWORD access) {
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) return FileErrorKind::BadPath;
   HANDLE handle = OpenDiskFile(path, access);
@@ -313,11 +312,32 @@ bool Win32Platform::FileExists(const std::u16string& host_path) {
 }
 
 Opened<InFile> Win32Platform::OpenSharedRead(const std::string& path) {
-  return OpenExisting<InFile>(path, GENERIC_READ);
+  return OpenExisting<InFile>(HostPath(path), GENERIC_READ);
+}
+
+Opened<InFile> Win32Platform::OpenSharedRead(const std::u16string& host_path) {
+  return OpenExisting<InFile>(Wide(host_path), GENERIC_READ);
+}
+
+std::vector<std::u16string> Win32Platform::FolderNames(const std::u16string& host_folder, size_t most) {
+  std::vector<std::u16string> names;
+  std::wstring pattern = Wide(host_folder);
+  while (!pattern.empty() && (pattern.back() == L'\\' || pattern.back() == L'/')) pattern.pop_back();
+  pattern += L"\\*";
+  if (!WithinPathLimit(pattern, FullPathOf(pattern))) return names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf16(name));
+  } while (names.size() < most && FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 Opened<UpdateFile> Win32Platform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting<UpdateFile>(path, GENERIC_READ | GENERIC_WRITE);
+  return OpenExisting<UpdateFile>(HostPath(path), GENERIC_READ | GENERIC_WRITE);
 }
 
 std::unique_ptr<OutFile> Win32Platform::CreateForWriting(const std::string& path_1251) {

@@ -3,6 +3,7 @@
 // against the Win32 host, which runs under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -244,6 +245,29 @@ TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
   EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (папка, канал, сокет или "
                                                       u8"устройство). Уберите его оттуда и повторите."));
   EXPECT_EQ(platform_->LockGameFolder(pipe).state(), FolderLock::State::NothingToHold);
+}
+
+// The search for the game where a store put it lists the stores' folders,
+// never more names than asked for, and reads their records by the host's
+// own paths: a folder or a pipe in a record's place never opens, nor hangs.
+TEST_F(PlatformContract, AFolderListsToABoundAndAHostPathOpensOnlyAFile) {
+  Put("lib\\a.acf", "abc");
+  Put("lib\\B.acf", "");
+  Put("lib\\common\\x", "");
+  std::vector<std::u16string> names = platform_->FolderNames(FullPath("lib"), 10);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"B.acf", u"a.acf", u"common"}));
+  EXPECT_EQ(platform_->FolderNames(FullPath("lib"), 2).size(), 2u);
+  EXPECT_EQ(platform_->FolderNames(FullPath("lib\\a.acf"), 10), std::vector<std::u16string>{});
+  EXPECT_EQ(platform_->FolderNames(FullPath("none"), 10), std::vector<std::u16string>{});
+
+  Opened<InFile> record = platform_->OpenSharedRead(FullPath("LIB\\A.ACF"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Length(), 3u);
+  EXPECT_FALSE(platform_->OpenSharedRead(FullPath("lib\\common")));
+  EXPECT_FALSE(platform_->OpenSharedRead(FullPath("lib\\none.acf")));
+  const std::string files = contract::UnixFiles();
+  if (!files.empty()) EXPECT_FALSE(platform_->OpenSharedRead(cp1251::ToUtf16(files + "pipe.pac")));
 }
 
 // A link planted at a backup's name would have the install overwrite what

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "platform.h"
 
 // A host whose files live in memory, named exactly as the core names them
@@ -34,6 +35,11 @@ class MemoryPlatform : public Platform {
   bool FileExists(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override {
+    return OpenSharedRead(cp1251::FromUtf16(host_path));
+  }
+  // No folders here.
+  std::vector<std::u16string> FolderNames(const std::u16string&, size_t) override { return {}; }
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override { files_.erase(path); }
   bool SetCurrentDirectory(const std::u16string&) override { return true; }

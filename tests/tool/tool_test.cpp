@@ -1024,8 +1024,15 @@ TEST_F(ToolTest, HelpAndUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.find("vlmskf-rus — русификатор"), 0u);
-  for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА",
-                              "\n  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n",
+  for (const char* command : {"install [ПАПКА]", "remove [ПАПКА]", "status [ПАПКА]", "check-sets ПАПКА",
+                              "\n  vlmskf-rus status --json [ПАПКА]  то же в JSON, для лаунчеров и скриптов\n",
+                              "Без ПАПКИ install, remove и status ищут игру сами: в библиотеках\n"
+                              "Steam (~/.local/share/Steam, ~/.steam/steam, Flatpak:\n"
+                              "~/.var/app/com.valvesoftware.Steam/.local/share/Steam, Snap:\n"
+                              "~/snap/steam/common/.local/share/Steam и каждая библиотека из их\n"
+                              "libraryfolders.vdf, карта памяти Steam Deck тоже) и в записях Heroic о его\n"
+                              "играх GOG и Epic (~/.config/heroic, Flatpak:\n"
+                              "~/.var/app/com.heroicgameslauncher.hgl/config/heroic).",
                               "\n  vlmskf-rus --version         версия\n",
                               "Об успехе install и remove говорят одной строкой в стандартный\n"
                               "вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
@@ -1047,7 +1054,7 @@ TEST_F(ToolTest, HelpAndUsage) {
       "  6   удаление не удалось\n"
       "  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
       "      папка без службы блокировок): ничего не изменено\n"
-      "  64  неверная команда\n");
+      "  64  неверная команда; без ПАПКИ — игра не найдена или найдена не одна\n");
 
   Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -1056,7 +1063,7 @@ TEST_F(ToolTest, HelpAndUsage) {
 
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
       {{}, "не указана команда."},
-      {{"install"}, "не указана папка игры."},
+      {{"check-sets"}, "не указана папка игры."},
       {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
       {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
       {{"--help", "x"}, "лишний аргумент «x»."},

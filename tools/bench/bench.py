@@ -21,7 +21,9 @@ Then, against the limit, our install and remove on a game-data table of
 200 000 entries with the sets' numbers right and with all of them stale
 (and there the executable's install under Wine, for its peak memory),
 and a translation of real size (5 000 replacements, 100 MB) that the set
-packer builds from generated files.
+packer builds from generated files. Last, the search for the game that
+vlmskf-rus makes when given no folder, in a home whose Steam lists a
+dozen libraries (tools/bench/store_search.cpp).
 
 Every run goes through tools/bench/measure.cpp, which reports wall time,
 the kernel's per-process I/O accounting and the peak resident set. The
@@ -68,6 +70,7 @@ class Tools:
         self.measure = os.path.join(release, "tools", "bench", "measure")
         self.limit = os.path.join(release, "tools", "bench", "limit_install")
         self.from_sets = os.path.join(release, "tools", "bench", "install_from_sets")
+        self.search = os.path.join(release, "tools", "bench", "store_search")
         self.check = os.path.join(release, "tools", "bench", "check_archives")
         self.sets = os.path.join(release, "sets")
         self.clicker = os.path.abspath(os.path.join(args.win, "tools", "bench", "remove_clicker.exe"))
@@ -77,7 +80,8 @@ class Tools:
         self.wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
         self.wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
         for path in [self.tool, self.exe, self.make_game, self.packset, self.full_copy, self.measure,
-                     self.limit, self.from_sets, self.check, self.clicker, self.bare, self.bare_install]:
+                     self.limit, self.from_sets, self.search, self.check, self.clicker, self.bare,
+                     self.bare_install]:
             if not os.path.exists(path):
                 die(path + " is missing: run `make bench`, which builds it")
         if not self.xdelta3 or not self.wine:
@@ -559,6 +563,16 @@ def memory_bound_kb(case):
 # built to keep. The others are told, met or missed, as information.
 BOUNDS = []
 
+def bench_search(tools, work):
+    """The search in a home whose Steam lists a dozen libraries; the page cache warm."""
+    home = os.path.join(work, "search-home")
+    shutil.rmtree(home, ignore_errors=True)
+    done = subprocess.run([tools.search, home], capture_output=True, text=True)
+    shutil.rmtree(home, ignore_errors=True)
+    if done.returncode != 0:
+        die("store_search failed: " + done.stderr)
+    return {k: int(v) for k, v in (item.split("=") for item in done.stdout.split())}
+
 
 
 # Open descriptors on the machine while the look before a change is timed:
@@ -708,6 +722,12 @@ def targets(small, large, right, stale, translation):
         bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
         rows.append("| the same for its remove from the window, %s session (window, clicks and closing message "
                     "included) | %s (%s against %s) | for information |" % (session, ms(exe - bare), ms(exe), ms(bare)))
+
+    search = small["search"]
+    row("finding the game without a folder takes a few milliseconds: at most 10 ms with %d Steam libraries "
+        "and %d games (median of %d searches, `tools/bench/store_search`)" % (
+            search["libraries"], search["games"], search["runs"]),
+        "%s (longest %s)" % (ms(search["median_ns"]), ms(search["max_ns"])), search["median_ns"] <= 10e6)
 
     speed = large["results"]["xdelta3 apply"]["wall_ns"] / ours_large["wall_ns"]
     check = small["check"]
@@ -884,6 +904,8 @@ def main():
                                   args.runs, wine=wine)
         cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
         cases[0]["check"] = bench_check(tools, work)
+        print("bench: the search for the game", flush=True)
+        cases[0]["search"] = bench_search(tools, work)
     finally:
         for folder in ("game", "game-0", "game-1", "deltas", "translation"):
             shutil.rmtree(os.path.join(work, folder), ignore_errors=True)

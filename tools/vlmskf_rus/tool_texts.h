@@ -10,10 +10,10 @@ inline constexpr cp1251::Text kHelp{
     u8"(игра под Proton или Wine, Steam Deck).\n"
     u8"\n"
     u8"Использование:\n"
-    u8"  vlmskf-rus install ПАПКА     установить русификатор\n"
-    u8"  vlmskf-rus remove ПАПКА      удалить его: вернуть архивы из бэкапов (.jbak)\n"
-    u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив и вся игра\n"
-    u8"  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n"
+    u8"  vlmskf-rus install [ПАПКА]   установить русификатор\n"
+    u8"  vlmskf-rus remove [ПАПКА]    удалить его: вернуть архивы из бэкапов (.jbak)\n"
+    u8"  vlmskf-rus status [ПАПКА]    показать, в каком состоянии каждый архив и вся игра\n"
+    u8"  vlmskf-rus status --json [ПАПКА]  то же в JSON, для лаунчеров и скриптов\n"
     u8"  vlmskf-rus check-sets ПАПКА  проверить встроенные наборы замен по архивам игры\n"
     u8"  vlmskf-rus entries ПАПКА [АРХИВ]\n"
     u8"                               записи архива (без АРХИВА — всех архивов игры):\n"
@@ -27,7 +27,16 @@ inline constexpr cp1251::Text kHelp{
     u8"  vlmskf-rus --version         версия\n"
     u8"\n"
     u8"ПАПКА — папка игры, в которой лежит VelmoriaSkyforge.exe; путь может быть\n"
-    u8"относительным. Об успехе install и remove говорят одной строкой в стандартный\n"
+    u8"относительным. Без ПАПКИ install, remove и status ищут игру сами: в библиотеках\n"
+    u8"Steam (~/.local/share/Steam, ~/.steam/steam, Flatpak:\n"
+    u8"~/.var/app/com.valvesoftware.Steam/.local/share/Steam, Snap:\n"
+    u8"~/snap/steam/common/.local/share/Steam и каждая библиотека из их\n"
+    u8"libraryfolders.vdf, карта памяти Steam Deck тоже) и в записях Heroic о его\n"
+    u8"играх GOG и Epic (~/.config/heroic, Flatpak:\n"
+    u8"~/.var/app/com.heroicgameslauncher.hgl/config/heroic). Найдя игру в одной папке,\n"
+    u8"называют её первой строкой (для status --json — в стандартный поток ошибок)\n"
+    u8"и работают в ней; найдя несколько копий или ни одной, перечисляют копии или\n"
+    u8"места, где искали, и ничего не меняют (код 64). Об успехе install и remove говорят одной строкой в стандартный\n"
     u8"вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
     u8"в стандартный поток ошибок. Прежде чем что-то менять, install и remove ищут\n"
     u8"другую программу, у которой открыт архив игры (игру под Proton, её лаунчер),\n"
@@ -46,7 +55,7 @@ inline constexpr cp1251::Text kHelp{
     u8"  6   удаление не удалось\n"
     u8"  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
     u8"      папка без службы блокировок): ничего не изменено\n"
-    u8"  64  неверная команда\n"};
+    u8"  64  неверная команда; без ПАПКИ — игра не найдена или найдена не одна\n"};
 
 inline constexpr cp1251::Text kVersion{u8"vlmskf-rus 2.2\n"};
 
