@@ -27,20 +27,24 @@ int WriteGathered(int fd, std::span<const ByteView> pieces, WritevCall writev_ca
 void LetGoMappedPages(const uint8_t* data, size_t size);
 
 // The host for native tests and tools: files through POSIX calls, the
-// embedded data handed in by the caller, messages on standard error.
+// embedded data handed in by the caller, messages on standard error
+// (std::cerr), naming the next step in the phrasing given.
 class PosixPlatform : public Platform {
  public:
-  explicit PosixPlatform(std::map<int, ByteView> embedded = {});
+  explicit PosixPlatform(std::map<int, ByteView> embedded = {}, Phrasing phrasing = Phrasing::Window);
   ~PosixPlatform() override;
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  bool Listable(const std::string& path) override;
+  bool Listable(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
   std::optional<ByteView> EmbeddedData(int number) override;
+  Phrasing phrasing() override { return phrasing_; }
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;
   void ShowFailure(std::string_view text_1251) override;
@@ -59,6 +63,7 @@ class PosixPlatform : public Platform {
   using FileId = std::pair<dev_t, ino_t>;
 
   std::map<int, ByteView> embedded_;
+  Phrasing phrasing_;
   int lock_fd_ = -1;
   FolderLockRegistry<FileId> folder_locks_;
 };

@@ -29,6 +29,9 @@ class MemoryPlatform : public Platform {
 
   bool FileExists(const std::string& path) override { return Has(path); }
   bool FileExists(const std::u16string& host_path) override;
+  // Its folders have no rights to refuse a listing.
+  bool Listable(const std::string&) override { return true; }
+  bool Listable(const std::u16string&) override { return true; }
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;

@@ -38,7 +38,7 @@ ExitCode Run(const std::vector<std::string_view>& args) {
   }
   // The translators' commands take their own operands.
   if (!args.empty() && (args[0] == "entries" || args[0] == "extract")) {
-    PosixPlatform platform(EmbeddedSets());
+    PosixPlatform platform(EmbeddedSets(), Phrasing::Terminal);
     const std::vector<std::string> operands(args.begin() + 1, args.end());
     if (args[0] == "entries") return commands::Entries(platform, operands, std::cout);
     return commands::Extract(platform, operands);
@@ -63,7 +63,7 @@ ExitCode Run(const std::vector<std::string_view>& args) {
   // UTF-16, which gives them back to every open.
   const std::u16string folder = cp1251::PathToUtf16(operands[0]);
 
-  PosixPlatform platform(EmbeddedSets());
+  PosixPlatform platform(EmbeddedSets(), Phrasing::Terminal);
   if (command == "install") return commands::Install(platform, folder, std::cout);
   if (command == "remove") return commands::Remove(platform, folder, std::cout);
   if (command == "status") return commands::Status(platform, folder, std::cout, json);
