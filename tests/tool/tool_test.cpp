@@ -681,6 +681,17 @@ TEST_F(ToolTest, StatusAsJson) {
             std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
 
+  // A file error while the archives are looked at (a disk that fails the
+  // first read of the first backup): the message as JSON too, with the exit status.
+  Launch failing_disk;
+  failing_disk.prefix = {FAIL_READS};
+  Outcome failed = Run({"status", "--json", Folder()}, failing_disk);
+  EXPECT_EQ(failed.status, Code(ExitCode::Failed));
+  const std::string io_error =
+      "Ошибка ввода-вывода при обращении к файлу " + game_.HostPath(".\\data\\GAME00000.pac.jbak") + ".";
+  EXPECT_EQ(failed.err, io_error + "\n");
+  EXPECT_EQ(failed.out, "{\"error\": \"" + io_error + "\", \"exit_status\": 1}\n");
+
   // A folder that is no game's: the refusal as JSON too, beside the message.
   Outcome wrong = Run({"status", "--json", "нет \"такой\""});
   EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
@@ -1139,6 +1150,90 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   ExpectAll(Recovery::Patched);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
   ExpectAll(Recovery::Original);
+}
+
+// As an ordinary user, with something the player may mend in the way of a
+// translated game: the status names it on its line with the step that
+// mends it, and its last line follows; the remove says the same and changes
+// nothing; once it is mended, the remove goes through.
+TEST_F(ToolTest, AnObstacleIsNamedWithItsStepAndTheRemoveWaitsForIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const std::string nothing_changed =
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+      "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n";
+  const std::string not_looked_at =
+      "Итог: не каждый файл выше удалось посмотреть, поэтому об игре в целом сказать нечего. "
+      "Устраните причину, названную выше, и снова выполните status.";
+  struct Row {
+    const char* what;
+    const char* path;  // its mode is changed, and then given back
+    mode_t mode;
+    std::string status_line;
+    std::string remove_err;
+  };
+  const Row rows[] = {
+      {"a data folder that may be entered but not listed", ".\\data", 0311,
+       "data/GAME00000.pac: не удалось посмотреть: содержимое папки нельзя просмотреть (chmod u+r data)",
+       "Не удаётся просмотреть папку, в которой лежит data/GAME00000.pac: нет права на чтение её содержимого, "
+       "поэтому не понять, есть ли там архив и его бэкап.\nРазрешите чтение этой папки (chmod u+r data) и "
+       "повторите.\n"},
+      {"a game data archive without its write bit", fixture::kGameData, 0444,
+       "data/GAME00000.pac: бэкап возвращает оригинал, но архив не открывается для записи: он помечен «только "
+       "для чтения» (chmod u+w data/GAME00000.pac); remove сейчас не пройдёт",
+       "Не удалось открыть для записи файл data/GAME00000.pac: он помечен «только для чтения».\n"
+       "Снимите отметку: chmod u+w data/GAME00000.pac — и повторите.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    const Launch nobody = AsNobody();
+    ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
+    const std::string path = game_.HostPath(row.path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+    const auto installed = Snapshot();
+
+    Outcome status = Run({"status", Folder()}, nobody);
+    EXPECT_EQ(status.status, Code(ExitCode::Failed));
+    EXPECT_EQ(status.out.substr(0, status.out.find('\n')), row.status_line);
+    EXPECT_TRUE(status.out.ends_with("\n" + not_looked_at + "\n")) << status.out;
+    Outcome removed = Run({"remove", Folder()}, nobody);
+    EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(removed.err, row.remove_err + nothing_changed);
+    EXPECT_EQ(removed.out, "");
+    EXPECT_EQ(Snapshot(), installed);
+
+    ASSERT_EQ(::chmod(path.c_str(), st.st_mode & 07777), 0);
+    Outcome finished = Run({"remove", Folder()}, nobody);
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.out, "Удаление успешно произведено!\n");
+    ExpectAll(Recovery::Original);
+  }
+}
+
+// A game folder this user may enter but not list hides the game
+// executable: every command says that, not that the executable is absent,
+// and goes ahead once the folder may be read.
+TEST_F(ToolTest, AGameFolderThatCannotBeListedIsToldApartFromAWrongOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const Launch nobody = AsNobody();
+  ASSERT_EQ(::chmod(Folder().c_str(), 0311), 0);
+  const auto before = Snapshot();
+  for (const char* command : {"install", "remove", "status", "check-sets"}) {
+    SCOPED_TRACE(command);
+    Outcome outcome = Run({command, "моя игра"}, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
+    EXPECT_EQ(outcome.err, "Неверный путь: содержимое папки «моя игра» нельзя просмотреть (нет права на чтение "
+                           "папки), и не проверить, лежит ли в ней VelmoriaSkyforge.exe. Разрешите чтение "
+                           "(chmod u+r ПАПКА) или укажите другую папку.\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+  EXPECT_EQ(Run({"install", "моя игра"}, nobody).status, Code(ExitCode::Done));
+  ExpectAll(Recovery::Patched);
 }
 
 // Two copies of the tool started at once on one game folder meet at it.
