@@ -8,8 +8,9 @@
 #include "platform.h"
 #include "restore.h"
 
-// A catalogue path as the player reads it: "data\GAME00000.pac".
-std::string ShownPath(const std::string& path);
+// A catalogue path as the player reads it: "data\GAME00000.pac", or in a
+// terminal "data/GAME00000.pac".
+std::string ShownPath(const std::string& path, Phrasing phrasing = Phrasing::Window);
 
 // What stopped a run of ours, or what one found on its way, and the file
 // it concerns: the procedures report these, and this is the one place where
@@ -30,6 +31,7 @@ struct Finding {
     CannotOpenForWriting,  // file, an archive or a backup, did not open or could not be made, for why
     CannotOpenBackup,   // file, a backup, did not open for reading
     BackupNotFound,     // file, a backup the install has just made, is not found by its name
+    FolderUnlisted,     // the folder of file, an archive, cannot be listed: neither it nor its backup is seen
     GameFileMissing,    // file, an archive, is gone, and its backup is there
     BackupMismatch,     // file's backup does not lead it back
     // file, an archive, holds our translation and no backup leads it back:
@@ -66,6 +68,7 @@ Finding WhyNotPutBack(const ArchiveLook& look, const std::string& path);
 Finding WhyNotEntered(FolderEntry entry, const std::u16string& host_folder);
 
 // The one sentence that ends an install or a remove, in the window and in
-// the tool alike; empty where the procedure has already said it all.
+// the tool alike, the next step in the phrasing's words; empty where the
+// procedure has already said it all.
 std::string_view ClosingMessage(InstallResult result);
-std::string_view ClosingMessage(RemoveResult result);
+std::string_view ClosingMessage(RemoveResult result, Phrasing phrasing = Phrasing::Window);

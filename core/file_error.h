@@ -25,6 +25,9 @@ enum class FileErrorKind {
   // medium, a read-only mount): no rights help, only another disk or
   // mounting this one for writing.
   ReadOnlyMedium,
+  // Its folder may be entered but not listed, so that whether the file is
+  // there cannot be told: reading the folder is to be allowed.
+  FolderUnlisted,
 };
 
 // Another program holds the file, this user may not write it, or the file

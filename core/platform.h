@@ -143,6 +143,12 @@ class FileSystem {
   // component only; names match without regard to case.
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool FileExists(const std::u16string& host_path) = 0;
+  // False when the folder that holds path cannot be listed (this user may
+  // enter it but not read it): FileExists then finds nothing there, which
+  // says nothing of whether path is there. A folder that is not there is
+  // listed as empty.
+  virtual bool Listable(const std::string& path) = 0;
+  virtual bool Listable(const std::u16string& host_path) = 0;
 
   // A failed open is no error: it comes back empty with its reason. Neither
   // creates nor truncates. Only a regular file opens (never a folder, pipe
@@ -193,6 +199,21 @@ class FileSystem {
   virtual FolderLock LockGameFolder(const std::string& path) = 0;
 };
 
+// Whether a file is there, as far as its folder tells: the one way the
+// core asks where not finding a file must not be taken for its absence.
+enum class Presence { There, NotThere, CannotTell };
+
+template <typename Path>
+Presence PresenceOf(FileSystem& files, const Path& path) {
+  if (files.FileExists(path)) return Presence::There;
+  return files.Listable(path) ? Presence::NotThere : Presence::CannotTell;
+}
+
+// Whose words name the player's next step: the window's (its buttons, the
+// file's properties, a run as administrator) or a terminal's (the tool's
+// commands, chmod, the folder's owner).
+enum class Phrasing { Window, Terminal };
+
 // Everything else the installer needs from the host: its own embedded
 // data, the player's messages, the single-instance lock and windowing.
 class Platform : public FileSystem {
@@ -200,6 +221,8 @@ class Platform : public FileSystem {
   // A data resource of the program's own image, valid for the process.
   virtual std::optional<ByteView> EmbeddedData(int number) = 0;
 
+  // How the messages name the next step.
+  virtual Phrasing phrasing() { return Phrasing::Window; }
   // A modal box with one OK button and the warning icon.
   virtual void Message(std::string_view text_1251) = 0;
   // A modal box with the stop icon and the error's text.

@@ -198,7 +198,15 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
   using State = ArchiveLook::State;
   const std::string path = row.path, backup_path = BackupPath(path);
   ArchiveLook look;
-  const bool archive_there = files.FileExists(path);
+  const Presence presence = PresenceOf(files, path);
+  // A folder that hides its files hides the archive's backup too: what it
+  // holds cannot be told, and a retry once it may be read tells it.
+  if (presence == Presence::CannotTell) {
+    look.state = State::Held;
+    look.why = FileErrorKind::FolderUnlisted;
+    return look;
+  }
+  const bool archive_there = presence == Presence::There;
   // The remove passes a DLC archive that is not there, backup or not.
   if (row.only_when_present && !archive_there) return look;
   Opened<InFile> backup = files.FileExists(backup_path) ? files.OpenSharedRead(backup_path)

@@ -41,8 +41,9 @@ struct ArchiveLook {
     LeadsBack, // a backup that leads the archive back (way): the remove takes it
     // A file that is there does not open now (why; the backup when
     // backup_held): another program holds it, this user may not use it, or
-    // something else stands in its place. Removing the obstacle and
-    // pressing Remove again mends it.
+    // something else stands in its place; or its folder may not be listed
+    // (FolderUnlisted), so that neither file can be seen. Removing the
+    // obstacle and pressing Remove again mends it.
     Held,
     // A backup that does not open, and no retry can mend that (why): a
     // folder or a pipe in its place. It leads nothing back.

@@ -124,4 +124,46 @@ inline constexpr cp1251::Text kUnexpectedFailure{
 
 inline constexpr cp1251::Text kPathBoxCaption{u8"Папка с игрой:"};
 
+// A folder that hides its files, in both phrasings.
+inline constexpr cp1251::Text kFolderUnlistedPrefix{u8"Не удаётся просмотреть папку, в которой лежит "};
+inline constexpr cp1251::Text kFolderUnlistedSuffix{
+    u8": нет права на чтение её содержимого, поэтому не понять, есть ли там архив и его бэкап.\r\n"
+    u8"Разрешите чтение этой папки и попробуйте ещё раз."};
+
+// The next step in a terminal's words, for vlmskf-rus: its commands, chmod
+// and the folder's owner where the window names its buttons, the file's
+// properties and a run as administrator.
+namespace terminal {
+inline constexpr cp1251::Text kAlreadyInstalled{
+    u8"Похоже, что русификатор уже установлен.\n"
+    u8"Чтобы удалить его, выполните vlmskf-rus remove ПАПКА."};
+inline constexpr cp1251::Text kInstallLeftForRemove{
+    u8"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\n"
+    u8"Ничего не потеряно: выполните vlmskf-rus remove ПАПКА — бэкапы вернут все архивы."};
+inline constexpr cp1251::Text kStillTranslatedSuffix{
+    u8" русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор "
+    u8"не вернул ни одного архива: иначе игра осталась бы русифицированной наполовину.\n"
+    u8"Проверьте целостность файлов игры в её лаунчере: это вернёт оригиналы всех архивов. "
+    u8"Оставшиеся бэкапы затем уберёт vlmskf-rus remove ПАПКА."};
+inline constexpr cp1251::Text kNoWriteAccessSuffix{
+    u8": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\n"
+    u8"Выполните команду от имени владельца папки игры."};
+// The file's own name stands between the two.
+inline constexpr cp1251::Text kReadOnlySuffix{u8": он помечен «только для чтения».\nСнимите отметку: chmod u+w "};
+inline constexpr cp1251::Text kReadOnlyEnd{u8" — и повторите."};
+inline constexpr cp1251::Text kFolderUnlistedSuffix{
+    u8": нет права на чтение её содержимого, поэтому не понять, есть ли там архив и его бэкап.\n"
+    u8"Разрешите чтение этой папки (chmod u+r "};
+inline constexpr cp1251::Text kFolderUnlistedEnd{u8") и повторите."};
+inline constexpr cp1251::Text kRemoveNothingChanged{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+    u8"Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз."};
+inline constexpr cp1251::Text kRemoveUnfinished{
+    u8"Русификатор удалён не до конца: архив, названный выше, ещё не возвращён.\n"
+    u8"Устраните причину ошибки и выполните vlmskf-rus remove ПАПКА ещё раз: бэкап вернёт и его."};
+inline constexpr cp1251::Text kRemoveNotPermitted{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+    u8"Выполните vlmskf-rus remove ПАПКА ещё раз от имени владельца папки игры."};
+}  // namespace terminal
+
 }  // namespace texts

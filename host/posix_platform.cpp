@@ -17,6 +17,7 @@
 #include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "cp1251.h"
@@ -248,6 +249,19 @@ std::string AsOnDisk(const std::string& host_path) {
   return out;
 }
 
+// Whether the folder that holds host_path can be read; one that is not
+// there, or is no folder, is read as empty.
+bool FolderListable(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  DIR* dir = ::opendir(AsOnDisk(folder).c_str());
+  if (dir) {
+    ::closedir(dir);
+    return true;
+  }
+  return errno != EACCES && errno != EPERM;
+}
+
 // Matches the last path component without regard to case, as the Windows
 // host does; wildcards stand only there.
 bool AnyEntryMatches(const std::string& host_path) {
@@ -359,7 +373,8 @@ class HeldLease {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(std::map<int, ByteView> embedded) : embedded_(std::move(embedded)) {}
+PosixPlatform::PosixPlatform(std::map<int, ByteView> embedded, Phrasing phrasing)
+    : embedded_(std::move(embedded)), phrasing_(phrasing) {}
 
 PosixPlatform::~PosixPlatform() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -412,6 +427,12 @@ Opened<Mode> PosixPlatform::OpenExisting(const std::string& path_1251, int flags
     if (fd < 0) return WhyNotOpened(errno, host, flags);
   }
   return std::make_unique<PosixFile>(fd, FullPath(host));
+}
+
+bool PosixPlatform::Listable(const std::string& path) { return FolderListable(HostPath(path)); }
+
+bool PosixPlatform::Listable(const std::u16string& host_path) {
+  return FolderListable(SlashedUtf8(host_path));
 }
 
 Opened<InFile> PosixPlatform::OpenSharedRead(const std::string& path) {
@@ -518,12 +539,16 @@ std::optional<ByteView> PosixPlatform::EmbeddedData(int number) {
   return it->second;
 }
 
+// Through std::cerr, so that a caller may take what is said elsewhere; a
+// line ends as a terminal ends it.
 void PosixPlatform::Message(std::string_view text_1251) {
-  std::fprintf(stderr, "%s\n", cp1251::ToUtf8(text_1251).c_str());
+  std::string text = cp1251::ToUtf8(text_1251);
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  std::cerr << text << std::endl;
 }
 
 void PosixPlatform::ShowFileError(const FileError& error) {
-  std::fprintf(stderr, "%s\n", cp1251::Shown(cp1251::Utf16ToUtf8(error.Message())).c_str());
+  std::cerr << cp1251::Shown(cp1251::Utf16ToUtf8(error.Message())) << std::endl;
 }
 
 void PosixPlatform::ShowFailure(std::string_view text_1251) { Message(text_1251); }

@@ -27,14 +27,17 @@ int WriteGathered(int fd, std::span<const ByteView> pieces, WritevCall writev_ca
 void LetGoMappedPages(const uint8_t* data, size_t size);
 
 // The host for native tests and tools: files through POSIX calls, the
-// embedded data handed in by the caller, messages on standard error.
+// embedded data handed in by the caller, messages on standard error
+// (std::cerr), naming the next step in the phrasing given.
 class PosixPlatform : public Platform {
  public:
-  explicit PosixPlatform(std::map<int, ByteView> embedded = {});
+  explicit PosixPlatform(std::map<int, ByteView> embedded = {}, Phrasing phrasing = Phrasing::Window);
   ~PosixPlatform() override;
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  bool Listable(const std::string& path) override;
+  bool Listable(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
   Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;
@@ -43,6 +46,7 @@ class PosixPlatform : public Platform {
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
   std::optional<ByteView> EmbeddedData(int number) override;
+  Phrasing phrasing() override { return phrasing_; }
   void Message(std::string_view text_1251) override;
   void ShowFileError(const FileError& error) override;
   void ShowFailure(std::string_view text_1251) override;
@@ -92,6 +96,7 @@ class PosixPlatform : public Platform {
 
   std::map<int, ByteView> embedded_;
   std::map<FileId, std::weak_ptr<KeptDescription>> kept_;
+  Phrasing phrasing_;
   int lock_fd_ = -1;
   FolderLockRegistry<FileId> folder_locks_;
 };

@@ -287,6 +287,20 @@ bool AnyEntryFound(const std::wstring& pattern) {
   return true;
 }
 
+// Whether the folder that holds path can be searched: one this user may
+// not list refuses the search; one that is not there is no refusal.
+bool FolderListable(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return true;
+  }
+  return GetLastError() != ERROR_ACCESS_DENIED;
+}
+
 // The running file's name without its extension, as it is named now.
 std::wstring Caption() {
   std::wstring module(32768, L'\0');
@@ -310,6 +324,10 @@ bool Win32Platform::FileExists(const std::string& path) { return AnyEntryFound(H
 bool Win32Platform::FileExists(const std::u16string& host_path) {
   return AnyEntryFound(Wide(host_path));
 }
+
+bool Win32Platform::Listable(const std::string& path) { return FolderListable(HostPath(path)); }
+
+bool Win32Platform::Listable(const std::u16string& host_path) { return FolderListable(Wide(host_path)); }
 
 Opened<InFile> Win32Platform::OpenSharedRead(const std::string& path) {
   return OpenExisting<InFile>(HostPath(path), GENERIC_READ);

@@ -23,6 +23,8 @@ class Win32Platform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  bool Listable(const std::string& path) override;
+  bool Listable(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
   Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;

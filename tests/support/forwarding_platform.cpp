@@ -22,6 +22,16 @@ bool ForwardingPlatform::FileExists(const std::u16string& host_path) {
   return inner_.FileExists(host_path);
 }
 
+bool ForwardingPlatform::Listable(const std::string& path) {
+  if (Fails(Operation::List, path)) return false;
+  return inner_.Listable(path);
+}
+
+bool ForwardingPlatform::Listable(const std::u16string& host_path) {
+  if (Fails(Operation::List, cp1251::Utf16ToUtf8(host_path))) return false;
+  return inner_.Listable(host_path);
+}
+
 Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::string& path) {
   return Open(Operation::OpenRead, path, &FileSystem::OpenSharedRead);
 }

@@ -17,6 +17,8 @@ class ForwardingPlatform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  bool Listable(const std::string& path) override;
+  bool Listable(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
   Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;
@@ -27,6 +29,7 @@ class ForwardingPlatform : public Platform {
   FolderLock LockGameFolder(const std::string& path) override;
 
   std::optional<ByteView> EmbeddedData(int number) override;
+  Phrasing phrasing() override { return inner_.phrasing(); }
   void Message(std::string_view text_1251) override { inner_.Message(text_1251); }
   void ShowFileError(const FileError& error) override { inner_.ShowFileError(error); }
   void ShowFailure(std::string_view text_1251) override { inner_.ShowFailure(text_1251); }
@@ -37,9 +40,9 @@ class ForwardingPlatform : public Platform {
   // Every operation that can fail; the messages cannot.
   enum class Operation {
     Exists,
+    List,
     OpenRead,
     OpenUpdate,
-    List,
     Create,
     Delete,
     SetCurrent,
@@ -52,8 +55,9 @@ class ForwardingPlatform : public Platform {
   // path (a folder listed too), UTF-8; the folder to enter in UTF-8; the lock's name; the number
   // of the embedded data; empty for windowing. True fails the operation as
   // the host reports a failure: false, an open that failed, FileError
-  // (AccessDenied) for a create, a delete that does nothing, a lock the file
-  // system refused, no data, no names.
+  // (AccessDenied) for a create, a delete that does nothing, a folder that
+  // cannot be listed (no names from it), a lock the file system refused, no
+  // data.
   virtual bool Fails(Operation, const std::string& /*subject*/) { return false; }
   // True: an open that Fails fails as a file another program holds
   // (SharingViolation), and so does a create; otherwise as above.

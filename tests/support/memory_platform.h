@@ -33,6 +33,9 @@ class MemoryPlatform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  // Its folders have no rights to refuse a listing.
+  bool Listable(const std::string&) override { return true; }
+  bool Listable(const std::u16string&) override { return true; }
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
   Opened<InFile> OpenSharedRead(const std::u16string& host_path) override {

@@ -135,7 +135,7 @@ class Holding {
 // break included.
 std::string CannotOpenBackup(const std::string& shown_path) {
   return "Не удалось открыть для чтения файл бэкапа " + shown_path +
-         ".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+         ".\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
          "архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.\n";
 }
 
@@ -144,8 +144,8 @@ std::string CannotOpenBackup(const std::string& shown_path) {
 std::string StillTranslated(const std::string& shown_path) {
   return "Архив " + shown_path +
          " русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор не вернул ни "
-         "одного архива: иначе игра осталась бы русифицированной наполовину.\r\nПроверьте целостность файлов "
-         "игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».\n";
+         "одного архива: иначе игра осталась бы русифицированной наполовину.\nПроверьте целостность файлов "
+         "игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт vlmskf-rus remove ПАПКА.\n";
 }
 
 // A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
@@ -308,8 +308,8 @@ TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyInstalled));
   EXPECT_EQ(outcome.err,
-            "Похоже, что русификатор уже установлен.\r\n"
-            "Воспользуйтесь кнопкой 'удалить', чтобы удалить его.\n");
+            "Похоже, что русификатор уже установлен.\n"
+            "Чтобы удалить его, выполните vlmskf-rus remove ПАПКА.\n");
   EXPECT_EQ(Snapshot(), installed);
 }
 
@@ -318,7 +318,7 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   std::filesystem::create_directory(blocked);
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
-  EXPECT_EQ(outcome.err, CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n");
+  EXPECT_EQ(outcome.err, CannotOpenBackup("data/GAME00000.pac.jbak") + "Русификатор не установлен!\n");
   std::filesystem::remove(blocked);
   ExpectAll(Recovery::Original);
 }
@@ -775,7 +775,7 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
       {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
        "Файл бэкапа не соответствует файлу игры!\n", "Удаление успешно произведено!\n", 0},
       {[&] { game_.Remove(fixture::kSystemData); },
-       "Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
+       "Нет файла игры data/SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
        "Вас спасет только проверка кэша!\n",
        "", Code(ExitCode::RemoveFailed)},
   };
@@ -819,8 +819,8 @@ class ReadOnlyMount {
 // and once the folder is writable the same command goes through.
 TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
   const std::string read_only =
-      "Не удалось открыть для записи файл data\\GAME00000.pac: диск, на котором он лежит, доступен "
-      "только для чтения.\r\nСкопируйте игру на диск, на который можно писать, или подключите этот "
+      "Не удалось открыть для записи файл data/GAME00000.pac: диск, на котором он лежит, доступен "
+      "только для чтения.\nСкопируйте игру на диск, на который можно писать, или подключите этот "
       "диск для записи и попробуйте ещё раз.\n";
   const auto before = Snapshot();
   {
@@ -840,8 +840,8 @@ TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
     Outcome outcome = Run({"remove", Folder()});
     EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
     EXPECT_EQ(outcome.err, read_only +
-                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-                               "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n");
+                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+                               "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(Snapshot(), installed);
   }
@@ -875,9 +875,8 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       "Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
       "файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА.";
   const std::string not_opened =
-      "Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
-      "Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
-      "и снова выполните status.";
+      "Итог: не каждый файл выше удалось посмотреть, поэтому об игре в целом сказать нечего. "
+      "Устраните причину, названную выше, и снова выполните status.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
@@ -911,7 +910,7 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", not_opened, 1},
+       "не удалось посмотреть: на его месте не обычный файл (папка, канал или устройство)", not_opened, 1},
       {[&] { game_.Remove(fixture::kGameData); },
        "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", file_check, 1},
       // A folder where the backup was is no way back.
@@ -978,6 +977,17 @@ TEST_F(ToolTest, StatusAsJson) {
   EXPECT_NE(broken.out.find("{\"path\": \"data/SYSTEM00000.pac\", \"state\": \"translated-without-backup\", "),
             std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
+
+  // A file error while the archives are looked at (a disk that fails the
+  // first read of the first backup): the message as JSON too, with the exit status.
+  Launch failing_disk;
+  failing_disk.prefix = {FAIL_READS};
+  Outcome failed = Run({"status", "--json", Folder()}, failing_disk);
+  EXPECT_EQ(failed.status, Code(ExitCode::Failed));
+  const std::string io_error =
+      "Ошибка ввода-вывода при обращении к файлу " + game_.HostPath(".\\data\\GAME00000.pac.jbak") + ".";
+  EXPECT_EQ(failed.err, io_error + "\n");
+  EXPECT_EQ(failed.out, "{\"error\": \"" + io_error + "\", \"exit_status\": 1}\n");
 
   // A folder that is no game's: the refusal as JSON too, beside the message.
   Outcome wrong = Run({"status", "--json", "нет \"такой\""});
@@ -1048,7 +1058,8 @@ TEST_F(ToolTest, HelpAndUsage) {
       "  1   установка не удалась; для status — игра не в одном из этих двух видов;\n"
       "      для check-sets — какие-то замены не будут применены\n"
       "  2   русификатор уже установлен\n"
-      "  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
+      "  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти,\n"
+      "      или её содержимое нельзя просмотреть\n"
       "  4   уже запущено: с этой же папкой игры работает другая копия русификатора\n"
       "      (в том числе программа под Wine); с другими папками можно работать\n"
       "  6   удаление не удалось\n"
@@ -1129,7 +1140,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
       {"a pipe for the system data archive", [&] { fifo(system_data); },
        "Не удалось открыть файл SYSTEM00000\nРусификатор не установлен!\n", 1},
       {"a pipe at the game data backup", [&] { fifo(game_backup); },
-       CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n", 1},
+       CannotOpenBackup("data/GAME00000.pac.jbak") + "Русификатор не установлен!\n", 1},
       {"a link at the game data backup to a file outside the folder",
        [&] { std::filesystem::create_symlink(outside, game_backup); },
        game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
@@ -1204,7 +1215,7 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   const auto with_pipe = Snapshot();
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err, StillTranslated("data\\SYSTEM00000.pac") + "Вас спасет только проверка кэша!\n");
+  EXPECT_EQ(pipe.err, StillTranslated("data/SYSTEM00000.pac") + "Вас спасет только проверка кэша!\n");
   EXPECT_EQ(Snapshot(), with_pipe);
 
   std::filesystem::remove(system_backup);
@@ -1249,10 +1260,10 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
       "data/SYSTEM00000.pac: русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не "
       "помогут, нужна проверка файлов игры";
   const std::string not_a_file =
-      "Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл (папка, ссылка "
-      "или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
-      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-      "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n";
+      "Не удалось открыть для записи файл data/SYSTEM00000.pac: на его месте не обычный файл (папка, ссылка "
+      "или устройство).\nУберите его оттуда и попробуйте ещё раз.\n"
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+      "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n";
   struct Row {
     const char* what;
     std::function<void(const std::string&)> obstacle;
@@ -1262,17 +1273,19 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
     // After the file check: what the remove says of what stands at the backup.
     std::string cleared_err = {};
   };
-  const std::string cannot_read = CannotOpenBackup("data\\SYSTEM00000.pac.jbak");
+  const std::string cannot_read = CannotOpenBackup("data/SYSTEM00000.pac.jbak");
+  const std::string not_looked_at =
+      "data/SYSTEM00000.pac: не удалось посмотреть: на его месте не обычный файл (папка, канал или устройство)";
   const Row rows[] = {
-      {"a folder at the backup", folder, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+      {"a folder at the backup", folder, true, StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
        cannot_read},
-      {"a pipe at the backup", pipe, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+      {"a pipe at the backup", pipe, true, StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
        cannot_read},
       {"an older backup with a bit flipped", older_flipped, true,
-       StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+       StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
        "Файл бэкапа не соответствует файлу игры!\n"},
-      {"a folder at the archive", folder, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
-      {"a pipe at the archive", pipe, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
+      {"a folder at the archive", folder, false, not_a_file, not_looked_at},
+      {"a pipe at the archive", pipe, false, not_a_file, not_looked_at},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1389,18 +1402,19 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
-  const std::string said = CannotOpenBackup("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak");
+  const std::string said = CannotOpenBackup("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac.jbak");
 
   // Nothing is changed while one backup cannot be read.
   const auto translated = Snapshot();
   Outcome removed = Run({"remove", Folder()}, nobody);
   EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
   EXPECT_EQ(removed.err, said +
-                             "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-                             "Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.\n");
+                             "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+                             "Выполните vlmskf-rus remove ПАПКА ещё раз от имени владельца папки игры.\n");
   EXPECT_EQ(Snapshot(), translated);
   Outcome status = Run({"status", Folder()}, nobody);
-  EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается"),
+  EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается: нет прав "
+                            "(выполните команду от имени владельца папки игры); remove скажет, что с ним сделать\n"),
             std::string::npos)
       << status.out;
 
@@ -1430,8 +1444,8 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   Outcome refused = Run({"install", Folder()}, nobody);
   EXPECT_EQ(refused.status, Code(ExitCode::Failed));
   EXPECT_EQ(refused.err,
-            "Не удаётся найти только что созданный файл бэкапа data\\GAME00000.pac.jbak: похоже, нет права на "
-            "просмотр содержимого его папки, а без бэкапа архив не вернуть. Игра не изменена.\r\n"
+            "Не удаётся найти только что созданный файл бэкапа data/GAME00000.pac.jbak: похоже, нет права на "
+            "просмотр содержимого его папки, а без бэкапа архив не вернуть. Игра не изменена.\n"
             "Разрешите чтение этой папки и попробуйте ещё раз.\nРусификатор не установлен!\n");
   EXPECT_EQ(Snapshot(), before);
 
@@ -1440,6 +1454,90 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   ExpectAll(Recovery::Patched);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
   ExpectAll(Recovery::Original);
+}
+
+// As an ordinary user, with something the player may mend in the way of a
+// translated game: the status names it on its line with the step that
+// mends it, and its last line follows; the remove says the same and changes
+// nothing; once it is mended, the remove goes through.
+TEST_F(ToolTest, AnObstacleIsNamedWithItsStepAndTheRemoveWaitsForIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const std::string nothing_changed =
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+      "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n";
+  const std::string not_looked_at =
+      "Итог: не каждый файл выше удалось посмотреть, поэтому об игре в целом сказать нечего. "
+      "Устраните причину, названную выше, и снова выполните status.";
+  struct Row {
+    const char* what;
+    const char* path;  // its mode is changed, and then given back
+    mode_t mode;
+    std::string status_line;
+    std::string remove_err;
+  };
+  const Row rows[] = {
+      {"a data folder that may be entered but not listed", ".\\data", 0311,
+       "data/GAME00000.pac: не удалось посмотреть: содержимое папки нельзя просмотреть (chmod u+r data)",
+       "Не удаётся просмотреть папку, в которой лежит data/GAME00000.pac: нет права на чтение её содержимого, "
+       "поэтому не понять, есть ли там архив и его бэкап.\nРазрешите чтение этой папки (chmod u+r data) и "
+       "повторите.\n"},
+      {"a game data archive without its write bit", fixture::kGameData, 0444,
+       "data/GAME00000.pac: бэкап возвращает оригинал, но архив не открывается для записи: он помечен «только "
+       "для чтения» (chmod u+w data/GAME00000.pac); remove сейчас не пройдёт",
+       "Не удалось открыть для записи файл data/GAME00000.pac: он помечен «только для чтения».\n"
+       "Снимите отметку: chmod u+w data/GAME00000.pac — и повторите.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    const Launch nobody = AsNobody();
+    ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
+    const std::string path = game_.HostPath(row.path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+    const auto installed = Snapshot();
+
+    Outcome status = Run({"status", Folder()}, nobody);
+    EXPECT_EQ(status.status, Code(ExitCode::Failed));
+    EXPECT_EQ(status.out.substr(0, status.out.find('\n')), row.status_line);
+    EXPECT_TRUE(status.out.ends_with("\n" + not_looked_at + "\n")) << status.out;
+    Outcome removed = Run({"remove", Folder()}, nobody);
+    EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(removed.err, row.remove_err + nothing_changed);
+    EXPECT_EQ(removed.out, "");
+    EXPECT_EQ(Snapshot(), installed);
+
+    ASSERT_EQ(::chmod(path.c_str(), st.st_mode & 07777), 0);
+    Outcome finished = Run({"remove", Folder()}, nobody);
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.out, "Удаление успешно произведено!\n");
+    ExpectAll(Recovery::Original);
+  }
+}
+
+// A game folder this user may enter but not list hides the game
+// executable: every command says that, not that the executable is absent,
+// and goes ahead once the folder may be read.
+TEST_F(ToolTest, AGameFolderThatCannotBeListedIsToldApartFromAWrongOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const Launch nobody = AsNobody();
+  ASSERT_EQ(::chmod(Folder().c_str(), 0311), 0);
+  const auto before = Snapshot();
+  for (const char* command : {"install", "remove", "status", "check-sets"}) {
+    SCOPED_TRACE(command);
+    Outcome outcome = Run({command, "моя игра"}, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
+    EXPECT_EQ(outcome.err, "Неверный путь: содержимое папки «моя игра» нельзя просмотреть (нет права на чтение "
+                           "папки), и не проверить, лежит ли в ней VelmoriaSkyforge.exe. Разрешите чтение "
+                           "(chmod u+r ПАПКА) или укажите другую папку.\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+  EXPECT_EQ(Run({"install", "моя игра"}, nobody).status, Code(ExitCode::Done));
+  ExpectAll(Recovery::Patched);
 }
 
 // Two copies of the tool started at once on one game folder meet at it.

@@ -39,7 +39,7 @@ ExitCode Run(const std::vector<std::string_view>& args) {
   }
   // The translators' commands take their own operands.
   if (!args.empty() && (args[0] == "entries" || args[0] == "extract")) {
-    PosixPlatform platform(EmbeddedSets());
+    PosixPlatform platform(EmbeddedSets(), Phrasing::Terminal);
     const std::vector<std::string> operands(args.begin() + 1, args.end());
     if (args[0] == "entries") return commands::Entries(platform, operands, std::cout);
     return commands::Extract(platform, operands);
@@ -61,7 +61,7 @@ ExitCode Run(const std::vector<std::string_view>& args) {
   if (operands.empty() && command == "check-sets") return UsageError(tool_texts::kNoFolder);
   if (operands.size() > 1) return UsageError(tool_texts::kExtraArgument, operands[1], tool_texts::kQuoteEnd);
 
-  PosixPlatform platform(EmbeddedSets());
+  PosixPlatform platform(EmbeddedSets(), Phrasing::Terminal);
   // File names are bytes here, UTF-8 or not; the core takes a folder as
   // UTF-16, which gives them back to every open. Without one, the game is
   // looked for where the stores put it; the folder found is said first,

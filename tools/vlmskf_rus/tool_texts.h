@@ -49,7 +49,8 @@ inline constexpr cp1251::Text kHelp{
     u8"  1   установка не удалась; для status — игра не в одном из этих двух видов;\n"
     u8"      для check-sets — какие-то замены не будут применены\n"
     u8"  2   русификатор уже установлен\n"
-    u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
+    u8"  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти,\n"
+    u8"      или её содержимое нельзя просмотреть\n"
     u8"  4   уже запущено: с этой же папкой игры работает другая копия русификатора\n"
     u8"      (в том числе программа под Wine); с другими папками можно работать\n"
     u8"  6   удаление не удалось\n"
@@ -75,6 +76,10 @@ inline constexpr cp1251::Text kQuoteEnd{u8"»."};
 inline constexpr cp1251::Text kNoGameExecutable{u8"Неверный путь: в папке «"};
 inline constexpr cp1251::Text kNoGameExecutableEnd{
     u8"» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит."};
+inline constexpr cp1251::Text kCannotList{u8"Неверный путь: содержимое папки «"};
+inline constexpr cp1251::Text kCannotListEnd{
+    u8"» нельзя просмотреть (нет права на чтение папки), и не проверить, лежит ли в ней "
+    u8"VelmoriaSkyforge.exe. Разрешите чтение (chmod u+r ПАПКА) или укажите другую папку."};
 inline constexpr cp1251::Text kCannotEnter{u8"Неверный путь: в папку «"};
 inline constexpr cp1251::Text kCannotEnterEnd{
     u8"» не удаётся войти (нет права на вход в неё или в папку над ней). "
@@ -118,16 +123,29 @@ inline constexpr cp1251::Text kInterrupted{
     u8"установка прервана; бэкап возвращает оригинал (выполните remove)"};
 inline constexpr cp1251::Text kBadBackup{u8"бэкап не соответствует архиву"};
 inline constexpr cp1251::Text kModified{u8"изменён, бэкапа нет"};
-inline constexpr cp1251::Text kUnreadable{u8"не открывается"};
+// A file that did not open: a text, the reason, and the text's end.
+inline constexpr cp1251::Text kUnreadable{u8"не удалось посмотреть: "};
 inline constexpr cp1251::Text kMissingArchive{
     u8"архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры"};
 // A backup another program holds or this user may not read fails the
 // remove; a folder or a pipe in its place only when the archive holds the
 // translation, and then the status says that instead.
-inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается; remove скажет, что с ним сделать"};
-inline constexpr cp1251::Text kUnwritable{
-    u8"бэкап возвращает оригинал, но архив не открывается для записи "
-    u8"(его держит другая программа, нет прав или он только для чтения): remove сейчас не пройдёт"};
+inline constexpr cp1251::Text kUnreadableBackup{u8"бэкап не открывается: "};
+inline constexpr cp1251::Text kUnreadableBackupEnd{u8"; remove скажет, что с ним сделать"};
+inline constexpr cp1251::Text kUnwritable{u8"бэкап возвращает оригинал, но архив не открывается для записи: "};
+inline constexpr cp1251::Text kUnwritableEnd{u8"; remove сейчас не пройдёт"};
+// Why, one per FileErrorKind that an open gives; a file or folder stands
+// between a text and kReasonEnd.
+inline constexpr cp1251::Text kHeldByAnother{u8"его держит другая программа (закройте игру и её лаунчер)"};
+inline constexpr cp1251::Text kNoRights{u8"нет прав (выполните команду от имени владельца папки игры)"};
+inline constexpr cp1251::Text kReadOnlyFile{u8"он помечен «только для чтения» (chmod u+w "};
+inline constexpr cp1251::Text kReadOnlyMedium{u8"диск доступен только для чтения"};
+inline constexpr cp1251::Text kNotAFile{u8"на его месте не обычный файл (папка, канал или устройство)"};
+inline constexpr cp1251::Text kFolderUnlisted{u8"содержимое папки нельзя просмотреть (chmod u+r "};
+inline constexpr cp1251::Text kReasonEnd{u8")"};
+inline constexpr cp1251::Text kTooManyOpen{u8"открыто слишком много файлов"};
+inline constexpr cp1251::Text kDiskError{u8"ошибка ввода-вывода"};
+inline constexpr cp1251::Text kNoReason{u8"причину система не назвала"};
 inline constexpr cp1251::Text kTranslatedWithoutBackup{
     u8"русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
     u8"нужна проверка файлов игры"};
@@ -145,9 +163,8 @@ inline constexpr cp1251::Text kVerdictFileCheck{
     u8"Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
     u8"файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА."};
 inline constexpr cp1251::Text kVerdictNotOpened{
-    u8"Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
-    u8"Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
-    u8"и снова выполните status."};
+    u8"Итог: не каждый файл выше удалось посмотреть, поэтому об игре в целом сказать нечего. "
+    u8"Устраните причину, названную выше, и снова выполните status."};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};
