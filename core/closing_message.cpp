@@ -66,6 +66,8 @@ std::string Text(const Finding& finding) {
     case Finding::What::LeftForRemove: return texts::kInstallLeftForRemove.str();
     case Finding::What::NotPutBack: return texts::kNotPutBackPrefix.str() + file + texts::kNotPutBackSuffix.str();
     case Finding::What::NotElevated: return texts::kInstallNotPermitted.str();
+    // The names as the host gave them, whatever they begin with.
+    case Finding::What::GameInUse: return texts::kGameInUsePrefix.str() + finding.file + texts::kGameInUseSuffix.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -114,6 +116,7 @@ std::string_view ClosingMessage(InstallResult result) {
   switch (result) {
     case InstallResult::Installed: return texts::kInstallDone;
     case InstallResult::AlreadyInstalled: return {};
+    case InstallResult::InUse: return texts::kInstallInUse;
     case InstallResult::Failed:
     case InstallResult::NotPermitted: break;
   }
@@ -127,6 +130,8 @@ std::string_view ClosingMessage(RemoveResult result) {
     case RemoveResult::NothingChanged: return texts::kRemoveNothingChanged;
     case RemoveResult::NotPermitted: return texts::kRemoveNotPermitted;
     case RemoveResult::Unfinished: return texts::kRemoveUnfinished;
+    case RemoveResult::InUse: return texts::kRemoveInUse;
+    case RemoveResult::LeftInUse: return texts::kRemoveLeftInUse;
     case RemoveResult::NoWayBack: break;
   }
   return texts::kRemoveFailed;

@@ -48,6 +48,11 @@ class PosixPlatform : public Platform {
   // Refused carries errno.
   FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
+  // Sees none: the Linux tool looks for the programs that hold the game's
+  // archives itself, before it calls the core (tools/vlmskf_rus).
+  std::vector<std::string> ProgramsUsingGame(std::string_view, const std::vector<std::string>&) override {
+    return {};
+  }
 
   // The host path of a Windows-1251 path: UTF-8, with slashes.
   static std::string HostPath(const std::string& path_1251);

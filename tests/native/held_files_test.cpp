@@ -69,8 +69,9 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     env.folder.AddGame(true);
     const auto before = env.Snapshot();
     ObstaclePlatform obstacle(env.platform(), c.path, c.why);
-    const InstallResult expected =
-        c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted : InstallResult::Failed;
+    const InstallResult expected = c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted
+                                   : InUse(c.why)                       ? InstallResult::InUse
+                                                                        : InstallResult::Failed;
     EXPECT_EQ(LockedInstall(obstacle), expected);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
     EXPECT_EQ(env.Snapshot(), before);
@@ -118,8 +119,9 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     const auto installed = env.Snapshot();
 
     ObstaclePlatform obstacle(env.platform(), c.path, c.why);
-    const RemoveResult expected =
-        c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
+    const RemoveResult expected = c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted
+                                  : InUse(c.why)                       ? RemoveResult::InUse
+                                                                       : RemoveResult::NothingChanged;
     EXPECT_EQ(LockedRemove(obstacle), expected);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
     EXPECT_EQ(env.Snapshot(), installed);
