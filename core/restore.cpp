@@ -310,10 +310,16 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
   // has closed its handles) then leaves every archive reading as its
   // original, never the game half translated.
   bool report = true, gone = false, left = false, restored = false;
+  // Room made before anything changes: an allocation that failed while
+  // the archives are going back would stop the others.
   std::vector<ArchiveLook*> headers_back;
+  headers_back.reserve(kRows);
   for (size_t i = 0; i < kRows; ++i) {
     ArchiveLook& look = looks[i];
-    const std::string path = catalogue::kRemoveOrder[i].path;
+    // Not copied here: a copy is an allocation, and one that failed here,
+    // outside the putting back's own guard, would stop the archives after
+    // this one with those before it already back.
+    const char* const path = catalogue::kRemoveOrder[i].path;
     switch (look.state) {
       case State::Missing:
         gone = true;
@@ -352,7 +358,7 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
   }
   bool cut_refused = false;
   for (ArchiveLook* look : headers_back) {
-    const std::string path = catalogue::kRemoveOrder[look - looks.data()].path;
+    const char* const path = catalogue::kRemoveOrder[look - looks.data()].path;
     try {
       CutToOldLength(platform, path, *look->archive, look->way, look->backup);
       restored = true;

@@ -56,7 +56,7 @@ std::u16string FullPath(const std::string& host_path) {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) full = std::string(cwd) + "/" + std::string(relative);
   }
-  return cp1251::Utf8ToUtf16(full);
+  return cp1251::PathToUtf16(full);
 }
 
 }  // namespace
@@ -386,7 +386,7 @@ void PosixPlatform::Message(std::string_view text_1251) {
 }
 
 void PosixPlatform::ShowFileError(const FileError& error) {
-  std::fprintf(stderr, "%s\n", cp1251::Utf16ToUtf8(error.Message()).c_str());
+  std::fprintf(stderr, "%s\n", cp1251::Shown(cp1251::Utf16ToUtf8(error.Message())).c_str());
 }
 
 void PosixPlatform::ShowFailure(std::string_view text_1251) { Message(text_1251); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cp1251.h"
+#include "message_box.h"
 
 FileErrorKind FileErrorKindOf(DWORD error) {
   switch (error) {
@@ -374,55 +375,30 @@ std::optional<ByteView> Win32Platform::EmbeddedData(int number) {
   return ByteView{static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, found), LetGoImagePages};
 }
 
+// Converted here rather than through the ANSI code page, so the Russian
+// texts read right on a Windows set up for another language.
 void Win32Platform::Message(std::string_view text_1251) {
-  // Converted here rather than through the ANSI code page, so the Russian
-  // texts read right on a Windows set up for another language.
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONEXCLAMATION);
+  Show(cp1251::ToUtf16(text_1251), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void Win32Platform::ShowFileError(const FileError& error) {
-  std::wstring text = Wide(error.Message());
-  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+  Show(error.Message(), MB_OK | MB_ICONSTOP);
 }
 
 void Win32Platform::ShowFailure(std::string_view text_1251) {
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+  Show(cp1251::ToUtf16(text_1251), MB_OK | MB_ICONSTOP);
 }
-
-namespace {
-
-// The retry box's buttons, in Russian whatever the system's language:
-// MB_RETRYCANCEL captions them in the system's.
-constexpr cp1251::Text kRetryButton{u8"Повторить"};
-constexpr cp1251::Text kCancelButton{u8"Отмена"};
-
-LRESULT CALLBACK CaptionRetryButtons(int code, WPARAM wparam, LPARAM lparam) {
-  if (code == HCBT_ACTIVATE) {
-    const HWND box = reinterpret_cast<HWND>(wparam);
-    SetDlgItemTextW(box, IDRETRY, Wide(cp1251::ToUtf16(kRetryButton)).c_str());
-    SetDlgItemTextW(box, IDCANCEL, Wide(cp1251::ToUtf16(kCancelButton)).c_str());
-  }
-  return CallNextHookEx(nullptr, code, wparam, lparam);
-}
-
-}  // namespace
 
 bool Win32Platform::OfferRetry(std::string_view text_1251) {
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  // The box is made and activated on this thread, inside MessageBoxW.
-  HHOOK hook = SetWindowsHookExW(WH_CBT, CaptionRetryButtons, nullptr, GetCurrentThreadId());
-  const int answer =
-      MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_RETRYCANCEL | MB_ICONEXCLAMATION);
-  if (hook) UnhookWindowsHookEx(hook);
-  return answer == IDRETRY;
+  return Show(cp1251::ToUtf16(text_1251), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
 }
 
 bool Win32Platform::Ask(std::string_view text_1251) {
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  return MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
+  return Show(cp1251::ToUtf16(text_1251), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int Win32Platform::Show(std::u16string_view text, UINT style) {
+  return ShowMessageBox(message_owner_, Wide(text), Caption(), style);
 }
 
 void Win32Platform::ReleaseSingleInstanceLock() {

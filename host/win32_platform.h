@@ -56,6 +56,9 @@ class Win32Platform : public Platform {
   void ReleaseSingleInstanceLock();
 
  private:
+  // Every message box: its text, with the owner and the caption of all.
+  int Show(std::u16string_view text, UINT style);
+
   // Volume serial number and file index: a file whatever its name.
   using FileId = std::tuple<DWORD, DWORD, DWORD>;
 

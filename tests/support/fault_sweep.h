@@ -28,6 +28,9 @@ enum class Procedure {
 struct ArchiveAfter {
   Recovery state = Recovery::Broken;
   bool changed = false;  // differs from its original
+  // Begins with every byte of its original: its table is the original's,
+  // and nothing points at what follows.
+  bool reads_original = false;
   // OldHalf: the old length and header are whole, the rest is not.
   enum class Backup { None, Short, OldHalf, Complete } backup = Backup::None;
   // The core judges that the backup leads the archive back.
@@ -125,6 +128,9 @@ struct SweepCase {
   // A second failed operation, at every distance after the first: runs
   // where it does not strike are left out.
   bool second_fault = false;
+  // In a game folder on the disk, through the real host; otherwise in
+  // memory, where only the core's own handling of the fault is at stake.
+  bool on_disk = false;
 
   // How each run ends. LeftForRemove: a remove that a file error stopped
   // on some archive, which it named, and finished the others.

@@ -5,7 +5,7 @@
 template <typename Mode>
 Opened<Mode> ForwardingPlatform::Open(Operation operation, const std::string& path,
                                       Opened<Mode> (FileSystem::*open)(const std::string&)) {
-  if (Fails(operation, path)) return FileErrorKind::Generic;
+  if (Fails(operation, path)) return FailsInUse() ? FileErrorKind::SharingViolation : FileErrorKind::Generic;
   Opened<Mode> opened = (inner_.*open)(path);
   if (!opened) return opened;
   Done(operation, path);
@@ -31,7 +31,9 @@ Opened<UpdateFile> ForwardingPlatform::OpenSharedUpdate(const std::string& path)
 }
 
 std::unique_ptr<OutFile> ForwardingPlatform::CreateForWriting(const std::string& path) {
-  if (Fails(Operation::Create, path)) throw FileError(FileErrorKind::AccessDenied, cp1251::ToUtf16(path));
+  if (Fails(Operation::Create, path))
+    throw FileError(FailsInUse() ? FileErrorKind::SharingViolation : FileErrorKind::AccessDenied,
+                    cp1251::ToUtf16(path));
   std::unique_ptr<OutFile> file = Watch(std::make_unique<ForwardingFile>(inner_.CreateForWriting(path)), path);
   Done(Operation::Create, path);
   return file;

@@ -57,6 +57,9 @@ class ForwardingPlatform : public Platform {
   // (AccessDenied) for a create, a delete that does nothing, a lock the file
   // system refused, no data.
   virtual bool Fails(Operation, const std::string& /*subject*/) { return false; }
+  // True: an open that Fails fails as a file another program holds
+  // (SharingViolation), and so does a create; otherwise as above.
+  virtual bool FailsInUse() const { return false; }
   // After the inner host has done it.
   virtual void Done(Operation, const std::string& /*subject*/) {}
   // Each file that opened or was created, in a ForwardingFile, as the

@@ -419,6 +419,38 @@ TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   ExpectAll(Recovery::Original);
 }
 
+// A folder name in another encoding than UTF-8 (a Windows-1251 "ы" here)
+// is the player's bytes to every open, and where it is shown its byte
+// stands alone, as \xHH, the bytes beside it read as they are.
+TEST_F(ToolTest, AFolderNameThatIsNotUtf8IsUsedAsItsBytesAndShownAsSuch) {
+  fixture::GameFolder other(scratch_.root() + "/игр\xFB");
+  other.AddGame(true);
+  std::map<std::string, Bytes> originals;
+  for (const auto& [path, bytes] : originals_) originals[path] = other.Read(path);
+  Outcome wrong = Run({"install", "x\xE9/игр\xFB"});
+  EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
+  EXPECT_EQ(wrong.err,
+            "Неверный путь: в папке «x\\xE9/игр\\xFB» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n");
+
+  Outcome installed = Run({"install", "игр\xFB"});
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
+  EXPECT_EQ(installed.err, "");
+  EXPECT_EQ(installed.out, "Установка успешно завершена!\n");
+  for (const auto& [path, bytes] : originals)
+    EXPECT_STREQ(ToString(Assess(other, path, bytes)), ToString(Recovery::Patched)) << path;
+  Outcome status = Run({"status", "игр\xFB"});
+  EXPECT_EQ(status.status, Code(ExitCode::Done));
+  EXPECT_TRUE(status.out.ends_with("\nИтог: русификатор установлен; remove вернёт игру в исходный вид.\n"))
+      << status.out;
+  Outcome removed = Run({"remove", scratch_.root() + "/игр\xFB"});
+  EXPECT_EQ(removed.status, Code(ExitCode::Done));
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
+  for (const auto& [path, bytes] : originals)
+    EXPECT_STREQ(ToString(Assess(other, path, bytes)), ToString(Recovery::Original)) << path;
+  // The game beside it was never touched.
+  ExpectAll(Recovery::Original);
+}
+
 // Nothing to remove is no failure: the game is as the player wants it.
 TEST_F(ToolTest, RemoveWithNothingInstalledSaysSo) {
   const auto before = Snapshot();
@@ -533,8 +565,8 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
             "data/GAME00001.pac: оригинал; русификатор его не меняет\n"
             "data/SYSTEM00000.pac: оригинал\n"
             "DLC/VSKFDLC000000007/DL0100000.pac: оригинал; русификатор его не меняет\n"
-            "DLC/VSKFDLC000000008/DL0200000.pac: нет\n"
-            "DLC/VSKFDLC000000009/DL0300000.pac: нет\n"
+            "DLC/VSKFDLC000000008/DL0200000.pac: архива нет; русификатору он не нужен\n"
+            "DLC/VSKFDLC000000009/DL0300000.pac: архива нет; русификатору он не нужен\n"
             "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n"
             "Итог: русификатор не установлен, игра в исходном виде.\n");
   EXPECT_EQ(fresh.err, "");
@@ -542,9 +574,13 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
   const std::string translated = "Итог: русификатор установлен; remove вернёт игру в исходный вид.";
   const std::string unfinished =
       "Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид.";
-  const std::string not_in_order =
-      "Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
-      "проверьте целостность файлов игры в её лаунчере.";
+  const std::string file_check =
+      "Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
+      "файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА.";
+  const std::string not_opened =
+      "Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
+      "Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
+      "и снова выполните status.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
@@ -573,14 +609,14 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       {[&] { game_.Remove(kBackup); },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       not_in_order, 1},
+       file_check, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", not_in_order, 1},
+       "не открывается", not_opened, 1},
       {[&] { game_.Remove(fixture::kGameData); },
-       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
+       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", file_check, 1},
       // A folder where the backup was is no way back.
       {[&] {
          game_.Remove(kBackup);
@@ -588,12 +624,12 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
        },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       not_in_order, 1},
+       file_check, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
        },
-       "нет", not_in_order, 1},
+       "архива нет, а игре он нужен: нужна проверка файлов игры", file_check, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " / " + c.verdict);
@@ -645,6 +681,16 @@ TEST_F(ToolTest, StatusAsJson) {
   EXPECT_NE(broken.out.find("{\"path\": \"data/SYSTEM00000.pac\", \"state\": \"translated-without-backup\", "),
             std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
+
+  // A folder that is no game's: the refusal as JSON too, beside the message.
+  Outcome wrong = Run({"status", "--json", "нет \"такой\""});
+  EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
+  const std::string message =
+      "Неверный путь: в папке «нет \"такой\"» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.";
+  EXPECT_EQ(wrong.err, message + "\n");
+  EXPECT_EQ(wrong.out,
+            "{\"error\": \"Неверный путь: в папке «нет \\\"такой\\\"» нет VelmoriaSkyforge.exe. Укажите папку "
+            "игры, в которой он лежит.\", \"exit_status\": 3}\n");
 }
 
 TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {
@@ -716,6 +762,7 @@ TEST_F(ToolTest, HelpAndUsage) {
       {{"install"}, "не указана папка игры."},
       {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
       {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
+      {{"--help", "x"}, "лишний аргумент «x»."},
       {{"install", "--json", Folder()}, "неизвестный параметр «--json»."},
       {{"status", "--verbose", Folder()}, "неизвестный параметр «--verbose»."},
       {{"--versions"}, "неизвестная команда «--versions»."},

@@ -44,6 +44,8 @@ ExitCode Run(const std::vector<std::string_view>& args) {
     return commands::Extract(platform, operands);
   }
   if (args.empty()) return UsageError(tool_texts::kNoCommand);
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "--version")
+    return UsageError(tool_texts::kExtraArgument, args[1], tool_texts::kQuoteEnd);
   const std::string_view command = args[0];
   if (!Known(command))
     return UsageError(tool_texts::kUnknownCommand, command, tool_texts::kQuoteEnd);
@@ -57,8 +59,9 @@ ExitCode Run(const std::vector<std::string_view>& args) {
   }
   if (operands.empty()) return UsageError(tool_texts::kNoFolder);
   if (operands.size() > 1) return UsageError(tool_texts::kExtraArgument, operands[1], tool_texts::kQuoteEnd);
-  // File names are UTF-8 bytes here; the core takes a folder as UTF-16.
-  const std::u16string folder = cp1251::Utf8ToUtf16(operands[0]);
+  // File names are bytes here, UTF-8 or not; the core takes a folder as
+  // UTF-16, which gives them back to every open.
+  const std::u16string folder = cp1251::PathToUtf16(operands[0]);
 
   PosixPlatform platform(EmbeddedSets());
   if (command == "install") return commands::Install(platform, folder, std::cout);

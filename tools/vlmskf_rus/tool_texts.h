@@ -18,8 +18,11 @@ inline constexpr cp1251::Text kHelp{
     u8"  vlmskf-rus entries ПАПКА [АРХИВ]\n"
     u8"                               записи архива (без АРХИВА — всех архивов игры):\n"
     u8"                               номер, имя, размер, сжата ли, строками списка замен\n"
-    u8"  vlmskf-rus extract ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
-    u8"                               записать в ФАЙЛ байты записи ИМЯ, как их хранит архив\n"
+    u8"  vlmskf-rus extract [--replace] ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
+    u8"                               записать в ФАЙЛ байты записи ИМЯ, как их хранит архив;\n"
+    u8"                               ФАЙЛ появляется только целым, существующий заменяется\n"
+    u8"                               только с --replace, а архивы и бэкапы игры, ссылки,\n"
+    u8"                               папки, каналы и устройства не заменяются никогда\n"
     u8"  vlmskf-rus --help            эта справка\n"
     u8"  vlmskf-rus --version         версия\n"
     u8"\n"
@@ -84,7 +87,10 @@ inline constexpr cp1251::Text kHeldEnd{
     u8"Закройте игру и её лаунчер (или эту программу) и повторите."};
 
 // status, one per ArchiveStatus.
-inline constexpr cp1251::Text kAbsent{u8"нет"};
+// An archive that is not there: one the game may lack, and one it needs.
+inline constexpr cp1251::Text kAbsent{u8"архива нет; русификатору он не нужен"};
+inline constexpr cp1251::Text kAbsentNeeded{
+    u8"архива нет, а игре он нужен: нужна проверка файлов игры"};
 inline constexpr cp1251::Text kOriginal{u8"оригинал"};
 inline constexpr cp1251::Text kTranslated{u8"русифицирован; бэкап возвращает оригинал"};
 inline constexpr cp1251::Text kInterrupted{
@@ -112,9 +118,15 @@ inline constexpr cp1251::Text kVerdictTranslated{
     u8"Итог: русификатор установлен; remove вернёт игру в исходный вид."};
 inline constexpr cp1251::Text kVerdictUnfinished{
     u8"Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид."};
-inline constexpr cp1251::Text kVerdictNotInOrder{
-    u8"Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
-    u8"проверьте целостность файлов игры в её лаунчере."};
+// A game not in order: what the lines above say of it, the file check
+// before a file that did not open.
+inline constexpr cp1251::Text kVerdictFileCheck{
+    u8"Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
+    u8"файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА."};
+inline constexpr cp1251::Text kVerdictNotOpened{
+    u8"Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
+    u8"Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
+    u8"и снова выполните status."};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};
