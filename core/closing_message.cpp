@@ -94,6 +94,8 @@ std::string Text(const Finding& finding, Phrasing phrasing) {
       return std::string(Words(phrasing, texts::kInstallLeftForRemove, texts::terminal::kInstallLeftForRemove));
     case Finding::What::NotPutBack: return texts::kNotPutBackPrefix.str() + file + texts::kNotPutBackSuffix.str();
     case Finding::What::NotElevated: return texts::kInstallNotPermitted.str();
+    // The names as the host gave them, whatever they begin with.
+    case Finding::What::GameInUse: return texts::kGameInUsePrefix.str() + finding.file + texts::kGameInUseSuffix.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -143,6 +145,7 @@ std::string_view ClosingMessage(InstallResult result) {
   switch (result) {
     case InstallResult::Installed: return texts::kInstallDone;
     case InstallResult::AlreadyInstalled: return {};
+    case InstallResult::InUse: return texts::kInstallInUse;
     case InstallResult::Failed:
     case InstallResult::NotPermitted: break;
   }
@@ -158,6 +161,9 @@ std::string_view ClosingMessage(RemoveResult result, Phrasing phrasing) {
     case RemoveResult::NotPermitted:
       return Words(phrasing, texts::kRemoveNotPermitted, texts::terminal::kRemoveNotPermitted);
     case RemoveResult::Unfinished: return Words(phrasing, texts::kRemoveUnfinished, texts::terminal::kRemoveUnfinished);
+    case RemoveResult::InUse: return texts::kRemoveInUse;
+    case RemoveResult::LeftInUse:
+      return Words(phrasing, texts::kRemoveLeftInUse, texts::terminal::kRemoveLeftInUse);
     case RemoveResult::NoWayBack: break;
   }
   return texts::kRemoveFailed;

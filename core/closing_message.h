@@ -44,11 +44,13 @@ struct Finding {
     LeftForRemove,     // the install could not put the game back at once
     NotPutBack,        // a file error stopped the remove putting back file, an archive; its backup stays
     NotElevated,       // the install needs a run as administrator, and none was made
+    GameInUse,         // file: the programs that run the game or have its archives in use
   };
 
   What what;
   // A catalogue path, or an archive's short name, as the message shows it;
-  // for CannotEnterFolder the folder as the player gave it.
+  // for CannotEnterFolder the folder as the player gave it; for GameInUse
+  // the programs' names.
   std::string file = {};
   FileErrorKind why = FileErrorKind::Generic;
   // For LockRefused: the host's error code, 0 when it gave none.

@@ -215,7 +215,8 @@ Presence PresenceOf(FileSystem& files, const Path& path) {
 enum class Phrasing { Window, Terminal };
 
 // Everything else the installer needs from the host: its own embedded
-// data, the player's messages, the single-instance lock and windowing.
+// data, the player's messages, the single-instance lock, windowing and the
+// programs that use the game.
 class Platform : public FileSystem {
  public:
   // A data resource of the program's own image, valid for the process.
@@ -235,4 +236,13 @@ class Platform : public FileSystem {
   virtual bool AcquireSingleInstanceLock(const std::string& name_1251) = 0;
   // Registers the window classes the main window's template needs.
   virtual bool PrepareWindowing() = 0;
+
+  // The programs other than this one that use the game now, as far as the
+  // host sees them without waiting: every process whose executable is
+  // named game_executable (a file name without a folder), and those the
+  // system knows to have one of the files at paths in use. Their names as
+  // the player knows them, Windows-1251, each once; empty when the host
+  // sees none.
+  virtual std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,
+                                                     const std::vector<std::string>& paths) = 0;
 };

@@ -99,6 +99,9 @@ enum class RemoveResult {
   // changed, and pressing Remove again once it is gone finishes the job.
   NothingChanged,
   NotPermitted,  // the same, for want of the right to write there
+  // The same, with the game running or a file in use: the same remove
+  // goes through once that program ends.
+  InUse,
   // An archive holds our translation with no backup to lead it back
   // (nothing was changed then), or an archive is gone: only the game's
   // file check gives the original.
@@ -107,6 +110,10 @@ enum class RemoveResult {
   // been put back; it keeps its backup, and pressing Remove again
   // finishes it.
   Unfinished,
+  // Every archive reads as its original, but a program that maps one (the
+  // game) refused its cut: the bytes the install appended are still there,
+  // and so is its backup. Pressing Remove once that program ends finishes it.
+  LeftInUse,
 };
 
 // The outcomes after which the player's game holds no translation of ours:

@@ -103,6 +103,23 @@ inline constexpr cp1251::Text kRemoveNothingChanged{
 inline constexpr cp1251::Text kRemoveUnfinished{
     u8"Русификатор удалён не до конца: архив, названный выше, ещё не возвращён.\r\n"
     u8"Устраните причину ошибки и нажмите «Удалить» ещё раз: бэкап вернёт и его."};
+// The game running, or a file in use: nothing was changed, and the window
+// offers to try again at once.
+inline constexpr cp1251::Text kGameInUsePrefix{u8"Закройте игру: сейчас работает "};
+inline constexpr cp1251::Text kGameInUseSuffix{
+    u8". Пока игра или другая программа держит её архивы, русификатор их не меняет; "
+    u8"ничего не изменено.\r\n"
+    u8"Закройте эти программы (игру и её лаунчер) и попробуйте ещё раз."};
+inline constexpr cp1251::Text kInstallInUse{
+    u8"Русификатор не установлен: игра осталась как была.\r\n"
+    u8"Закройте игру и попробуйте ещё раз."};
+inline constexpr cp1251::Text kRemoveInUse{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+    u8"Закройте игру и попробуйте ещё раз."};
+inline constexpr cp1251::Text kRemoveLeftInUse{
+    u8"Русификатор удалён не до конца, но ничего не потеряно: все архивы игры уже читаются "
+    u8"как оригиналы, а их бэкапы сохранены.\r\n"
+    u8"Закройте игру и нажмите «Удалить» ещё раз: русификатор закончит удаление."};
 inline constexpr cp1251::Text kRemoveNotPermitted{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."};
@@ -164,6 +181,10 @@ inline constexpr cp1251::Text kRemoveUnfinished{
 inline constexpr cp1251::Text kRemoveNotPermitted{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
     u8"Выполните vlmskf-rus remove ПАПКА ещё раз от имени владельца папки игры."};
+inline constexpr cp1251::Text kRemoveLeftInUse{
+    u8"Русификатор удалён не до конца, но ничего не потеряно: все архивы игры уже читаются "
+    u8"как оригиналы, а их бэкапы сохранены.\n"
+    u8"Закройте игру и выполните vlmskf-rus remove ПАПКА ещё раз: русификатор закончит удаление."};
 }  // namespace terminal
 
 }  // namespace texts

@@ -54,6 +54,11 @@ class PosixPlatform : public Platform {
   // Refused carries errno.
   FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
+  // Sees none: the Linux tool looks for the programs that hold the game's
+  // archives itself, before it calls the core (tools/vlmskf_rus).
+  std::vector<std::string> ProgramsUsingGame(std::string_view, const std::vector<std::string>&) override {
+    return {};
+  }
 
   // A write lease on a file (fcntl F_SETLEASE, F_WRLCK), which the kernel
   // grants only while no other open file of it exists, in any process of

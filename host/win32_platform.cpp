@@ -1,7 +1,11 @@
 #include "win32_platform.h"
 
 #include <commctrl.h>
+#include <restartmanager.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "cp1251.h"
@@ -18,7 +22,10 @@ FileErrorKind FileErrorKindOf(DWORD error) {
     case ERROR_WRITE_PROTECT: return FileErrorKind::ReadOnlyMedium;
     case ERROR_NEGATIVE_SEEK:
     case ERROR_SEEK: return FileErrorKind::BadSeek;
-    case ERROR_SHARING_VIOLATION: return FileErrorKind::SharingViolation;
+    // A file another program maps cannot be cut, even once that program
+    // has closed its handles: it is in use as much as one held open.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return FileErrorKind::SharingViolation;
     case ERROR_LOCK_VIOLATION: return FileErrorKind::LockViolation;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return FileErrorKind::DiskFull;
@@ -443,6 +450,10 @@ void Win32Platform::ShowFailure(std::string_view text_1251) {
   Show(cp1251::ToUtf16(text_1251), MB_OK | MB_ICONSTOP);
 }
 
+bool Win32Platform::OfferRetry(std::string_view text_1251) {
+  return Show(cp1251::ToUtf16(text_1251), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+}
+
 bool Win32Platform::Ask(std::string_view text_1251) {
   return Show(cp1251::ToUtf16(text_1251), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
@@ -503,4 +514,85 @@ bool Win32Platform::PrepareWindowing() {
   controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   return true;
+}
+
+namespace {
+
+using RmStartSessionCall = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+using RmRegisterResourcesCall = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+using RmGetListCall = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, LPDWORD);
+using RmEndSessionCall = DWORD(WINAPI*)(DWORD);
+
+// A function of a library loaded at run time, by its name; null when the
+// library lacks it. Through void (*)(), which stands for any function.
+template <typename Call>
+Call Entry(HMODULE library, const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+// The programs that the Restart Manager knows to have one of the files in
+// use, by process: a name as the program gives it (its product name, or
+// its file's). Nothing where the system has no Restart Manager (it came
+// with Vista), or it fails.
+std::map<DWORD, std::wstring> RestartManagerUsers(const std::vector<std::wstring>& full_paths) {
+  std::map<DWORD, std::wstring> users;
+  HMODULE library = LoadLibraryW(L"rstrtmgr.dll");
+  if (!library) return users;
+  const auto start = Entry<RmStartSessionCall>(library, "RmStartSession");
+  const auto add = Entry<RmRegisterResourcesCall>(library, "RmRegisterResources");
+  const auto list = Entry<RmGetListCall>(library, "RmGetList");
+  const auto end = Entry<RmEndSessionCall>(library, "RmEndSession");
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start && add && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
+    std::vector<LPCWSTR> files;
+    for (const std::wstring& path : full_paths) files.push_back(path.c_str());
+    if (add(session, UINT(files.size()), files.data(), 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+      std::vector<RM_PROCESS_INFO> found;
+      UINT needed = 0, count = 0;
+      DWORD reasons = 0;
+      // The list may grow between the calls; a few tries are enough.
+      DWORD result = ERROR_MORE_DATA;
+      for (int tries = 0; result == ERROR_MORE_DATA && tries < 4; ++tries) {
+        found.resize(needed);
+        count = needed;
+        result = list(session, &needed, &count, found.data(), &reasons);
+      }
+      if (result == ERROR_SUCCESS)
+        for (UINT i = 0; i < count && i < found.size(); ++i)
+          users.emplace(found[i].Process.dwProcessId, found[i].strAppName);
+    }
+    end(session);
+  }
+  FreeLibrary(library);
+  return users;
+}
+
+}  // namespace
+
+std::vector<std::string> Win32Platform::ProgramsUsingGame(std::string_view game_executable,
+                                                           const std::vector<std::string>& paths) {
+  std::vector<std::wstring> full_paths;
+  for (const std::string& path : paths) full_paths.push_back(FullPathOf(HostPath(path)));
+  std::map<DWORD, std::wstring> users = RestartManagerUsers(full_paths);
+  // The game seen by its process: under Wine, where the Restart Manager
+  // knows nothing, that is the game of the same prefix, as Proton runs it.
+  const std::wstring game = HostPath(std::string(game_executable));
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W process{};
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32FirstW(snapshot, &process); more; more = Process32NextW(snapshot, &process))
+      if (CompareStringOrdinal(process.szExeFile, -1, game.c_str(), -1, TRUE) == CSTR_EQUAL)
+        users.emplace(process.th32ProcessID, process.szExeFile);
+    CloseHandle(snapshot);
+  }
+  // This program has the archives open itself while it asks.
+  users.erase(GetCurrentProcessId());
+  std::vector<std::string> names;
+  for (const auto& [id, name] : users) {
+    const std::string shown = cp1251::FromUtf16(Utf16(name));
+    if (std::find(names.begin(), names.end(), shown) == names.end()) names.push_back(shown);
+  }
+  return names;
 }

@@ -40,6 +40,11 @@ class Win32Platform : public Platform {
   // Refused carries GetLastError's code.
   FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
+  // Every process of the session named game_executable, and those the
+  // Restart Manager (rstrtmgr.dll, loaded when asked) knows to use one of
+  // the files at paths.
+  std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,
+                                             const std::vector<std::string>& paths) override;
 
   // Messages are owned by the main window while it exists; null before.
   void SetMessageOwner(HWND owner) { message_owner_ = owner; }
@@ -47,6 +52,9 @@ class Win32Platform : public Platform {
   // A modal question with Yes and No, the question icon and the caption
   // of every message; true for Yes.
   bool Ask(std::string_view text_1251);
+  // A modal box with Повторить and Отмена and the warning icon, the
+  // buttons in Russian on every system; true for Повторить.
+  bool OfferRetry(std::string_view text_1251);
   // For a run of this program that this one starts and waits for, which
   // would otherwise be turned away as already running.
   void ReleaseSingleInstanceLock();

@@ -276,9 +276,11 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 // A lock not had (another program at work in the game folder) is told, and
 // the window stays open, so the player can press again once it is done.
 // The lock goes before a run as administrator, which takes it itself.
+// The game running or a file in use changed nothing: Повторить runs the
+// same install again, Отмена ends the run.
 void CVlmSkf_rusDlg::OnInstall() {
   InstallResult result;
-  {
+  do {
     const GameFolderLock lock(m_platform);
     const HeldFolderLock* held = lock.held();
     if (!held) {
@@ -293,10 +295,10 @@ void CVlmSkf_rusDlg::OnInstall() {
       EnableForGameFolder();
       throw;
     }
-  }
+  } while (result == InstallResult::InUse && m_platform.OfferRetry(ClosingMessage(result)));
   if (result == InstallResult::NotPermitted) {
     InstallAsAdministrator();
-  } else {
+  } else if (result != InstallResult::InUse) {
     const std::string_view closing = ClosingMessage(result);
     if (!closing.empty()) m_platform.Message(closing);
   }
@@ -307,9 +309,10 @@ void CVlmSkf_rusDlg::OnInstall() {
 // administrator is the window again, started in the game folder, where
 // it finds the game; the player presses Remove there, and that window says
 // how it went.
+// Retried in place as the install is.
 void CVlmSkf_rusDlg::OnRemove() {
   RemoveResult result;
-  {
+  do {
     const GameFolderLock lock(m_platform);
     const HeldFolderLock* held = lock.held();
     if (!held) {
@@ -317,8 +320,10 @@ void CVlmSkf_rusDlg::OnRemove() {
       return;
     }
     result = RemoveTranslation(m_platform, *held);
-  }
-  if (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u""))
+  } while (result == RemoveResult::InUse && m_platform.OfferRetry(ClosingMessage(result)));
+  // A file in use was said in the retry box.
+  const bool said = result == RemoveResult::InUse;
+  if (!said && (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u"")))
     m_platform.Message(ClosingMessage(result));
   OnCancel();
 }

@@ -191,7 +191,8 @@ class Walk {
          said);
     for (const fixture::GeneratedArchive& a : game_.archives) {
       if (!a.set_number) continue;
-      // An archive whose old backup was spoilt holds this translation too.
+      // A spoiled archive too holds the translation now, which stops a
+      // remove once its backup no longer leads back (Stuck).
       if (result == InstallResult::Installed) translated_[a.path] = Read(a.path);
       if (spoiled_.count(a.path)) continue;
       const Recovery state = Assess(env_.folder, a.path, originals_.at(a.path));

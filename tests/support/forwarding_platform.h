@@ -35,6 +35,11 @@ class ForwardingPlatform : public Platform {
   void ShowFailure(std::string_view text_1251) override { inner_.ShowFailure(text_1251); }
   bool AcquireSingleInstanceLock(const std::string& name_1251) override;
   bool PrepareWindowing() override;
+  // A look that fails nothing: it only names what it sees.
+  std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,
+                                             const std::vector<std::string>& paths) override {
+    return inner_.ProgramsUsingGame(game_executable, paths);
+  }
 
  protected:
   // Every operation that can fail; the messages cannot.

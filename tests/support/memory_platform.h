@@ -54,6 +54,12 @@ class MemoryPlatform : public Platform {
   // No other program sees these files.
   FolderLock LockGameFolder(const std::string&) override { return FolderLock::Holding(nullptr); }
   bool PrepareWindowing() override { return true; }
+  std::vector<std::string> ProgramsUsingGame(std::string_view, const std::vector<std::string>&) override {
+    return programs_using_game;
+  }
+
+  // What ProgramsUsingGame answers: a test's game that runs.
+  std::vector<std::string> programs_using_game;
 
  private:
   // A file of every mode: nothing here refuses an operation.

@@ -639,8 +639,9 @@ namespace {
 
 // The running game holds the system data archive, letting others read it
 // but nobody write it: Install and Remove name that file and change
-// nothing at all, not even the game data archive; once the game is closed,
-// the program started again finishes the job.
+// nothing at all, not even the game data archive, and offer to try again;
+// Повторить, while the game still holds it, is refused the same way, and
+// once the game is closed it finishes the job.
 TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
   const std::wstring held_message =
       L"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
@@ -653,11 +654,12 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
     Recovery after;
   };
   const Case cases[] = {
-      {"install", kInstall, L"Русификатор не установлен!", L"Установка успешно завершена!",
-       Recovery::Patched},
+      {"install", kInstall,
+       L"Русификатор не установлен: игра осталась как была.\r\nЗакройте игру и попробуйте ещё раз.",
+       L"Установка успешно завершена!", Recovery::Patched},
       {"remove", kRemove,
        L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-       L"Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.",
+       L"Закройте игру и попробуйте ещё раз.",
        L"Удаление успешно произведено!", Recovery::Original},
   };
   for (const Case& c : cases) {
@@ -671,22 +673,18 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
     const std::wstring archive = place.PathOf("game") + L"\\data\\SYSTEM00000.pac";
     HANDLE game = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
-    {
-      Session session(place, "game");
-      ASSERT_TRUE(session.window());
-      ASSERT_TRUE(driver::Press(session.window(), c.button));
-      ExpectBox(session.product(), held_message, session.window());
-      ExpectBox(session.product(), c.closing, session.window());
-      session.ExpectClosed();
-    }
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), c.button));
+    ExpectBox(session.product(), held_message, session.window());
+    ExpectRetryBox(session.product(), c.closing, session.window(), IDRETRY);
+    ExpectBox(session.product(), held_message, session.window());
     EXPECT_EQ(place.Files(), before);
 
     CloseHandle(game);
-    Session again(place, "game");
-    ASSERT_TRUE(again.window());
-    ASSERT_TRUE(driver::Press(again.window(), c.button));
-    ExpectBox(again.product(), c.done, again.window());
-    again.ExpectClosed();
+    ExpectRetryBox(session.product(), c.closing, session.window(), IDRETRY);
+    ExpectBox(session.product(), c.done, session.window());
+    session.ExpectClosed();
     ExpectArchives(place, "game", originals, c.after);
   }
 }

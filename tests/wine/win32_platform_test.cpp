@@ -209,6 +209,8 @@ TEST(Win32ErrorKinds, EachCodeGivesItsKind) {
       {ERROR_WRITE_PROTECT, FileErrorKind::ReadOnlyMedium},
       {ERROR_ACCESS_DENIED, FileErrorKind::AccessDenied},
       {ERROR_SHARING_VIOLATION, FileErrorKind::SharingViolation},
+      // A cut that a mapping of the file refuses: the file is in use.
+      {ERROR_USER_MAPPED_FILE, FileErrorKind::SharingViolation},
       {ERROR_LOCK_VIOLATION, FileErrorKind::LockViolation},
       {ERROR_DISK_FULL, FileErrorKind::DiskFull},
       {ERROR_FILE_NOT_FOUND, FileErrorKind::FileNotFound},
