@@ -30,6 +30,11 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     char32_t c = text[i];
+    // A low surrogate reached here stands alone: a pair is taken whole below.
+    if (c >= 0xDC80 && c <= 0xDCFF) {
+      out.push_back(static_cast<char>(c - 0xDC00));
+      continue;
+    }
     if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
         text[i + 1] < 0xE000) {
       c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
@@ -54,12 +59,13 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   return out;
 }
 
-std::u16string Utf8ToUtf16(std::string_view text) {
+// keep_bytes: a byte that is not UTF-8 is kept as U+DC00 + byte.
+static std::u16string Decode(std::string_view text, bool keep_bytes) {
   std::u16string out;
   for (size_t i = 0; i < text.size();) {
     const Utf8Character read = ReadUtf8(text, i);
+    char32_t c = read.valid || !keep_bytes ? read.code : 0xDC00 + static_cast<unsigned char>(text[i]);
     i += read.length;
-    char32_t c = read.code;
     if (c >= 0x10000) {
       c -= 0x10000;
       out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -67,6 +73,26 @@ std::u16string Utf8ToUtf16(std::string_view text) {
     } else {
       out.push_back(static_cast<char16_t>(c));
     }
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) { return Decode(text, false); }
+
+std::u16string PathToUtf16(std::string_view bytes) { return Decode(bytes, true); }
+
+std::string Shown(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const Utf8Character read = ReadUtf8(bytes, i);
+    if (read.valid) {
+      out.append(bytes.substr(i, read.length));
+    } else {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      out += {'\\', 'x', kDigits[b >> 4], kDigits[b & 0xF]};
+    }
+    i += read.length;
   }
   return out;
 }

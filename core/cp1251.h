@@ -96,8 +96,17 @@ std::string ToUtf8(std::string_view text_1251);
 // conversion does.
 std::string FromUtf16(std::u16string_view text);
 
+// A lone U+DC80..U+DCFF, which PathToUtf16 made of a byte, becomes that
+// byte again.
 std::string Utf16ToUtf8(std::u16string_view text);
 // Each byte that is not UTF-8 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
+// A POSIX path's bytes, which need not be UTF-8, carried through UTF-16 so
+// that Utf16ToUtf8 gives them back as they were: a byte that is not UTF-8
+// becomes the lone surrogate U+DC00 + byte, which no UTF-8 text yields.
+std::u16string PathToUtf16(std::string_view bytes);
+// Bytes as a terminal may show them: UTF-8 as it is, and each byte that is
+// not UTF-8 as \xHH by itself, so that the bytes beside it read as ever.
+std::string Shown(std::string_view bytes);
 
 }  // namespace cp1251

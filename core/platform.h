@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "file_error.h"
 
@@ -148,6 +149,14 @@ class FileSystem {
   // or device), found by its name in any letter case.
   virtual Opened<InFile> OpenSharedRead(const std::string& path) = 0;
   virtual Opened<UpdateFile> OpenSharedUpdate(const std::string& path) = 0;
+  // The same for reading, by the host's own path: the stores' records,
+  // which lie outside any game folder.
+  virtual Opened<InFile> OpenSharedRead(const std::u16string& host_path) = 0;
+  // The names of the entries of a folder given by the host's own path,
+  // "." and ".." left out, at most `most` of them in the order the host
+  // lists them; none when it does not open. Only the search for the game
+  // where a store put it lists folders.
+  virtual std::vector<std::u16string> FolderNames(const std::u16string& host_folder, size_t most) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
   // Never writes through a link at path, and never to anything but a
   // regular file.

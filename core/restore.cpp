@@ -290,7 +290,10 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
   bool report = true, gone = false, left = false, restored = false;
   for (size_t i = 0; i < kRows; ++i) {
     ArchiveLook& look = looks[i];
-    const std::string path = catalogue::kRemoveOrder[i].path;
+    // Not copied here: a copy is an allocation, and one that failed here,
+    // outside the putting back's own guard, would stop the archives after
+    // this one with those before it already back.
+    const char* const path = catalogue::kRemoveOrder[i].path;
     switch (look.state) {
       case State::Missing:
         gone = true;

@@ -173,9 +173,14 @@ GeneratedGame GenerateGame(uint32_t seed, bool others_too) {
   return game;
 }
 
+std::map<std::string, Bytes> GeneratedGame::Files() const {
+  std::map<std::string, Bytes> files = Originals();
+  files[kExecutable] = Bytes(64, 'M');
+  return files;
+}
+
 void GeneratedGame::WriteTo(const GameFolder& folder) const {
-  folder.Write(kExecutable, Bytes(64, 'M'));
-  for (const GeneratedArchive& a : archives) folder.Write(a.path, a.bytes);
+  for (const auto& [path, bytes] : Files()) folder.Write(path, bytes);
 }
 
 std::map<std::string, Bytes> GeneratedGame::Originals() const {

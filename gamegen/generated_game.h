@@ -30,7 +30,8 @@ struct GeneratedGame {
   // What the sets hold, summed over the archives.
   int hits = 0, misses = 0, repeats = 0, wrong_indices = 0;
 
-  // The executable and every archive.
+  // The executable and every archive, by path.
+  std::map<std::string, Bytes> Files() const;
   void WriteTo(const GameFolder& folder) const;
   std::map<std::string, Bytes> Originals() const;
 };

@@ -37,6 +37,8 @@ class PosixPlatform : public Platform {
   bool FileExists(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;
+  std::vector<std::u16string> FolderNames(const std::u16string& host_folder, size_t most) override;
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
@@ -49,6 +51,27 @@ class PosixPlatform : public Platform {
   FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
 
+  // A write lease on a file (fcntl F_SETLEASE, F_WRLCK), which the kernel
+  // grants only while no other open file of it exists, in any process of
+  // any user, a mapping included, and which makes whoever opens the file
+  // meanwhile wait until it goes (or until the kernel's lease-break-time
+  // has passed). While it is held, every file of it this host hands out
+  // shares the one open file description the lease is on, since an open
+  // of its own would break it: take it before anything of the file is
+  // open but the folder lock, which shares that description too.
+  struct WriteLease {
+    enum class State {
+      Held,
+      Refused,      // another open file of it exists
+      Unavailable,  // the file system has no leases, or the file is not this user's (error)
+      NotOpened,    // the file does not open for update (error)
+    };
+    State state;
+    int error;
+    std::shared_ptr<const void> hold;  // the lease goes with its last copy
+  };
+  WriteLease LeaseForWriting(const std::string& path_1251);
+
   // The host path of a Windows-1251 path: UTF-8, with slashes.
   static std::string HostPath(const std::string& path_1251);
   // The same, each component spelt as its folder spells it, as every file
@@ -57,8 +80,18 @@ class PosixPlatform : public Platform {
 
  private:
   using FileId = std::pair<dev_t, ino_t>;
+  struct KeptDescription;
+
+  // The description kept for the file at host, if any; and the same, or
+  // else one opened for update now and kept while it is used (error: the
+  // open's errno).
+  std::shared_ptr<KeptDescription> KeptFor(const std::string& host);
+  std::shared_ptr<KeptDescription> Keep(const std::string& host, int& error);
+  template <typename Mode>
+  Opened<Mode> OpenExisting(const std::string& path_1251, int flags);
 
   std::map<int, ByteView> embedded_;
+  std::map<FileId, std::weak_ptr<KeptDescription>> kept_;
   int lock_fd_ = -1;
   FolderLockRegistry<FileId> folder_locks_;
 };

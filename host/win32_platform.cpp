@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cp1251.h"
+#include "message_box.h"
 
 FileErrorKind FileErrorKindOf(DWORD error) {
   switch (error) {
@@ -83,16 +84,39 @@ class Win32File : public UpdateFile {
   // WriteFileGather takes only whole pages at page-aligned addresses, on a
   // file opened with FILE_FLAG_NO_BUFFERING at sector-aligned positions:
   // the embedded data and the tables lie anywhere and the writes end
-  // anywhere. So the pieces are joined here into one buffer, and go out in
-  // the one WriteFile that Write would make for them joined.
+  // anywhere. So a piece of 1 MiB or more (a table) goes out in a WriteFile
+  // of its own straight from where it lies, and the smaller ones between
+  // them are joined, up to 1 MiB at a time, so that thousands of small
+  // files still cost a handful of calls. The calls follow each other at the
+  // position, so the file holds the pieces joined, and a call that fails
+  // leaves what came before it: a prefix, as of one write.
   void WriteGather(std::span<const ByteView> pieces) override {
-    if (pieces.size() == 1) return Write(pieces[0].data, static_cast<uint32_t>(pieces[0].size));
-    size_t total = 0;
-    for (const ByteView& piece : pieces) total += piece.size;
     std::vector<uint8_t> joined;
-    joined.reserve(total);
-    for (const ByteView& piece : pieces) joined.insert(joined.end(), piece.data, piece.data + piece.size);
-    Write(joined.data(), static_cast<uint32_t>(joined.size()));
+    size_t first = 0, waiting = 0;  // pieces [first, i) wait, `waiting` bytes
+    auto write_waiting = [&](size_t end) {
+      if (end - first == 1) {
+        Write(pieces[first].data, static_cast<uint32_t>(pieces[first].size));
+      } else if (end > first) {
+        joined.clear();
+        for (size_t i = first; i < end; ++i)
+          joined.insert(joined.end(), pieces[i].data, pieces[i].data + pieces[i].size);
+        Write(joined.data(), static_cast<uint32_t>(joined.size()));
+      }
+      first = end;
+      waiting = 0;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const size_t size = pieces[i].size;
+      if (size >= kPieceSize) {
+        write_waiting(i);
+        Write(pieces[i].data, static_cast<uint32_t>(size));
+        first = i + 1;
+        continue;
+      }
+      if (waiting + size > kPieceSize) write_waiting(i);
+      waiting += size;
+    }
+    write_waiting(pieces.size());
   }
 
   void Seek(uint64_t position) override { MoveTo(position); }
@@ -174,8 +198,7 @@ FileErrorKind OpenFailure(const std::wstring& path) {
 }
 
 template <typename Mode>
-Opened<Mode> OpenExisting(const std::string& path_1251, DWORD access) {
-  std::wstring path = HostPath(path_1251);
+Opened<Mode> OpenExisting(const std::wstring& path, DWORD access) {
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) return FileErrorKind::BadPath;
   HANDLE handle = OpenDiskFile(path, access);
@@ -289,11 +312,32 @@ bool Win32Platform::FileExists(const std::u16string& host_path) {
 }
 
 Opened<InFile> Win32Platform::OpenSharedRead(const std::string& path) {
-  return OpenExisting<InFile>(path, GENERIC_READ);
+  return OpenExisting<InFile>(HostPath(path), GENERIC_READ);
+}
+
+Opened<InFile> Win32Platform::OpenSharedRead(const std::u16string& host_path) {
+  return OpenExisting<InFile>(Wide(host_path), GENERIC_READ);
+}
+
+std::vector<std::u16string> Win32Platform::FolderNames(const std::u16string& host_folder, size_t most) {
+  std::vector<std::u16string> names;
+  std::wstring pattern = Wide(host_folder);
+  while (!pattern.empty() && (pattern.back() == L'\\' || pattern.back() == L'/')) pattern.pop_back();
+  pattern += L"\\*";
+  if (!WithinPathLimit(pattern, FullPathOf(pattern))) return names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf16(name));
+  } while (names.size() < most && FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 Opened<UpdateFile> Win32Platform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting<UpdateFile>(path, GENERIC_READ | GENERIC_WRITE);
+  return OpenExisting<UpdateFile>(HostPath(path), GENERIC_READ | GENERIC_WRITE);
 }
 
 std::unique_ptr<OutFile> Win32Platform::CreateForWriting(const std::string& path_1251) {
@@ -367,27 +411,26 @@ std::optional<ByteView> Win32Platform::EmbeddedData(int number) {
   return ByteView{static_cast<const uint8_t*>(bytes), SizeofResource(nullptr, found), LetGoImagePages};
 }
 
+// Converted here rather than through the ANSI code page, so the Russian
+// texts read right on a Windows set up for another language.
 void Win32Platform::Message(std::string_view text_1251) {
-  // Converted here rather than through the ANSI code page, so the Russian
-  // texts read right on a Windows set up for another language.
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONEXCLAMATION);
+  Show(cp1251::ToUtf16(text_1251), MB_OK | MB_ICONEXCLAMATION);
 }
 
 void Win32Platform::ShowFileError(const FileError& error) {
-  std::wstring text = Wide(error.Message());
-  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+  Show(error.Message(), MB_OK | MB_ICONSTOP);
 }
 
 void Win32Platform::ShowFailure(std::string_view text_1251) {
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_OK | MB_ICONSTOP);
+  Show(cp1251::ToUtf16(text_1251), MB_OK | MB_ICONSTOP);
 }
 
 bool Win32Platform::Ask(std::string_view text_1251) {
-  std::wstring text = Wide(cp1251::ToUtf16(text_1251));
-  return MessageBoxW(message_owner_, text.c_str(), Caption().c_str(), MB_YESNO | MB_ICONQUESTION) ==
-         IDYES;
+  return Show(cp1251::ToUtf16(text_1251), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+int Win32Platform::Show(std::u16string_view text, UINT style) {
+  return ShowMessageBox(message_owner_, Wide(text), Caption(), style);
 }
 
 void Win32Platform::ReleaseSingleInstanceLock() {

@@ -25,6 +25,8 @@ class Win32Platform : public Platform {
   bool FileExists(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;
+  std::vector<std::u16string> FolderNames(const std::u16string& host_folder, size_t most) override;
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
@@ -48,6 +50,9 @@ class Win32Platform : public Platform {
   void ReleaseSingleInstanceLock();
 
  private:
+  // Every message box: its text, with the owner and the caption of all.
+  int Show(std::u16string_view text, UINT style);
+
   // Volume serial number and file index: a file whatever its name.
   using FileId = std::tuple<DWORD, DWORD, DWORD>;
 

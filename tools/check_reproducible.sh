@@ -51,9 +51,13 @@ else
   echo "check_reproducible: the release zip differs between two runs" >&2
   status=1
 fi
-# And what a player does with it: unpack it and check the sums.
+# And what a player does with it: unpack it, which gives one folder and
+# nothing beside it, and check the sums in that folder.
+top=VlmSkf_rus_dialogs_v2.2
 python3 -m zipfile -e "$other/second.zip" "$other/unpacked"
-(cd "$other/unpacked" && sha256sum --quiet -c SHA256SUMS) || status=1
-python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).getinfo("vlmskf-rus").external_attr >> 16 != 0o100755)' \
-  "$other/second.zip" || { echo "check_reproducible: vlmskf-rus is not executable in the zip" >&2; status=1; }
+[ "$(ls -A "$other/unpacked")" = "$top" ] ||
+  { echo "check_reproducible: the release zip holds more than the folder $top/" >&2; status=1; }
+(cd "$other/unpacked/$top" && sha256sum --quiet -c SHA256SUMS) || status=1
+python3 -c 'import sys, zipfile; sys.exit(zipfile.ZipFile(sys.argv[1]).getinfo(sys.argv[2] + "/vlmskf-rus").external_attr >> 16 != 0o100755)' \
+  "$other/second.zip" "$top" || { echo "check_reproducible: vlmskf-rus is not executable in the zip" >&2; status=1; }
 exit "$status"

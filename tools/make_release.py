@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """make_release.py DIST README ZIP: packs the release a player downloads.
 
-The zip holds the executable and vlmskf-rus from DIST, the players'
-read-me (README.txt, UTF-8 with CR LF endings and a byte-order mark, so
+The zip holds one folder, VlmSkf_rus_dialogs_v2.2/, so that unpacking it
+in the game folder, as players do, puts nothing among the game's files. In
+it: the executable and vlmskf-rus from DIST, the players' read-me (README.txt, UTF-8 with CR LF endings and a byte-order mark, so
 that every Notepad shows it right) and SHA256SUMS over those three. Its
 bytes depend only on theirs: the entries are in a fixed order, every time
 stamp is SOURCE_DATE_EPOCH (the commit's time; 1980-01-01 when unset) and
@@ -19,6 +20,7 @@ EXE = "VlmSkf_rus_dialogs_v2.2.exe"
 TOOL = "vlmskf-rus"
 README = "README.txt"
 SUMS = "SHA256SUMS"
+TOP = "VlmSkf_rus_dialogs_v2.2/"
 
 
 def main() -> int:
@@ -38,15 +40,19 @@ def main() -> int:
         TOOL: open(os.path.join(dist, TOOL), "rb").read(),
         README: "\ufeff".encode() + readme_text.replace("\n", "\r\n").encode(),
     }
-    # The format sha256sum -c reads.
+    # The format sha256sum -c reads, inside the folder.
     files[SUMS] = "".join(
         f"{hashlib.sha256(data).hexdigest()}  {name}\n" for name, data in sorted(files.items())
     ).encode()
 
     temporary = out + ".tmp"
     with zipfile.ZipFile(temporary, "w") as z:
+        folder = zipfile.ZipInfo(TOP, date_time=stamp)
+        folder.create_system = 3
+        folder.external_attr = (0o40755 << 16) | 0x10  # a folder, for Unix and for Windows
+        z.writestr(folder, b"")
         for name in sorted(files):
-            info = zipfile.ZipInfo(name, date_time=stamp)
+            info = zipfile.ZipInfo(TOP + name, date_time=stamp)
             info.create_system = 3  # Unix, so that the permissions below count
             info.external_attr = (0o100755 if name == TOOL else 0o100644) << 16
             info.compress_type = zipfile.ZIP_DEFLATED

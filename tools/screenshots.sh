@@ -6,9 +6,10 @@
 #
 # Each DPI and font set-up gets a Wine session of its own: every scene at
 # 96 DPI with a shell dialog font of Windows' metrics, and the main and the
-# credits window at 96, 120, 144 and 192 DPI with that font and with Wine's
-# own stand-in, whose metrics are not Windows'; and both again on a Japanese
-# system, whose shell dialog font has no Cyrillic letters of its own.
+# credits window and four of the messages at 96, 120, 144 and 192 DPI with
+# that font and with Wine's own stand-in, whose metrics are not Windows';
+# and all of them again on a Japanese system, whose shell dialog font has no
+# Cyrillic letters of its own.
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)

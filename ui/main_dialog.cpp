@@ -11,6 +11,7 @@
 #include "enter_folder.h"
 #include "fonts.h"
 #include "game_folder_lock.h"
+#include "game_search.h"
 #include "install.h"
 #include "open_file_dialog.h"
 #include "own_program.h"
@@ -21,6 +22,7 @@
 #include "startup.h"
 #include "texts.h"
 #include "under_wine.h"
+#include "win32_store_places.h"
 
 namespace {
 
@@ -224,7 +226,20 @@ void CVlmSkf_rusDlg::DetectGameFolder() {
   // Started from elsewhere (a launcher, a shortcut with another working
   // folder, a terminal): the game the program stands in, as if picked.
   const std::u16string own = ui::OwnFolder();
-  if (m_platform.FileExists(own + catalogue::kGameExecutableW)) UseGameFolder(own);
+  if (m_platform.FileExists(own + catalogue::kGameExecutableW)) {
+    UseGameFolder(own);
+    return;
+  }
+  // Started from Downloads or an archive: where a store installed the
+  // game, the first copy that enters; the player may still pick another.
+  // What does not enter is passed over in silence, as the search passes
+  // over what it cannot read.
+  for (const std::u16string& folder : FindGame(m_platform, Win32StorePlaces()).found) {
+    if (EnterFolder(m_platform, folder) == FolderEntry::Entered) {
+      ShowGameFolder(folder);
+      return;
+    }
+  }
 }
 
 void CVlmSkf_rusDlg::OnBrowse() {
@@ -247,9 +262,13 @@ bool CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
     Tell(m_platform, WhyNotEntered(entry, folder));
     return false;
   }
+  ShowGameFolder(folder);
+  return true;
+}
+
+void CVlmSkf_rusDlg::ShowGameFolder(const std::u16string& folder) {
   m_path.SetText(folder);
   EnableForGameFolder();
-  return true;
 }
 
 void CVlmSkf_rusDlg::EnableForGameFolder() {

@@ -57,6 +57,8 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   // Shows the folder and makes it current, or, when it cannot be entered,
   // says so and leaves the window as it was: whether it was entered.
   bool UseGameFolder(const std::u16string& folder);
+  // The folder entered, in the path box, with the buttons for it.
+  void ShowGameFolder(const std::u16string& folder);
   // Where the game folder may not be written: the program started again
   // with the administrator's rights, once the player agrees, with this
   // one's single-instance lock let go; nothing when it did not start.

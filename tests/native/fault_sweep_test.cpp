@@ -16,7 +16,8 @@
 // the program did not foresee, memory that ran out), a killed process, a
 // power cut (the model is written down in FaultPlatform) and a failing
 // disk (every write, cut and flush fails from some point on, rollback
-// included). Each row says what
+// included); a failed allocation anywhere, a file busy for a moment, a cut
+// that leaves garbage in the sectors a write did not reach. Each row says what
 // runs, which fault strikes it, what the player does next and what must
 // hold after; the promises every row keeps are checked for every run.
 namespace {
@@ -47,6 +48,8 @@ using Backup = ArchiveAfter::Backup;
 
 const std::set<Recovery> kWholeArchives = {Recovery::Original, Recovery::Patched};
 const std::set<Recovery> kWholeOrFinishable = {Recovery::Original, Recovery::Patched, Recovery::Unfinished};
+// A backup left beside its untouched archive costs nothing: Remove deletes it.
+const std::set<Recovery> kWholeBesideStaleBackups = {Recovery::Original, Recovery::Patched, Recovery::StaleBackup};
 
 const SweepCase kSweeps[] = {
     // A fault the program sees while it lives: each archive is untouched
@@ -119,8 +122,10 @@ const SweepCase kSweeps[] = {
     // is written finds the archive untouched and one while appending is
     // undone. A backup killed before its old half was whole is discarded
     // with the one message beside its untouched archive.
-    {.name = "InstallKilled", .procedure = Procedure::Install, .fault = Fault::Crash, .ends = Ends::Crashed,
-     .remove_says = RemoveSays::MismatchWhereABackupIsShort, .min_runs = 60,
+    // On the disk, through the real host: a killed run's files closed as
+    // the system closes them.
+    {.name = "InstallKilled", .procedure = Procedure::Install, .fault = Fault::Crash, .on_disk = true,
+     .ends = Ends::Crashed, .remove_says = RemoveSays::MismatchWhereABackupIsShort, .min_runs = 60,
      .meets = kMeetsShortBackup | kMeetsOldHalfBackup | kMeetsChangedNotPatched},
     // The install must not take a new backup of an archive the killed run
     // had changed.
@@ -164,6 +169,49 @@ const SweepCase kSweeps[] = {
     {.name = "RemovePowerCutThenStatus", .procedure = Procedure::Remove, .fault = Fault::PowerCut,
      .next = Next::StatusThenRemove, .seeds = {6000}, .ends = Ends::Crashed,
      .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 30},
+    // A cut that tears a write sector by sector, each sector new or old,
+    // or garbage where the write grew the file: a backup torn so is
+    // refused by its trailer, an archive torn so is led back by the backup
+    // flushed before it.
+    {.name = "InstallPowerCutGarbage", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
+     .seeds = {1000, 2000, 3000}, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 100, .meets = kMeetsUnfinished},
+    {.name = "InstallPowerCutGarbageThenStatus", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
+     .next = Next::StatusThenRemove, .seeds = {7000}, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 30},
+    {.name = "RemovePowerCutGarbage", .procedure = Procedure::Remove, .fault = Fault::PowerCutGarbage,
+     .seeds = {1000, 2000, 3000}, .ends = Ends::Crashed,
+     .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 100, .meets = kMeetsUnfinished},
+    {.name = "RemovePowerCutGarbageThenInstall", .procedure = Procedure::Remove, .fault = Fault::PowerCutGarbage,
+     .next = Next::InstallThenRemove, .seeds = {4000, 5000}, .ends = Ends::Crashed, .min_runs = 60},
+
+    // Memory that runs out at any allocation, not only where a host
+    // operation would allocate: between operations, in a look, in a
+    // message. What stopped the run reaches the top, and the game is whole.
+    {.name = "InstallFailedAllocationThenInstall", .procedure = Procedure::Install,
+     .fault = Fault::FailedAllocation, .next = Next::InstallThenRemove, .ends = Ends::Raised,
+     .allowed = kWholeBesideStaleBackups, .whole_or_told = true, .never_half = true, .min_runs = 40},
+    {.name = "InstallFailedAllocationThenStatus", .procedure = Procedure::Install,
+     .fault = Fault::FailedAllocation, .next = Next::StatusThenRemove, .games = 1, .ends = Ends::Raised,
+     .allowed = kWholeBesideStaleBackups, .remove_says = RemoveSays::MismatchWhereABackupIsShort,
+     .whole_or_told = true, .never_half = true, .min_runs = 20},
+    {.name = "RemoveFailedAllocation", .procedure = Procedure::Remove, .fault = Fault::FailedAllocation,
+     .ends = Ends::RaisedOrLeftForRemove, .allowed = kWholeOrFinishable, .whole_or_told = true,
+     .min_runs = 40},
+    {.name = "RemoveFailedAllocationThenInstall", .procedure = Procedure::Remove,
+     .fault = Fault::FailedAllocation, .next = Next::InstallThenRemove, .games = 1,
+     .ends = Ends::RaisedOrLeftForRemove, .whole_or_told = true, .min_runs = 20},
+
+    // A file another program holds for a moment, at every operation on a
+    // file: nothing is lost, and the same step once it has let go goes
+    // through.
+    {.name = "InstallBusyThenInstall", .procedure = Procedure::Install, .fault = Fault::Busy,
+     .next = Next::InstallThenRemove, .shipped_game = true, .allowed = kWholeArchives, .whole_or_told = true,
+     .never_half = true, .min_runs = 40},
+    {.name = "RemoveBusyThenRemove", .procedure = Procedure::Remove, .fault = Fault::Busy,
+     .allowed = kWholeOrFinishable, .whole_or_told = true, .min_runs = 40},
+    {.name = "RemoveBusyThenInstall", .procedure = Procedure::Remove, .fault = Fault::Busy,
+     .next = Next::InstallThenRemove, .whole_or_told = true, .min_runs = 20},
 };
 
 bool AnyUncompressed(const fixture::Bytes& archive) {

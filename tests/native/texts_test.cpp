@@ -174,6 +174,23 @@ TEST(Cp1251, EachByteThatIsNotUtf8ShowsAloneAndItsNeighboursStay) {
   for (const auto& [utf8, expected] : rows) EXPECT_EQ(cp1251::Utf8ToUtf16(utf8), expected) << utf8;
 }
 
+// A POSIX path goes through UTF-16 and back as the bytes it was; shown, each
+// byte that is not UTF-8 is \xHH by itself.
+TEST(Cp1251, APathKeepsItsBytesAndShowsEachStrayByteAlone) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"игра", "игра"},
+      {"x\xE9/g", "x\\xE9/g"},
+      {"a\xC3(b", "a\\xC3(b"},
+      {"\xE2\x82", "\\xE2\\x82"},
+      {"\xED\xA0\x80й", "\\xED\\xA0\\x80й"},
+      {"\xFF\xF0\x9F\x98\x80", "\\xFF\xF0\x9F\x98\x80"},
+  };
+  for (const auto& [bytes, shown] : rows) {
+    EXPECT_EQ(cp1251::Utf16ToUtf8(cp1251::PathToUtf16(bytes)), bytes) << shown;
+    EXPECT_EQ(cp1251::Shown(bytes), shown);
+  }
+}
+
 TEST(Cp1251, CharactersOutsideTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(cp1251::FromUtf16(u"Ёж €№ ü\U0001F600"), "\xA8\xE6 \x88\xB9 ???");
 }

@@ -64,7 +64,7 @@ class FaultFile : public ForwardingFile {
 
  private:
   void Check(FaultPlatform::Change change) {
-    if (platform_.Hit(change)) throw FileError(FileErrorKind::HardIO, name_);
+    if (platform_.Hit(change)) throw FileError(platform_.FailsAs(), name_);
   }
 
   FaultPlatform& platform_;
@@ -91,7 +91,7 @@ void FaultPlatform::Arm(Fault fault, int k, uint32_t seed) {
 // A process once killed does nothing more: what the core's cleanup, run as
 // Crash unwinds it, would do to the disk dies too.
 bool FaultPlatform::Hit(Change change) {
-  if (fired_ && (fault_ == Fault::Crash || fault_ == Fault::PowerCut)) throw Crash{};
+  if (fired_ && (fault_ == Fault::Crash || CutsPower(fault_))) throw Crash{};
   ++operations_;
   if (fired_ && again_ > 0 && ++since_ == again_) {
     fired_again_ = true;
@@ -104,13 +104,19 @@ bool FaultPlatform::Hit(Change change) {
   }
   if (operations_ != k_) return false;
   switch (fault_) {
-    case Fault::Fail: fired_ = true; return true;
+    case Fault::Fail:
+    case Fault::Busy: fired_ = true; return true;
     case Fault::Crash:
-    case Fault::PowerCut: fired_ = true; throw Crash{};
+    case Fault::PowerCut:
+    case Fault::PowerCutGarbage: fired_ = true; throw Crash{};
     case Fault::Thrown: fired_ = true; throw std::runtime_error(kThrownFailure);
     case Fault::OutOfMemory: fired_ = true; throw std::bad_alloc();
     default: return false;
   }
+}
+
+FileErrorKind FaultPlatform::FailsAs() const {
+  return fault_ == Fault::Busy ? FileErrorKind::SharingViolation : FileErrorKind::HardIO;
 }
 
 bool FaultPlatform::HitWrite() {
@@ -179,6 +185,23 @@ void FaultPlatform::Apply(Image& file, const Pending& change, size_t bytes) {
   }
 }
 
+void FaultPlatform::TearIntoSectors(Image& file, const Pending& write) {
+  if (!file) return;
+  const uint64_t old_end = file->size(), end = write.position + write.bytes.size();
+  if (old_end < end) file->resize(end);
+  for (uint64_t at = write.position; at < end;) {
+    const uint64_t next = std::min(end, (at / kSectorSize + 1) * kSectorSize);
+    switch (draw_() % 3) {
+      case 0: std::memcpy(file->data() + at, write.bytes.data() + (at - write.position), next - at); break;
+      case 1: break;  // the old bytes stay; past the old end, zeros
+      case 2:         // garbage, where the file had no bytes; old ones where it had
+        for (uint64_t i = std::max(at, old_end); i < next; ++i) (*file)[i] = uint8_t(draw_());
+        break;
+    }
+    at = next;
+  }
+}
+
 void FaultPlatform::CutPower() {
   for (auto& [path, t] : tracked_) {
     if (t.pending.empty()) continue;  // the disk holds what is durable
@@ -188,7 +211,8 @@ void FaultPlatform::CutPower() {
         case 0: Apply(file, p, p.bytes.size()); break;  // kept
         case 1: break;                                  // dropped
         case 2:                                         // torn
-          Apply(file, p, p.kind == Pending::Write ? draw_() % (p.bytes.size() + 1) : 0);
+          if (p.kind == Pending::Write && fault_ == Fault::PowerCutGarbage) TearIntoSectors(file, p);
+          else Apply(file, p, p.kind == Pending::Write ? draw_() % (p.bytes.size() + 1) : 0);
           break;
       }
     }
@@ -206,6 +230,10 @@ void FaultPlatform::CutPower() {
 // A file the run creates or deletes is known as it was before; one opened
 // for update, once it has opened.
 bool FaultPlatform::Fails(Operation operation, const std::string& subject) {
+  // Only a file is ever busy: for Busy, k counts the operations on files.
+  const bool on_file = operation == Operation::OpenRead || operation == Operation::OpenUpdate ||
+                       operation == Operation::Create || operation == Operation::Delete;
+  if (fault_ == Fault::Busy && !on_file) return false;
   const bool fired_before = fired_;
   if (Hit()) {
     if (!fired_before && operation == Operation::Exists) struck_existence_test_ = true;
@@ -225,3 +253,4 @@ std::unique_ptr<ForwardingFile> FaultPlatform::Watch(std::unique_ptr<ForwardingF
                                                     const std::string& path) {
   return std::make_unique<FaultFile>(*this, std::move(file), path);
 }
+

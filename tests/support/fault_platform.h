@@ -33,7 +33,27 @@ enum class Fault {
   // program lives on, and what stopped it reaches the top.
   Thrown,
   OutOfMemory,
+  // The k-th allocation of the run fails (std::bad_alloc), wherever the
+  // program makes it: between host operations, in a message, in a look.
+  // Injected by FailingAllocation (failing_allocation.h), not here.
+  FailedAllocation,
+  // The k-th operation on a file fails as one another program holds for a
+  // moment: an open finds it in use, a read or write meets its lock, a
+  // delete does nothing. The same step a moment later goes through.
+  Busy,
+  // As PowerCut, but a write the cut tears holds, in each of its 512-byte
+  // sectors, the new bytes or the old ones; where it extended the file,
+  // the new bytes, zeros or garbage, as a file system that has grown a
+  // file before its data reached the disk leaves it. A sector written in
+  // place is never garbage: the disk writes it whole or not at all.
+  PowerCutGarbage,
 };
+
+// The faults that cut the power, after which CutPower decides the disk.
+inline bool CutsPower(Fault fault) { return fault == Fault::PowerCut || fault == Fault::PowerCutGarbage; }
+
+// The size of the pieces a torn write of PowerCutGarbage leaves.
+inline constexpr uint32_t kSectorSize = 512;
 
 // The text of what Fault::Thrown throws.
 inline constexpr char kThrownFailure[] = "a failure the program did not foresee";
@@ -70,7 +90,8 @@ class FaultPlatform : public ForwardingPlatform {
   //   what a creation or deletion makes of a file's earlier changes no
   //   longer matters.
   // At the cut, each change still pending is, independently and drawn from
-  // the seed, kept, dropped, or (a write) torn to a prefix of its bytes;
+  // the seed, kept, dropped, or (a write) torn: to a prefix of its bytes,
+  // or with PowerCutGarbage sector by sector to new, old or garbage;
   // the kept ones apply in their order on top of what was durable. Files
   // the run did not change stay as they were. Call it once the run has
   // ended with Crash and every file is closed.
@@ -86,6 +107,8 @@ class FaultPlatform : public ForwardingPlatform {
   enum class Change { Other, Write, SetLength, Flush };
   // True when this operation is to fail; throws Crash when it is to die.
   bool Hit(Change change = Change::Other);
+  // What a file that fails says: in use for Busy, an I/O error otherwise.
+  FileErrorKind FailsAs() const;
   // True when this write is to stop short.
   bool HitWrite();
 
@@ -97,6 +120,7 @@ class FaultPlatform : public ForwardingPlatform {
 
  protected:
   bool Fails(Operation operation, const std::string& subject) override;
+  bool FailsInUse() const override { return fault_ == Fault::Busy; }
   void Done(Operation operation, const std::string& subject) override;
   std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file,
                                         const std::string& path) override;
@@ -112,10 +136,12 @@ class FaultPlatform : public ForwardingPlatform {
     std::vector<Pending> pending;
   };
   using Image = std::optional<std::vector<uint8_t>>;
-  bool Modelling() const { return fault_ == Fault::PowerCut && !fired_; }
+  bool Modelling() const { return CutsPower(fault_) && !fired_; }
   void Add(const std::string& path, Pending change);
   // Applies the change to the file, of a write only its first `bytes`.
   static void Apply(Image& file, const Pending& change, size_t bytes);
+  // A write torn sector by sector: each of its sectors new, old or garbage.
+  void TearIntoSectors(Image& file, const Pending& write);
 
   Fault fault_ = Fault::None;
   int k_ = 0;

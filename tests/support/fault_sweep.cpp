@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
-#include "recovery_check.h"
 #include "catalogue.h"
+#include "failing_allocation.h"
 #include "format_reader.h"
 #include "install.h"
 #include "locked_run.h"
+#include "memory_platform.h"
 #include "patch_one.h"
 #include "restore.h"
 #include "test_env.h"
@@ -23,46 +26,108 @@ bool AnyBackupIn(const std::map<std::string, fixture::Bytes>& files) {
   return false;
 }
 
+// Where a run happens, with the platform the core sees: a game folder on
+// the disk behind the real host, or files in memory, which cost a sweep a
+// fraction of the time where the disk is not what it tests.
+class Place {
+ public:
+  virtual ~Place() = default;
+  virtual FaultPlatform& platform() = 0;
+  // The file the core names `path`; nullopt when there is none.
+  virtual std::optional<fixture::Bytes> Read(const std::string& path) const = 0;
+  virtual void Write(const std::string& path, const fixture::Bytes& bytes) = 0;
+  // Every file, to lay down again in a fresh place of the same kind.
+  virtual std::map<std::string, fixture::Bytes> Snapshot() const = 0;
+  virtual void LayDown(const std::map<std::string, fixture::Bytes>& files) = 0;
+};
+
+class OnDisk : public Place {
+ public:
+  explicit OnDisk(const std::map<int, fixture::Bytes>& sets) : env_(sets) {}
+  FaultPlatform& platform() override { return env_.platform(); }
+  std::optional<fixture::Bytes> Read(const std::string& path) const override {
+    if (!env_.folder.Exists(path)) return std::nullopt;
+    return env_.folder.Read(path);
+  }
+  void Write(const std::string& path, const fixture::Bytes& bytes) override { env_.folder.Write(path, bytes); }
+  std::map<std::string, fixture::Bytes> Snapshot() const override { return env_.Snapshot(); }
+  // As a snapshot recorded the files, which is much quicker than
+  // installing again: the install flushes every file it writes.
+  void LayDown(const std::map<std::string, fixture::Bytes>& files) override {
+    for (const auto& [relative, bytes] : files) {
+      const std::filesystem::path host = std::filesystem::path(env_.folder.root()) / relative;
+      std::filesystem::create_directories(host.parent_path());
+      std::ofstream out(host, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+  }
+
+ private:
+  TestEnv env_;
+};
+
+class InMemory : public Place {
+ public:
+  explicit InMemory(const std::map<int, fixture::Bytes>& sets) : faults_(memory_) { memory_.embedded = sets; }
+  FaultPlatform& platform() override { return faults_; }
+  std::optional<fixture::Bytes> Read(const std::string& path) const override {
+    if (!memory_.Has(path)) return std::nullopt;
+    const MemoryPlatform::Stored& stored = memory_.Get(path);
+    fixture::Bytes bytes = stored.bytes;
+    bytes.resize(size_t(stored.length));
+    return bytes;
+  }
+  void Write(const std::string& path, const fixture::Bytes& bytes) override { memory_.Put(path, bytes); }
+  std::map<std::string, fixture::Bytes> Snapshot() const override { return memory_.Files(); }
+  void LayDown(const std::map<std::string, fixture::Bytes>& files) override {
+    for (const auto& [path, bytes] : files) memory_.Put(path, bytes);
+  }
+
+ private:
+  MemoryPlatform memory_;
+  FaultPlatform faults_;
+};
+
+std::unique_ptr<Place> NewPlace(bool on_disk, const std::map<int, fixture::Bytes>& sets) {
+  if (on_disk) return std::make_unique<OnDisk>(sets);
+  return std::make_unique<InMemory>(sets);
+}
+
 // The game installed, and the archives the install never touches patched.
-void Install(TestEnv& env, const fixture::GeneratedGame& game) {
-  if (LockedInstall(env.platform()) != InstallResult::Installed)
+void Install(Place& place, const fixture::GeneratedGame& game) {
+  if (LockedInstall(place.platform()) != InstallResult::Installed)
     throw std::runtime_error("the install failed without a fault");
   for (const fixture::GeneratedArchive& a : game.archives)
-    if (!a.set_number && !PatchOne(env.platform(), a.path, a.set))
+    if (!a.set_number && !PatchOne(place.platform(), a.path, a.set))
       throw std::runtime_error("patching " + a.path + " failed without a fault");
 }
 
-// Lays down files as a snapshot recorded them, which is much quicker than
-// installing again: the install flushes every file it writes.
-void LayDown(const fixture::GameFolder& folder, const std::map<std::string, fixture::Bytes>& files) {
-  for (const auto& [relative, bytes] : files) {
-    const std::filesystem::path host = std::filesystem::path(folder.root()) / relative;
-    std::filesystem::create_directories(host.parent_path());
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
+int Run(Place& place, Procedure procedure) {
+  if (procedure != Procedure::Remove) return int(LockedInstall(place.platform()));
+  return int(LockedRemove(place.platform()));
 }
 
-int Run(TestEnv& env, Procedure procedure) {
-  if (procedure != Procedure::Remove) return int(LockedInstall(env.platform()));
-  return int(LockedRemove(env.platform()));
+// What the place holds of the archive at path and its backup.
+Recovery AssessIn(const Place& place, const std::string& path, const fixture::Bytes& original) {
+  const std::optional<fixture::Bytes> backup = place.Read(BackupPath(path));
+  return Assess(place.Read(path).value_or(fixture::Bytes{}), backup ? &*backup : nullptr, original);
 }
 
 // What the run left of each archive, and of the game as a whole.
-void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure,
+void Judge(const Place& place, const fixture::GeneratedGame& game, Procedure procedure,
            const std::map<std::string, fixture::Bytes>& originals, SweepRun& run) {
   for (const auto& [path, original] : originals) {
     ArchiveAfter& after = run.archives[path];
-    const fixture::Bytes archive = env.folder.Read(path);
-    after.state = Assess(env.folder, path, original);
-    after.backup_leads_back = WayBackOf(env.folder, path) != WayBack::None;
+    const fixture::Bytes archive = place.Read(path).value_or(fixture::Bytes{});
+    const std::optional<fixture::Bytes> backup = place.Read(BackupPath(path));
+    after.state = Assess(archive, backup ? &*backup : nullptr, original);
+    after.backup_leads_back = WayBackOf(archive, backup ? &*backup : nullptr) != WayBack::None;
     after.changed = archive != original;
-    if (env.folder.Exists(BackupPath(path))) {
-      const fixture::Bytes bytes = env.folder.Read(BackupPath(path));
-      const BackupBytes backup = ReadBackupBytes(bytes);
-      after.backup = !backup.old_half ? ArchiveAfter::Backup::Short
-                     : backup.whole   ? ArchiveAfter::Backup::Complete
-                                      : ArchiveAfter::Backup::OldHalf;
+    if (backup) {
+      const BackupBytes read = ReadBackupBytes(*backup);
+      after.backup = !read.old_half ? ArchiveAfter::Backup::Short
+                     : read.whole   ? ArchiveAfter::Backup::Complete
+                                    : ArchiveAfter::Backup::OldHalf;
     }
     run.tables_fit = run.tables_fit && TableFitsFile(archive);
   }
@@ -87,9 +152,10 @@ void Judge(TestEnv& env, const fixture::GeneratedGame& game, Procedure procedure
                      !dlc6->second.changed && patched == changed_by_procedure - 1;
 }
 
-// One game, one fault kind, one seed, one distance of the second fault.
-SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fault fault,
-                     uint32_t seed, Next next, int again) {
+// One game, one seed, one distance of the second fault.
+SweepResult RunSweep(const SweepCase& sweep, const fixture::GeneratedGame& game, uint32_t seed, int again) {
+  const Procedure procedure = sweep.procedure;
+  const Fault fault = sweep.fault;
   SweepResult result;
   result.where = (game.seed ? "game " + std::to_string(game.seed) : std::string("the shipped game")) +
                  ", seed " + std::to_string(seed) +
@@ -98,79 +164,83 @@ SweepResult RunSweep(const fixture::GeneratedGame& game, Procedure procedure, Fa
   const auto originals = game.Originals();
   std::map<std::string, fixture::Bytes> start;
   {
-    TestEnv env{game.sets};
-    game.WriteTo(env.folder);
-    if (procedure == Procedure::Remove) Install(env, game);
+    const std::unique_ptr<Place> place = NewPlace(sweep.on_disk, game.sets);
+    for (const auto& [path, bytes] : game.Files()) place->Write(path, bytes);
+    if (procedure == Procedure::Remove) Install(*place, game);
     if (procedure == Procedure::InstallOverInterrupted) {
       // Every archive of the install as a kill while appending leaves it:
       // the old bytes and half of what was appended.
-      Install(env, game);
+      Install(*place, game);
       for (const fixture::GeneratedArchive& a : game.archives) {
         if (!a.set_number) continue;
-        fixture::Bytes cut = env.folder.Read(a.path);
+        fixture::Bytes cut = *place->Read(a.path);
         cut.resize(a.bytes.size() + (cut.size() - a.bytes.size()) / 2);
         std::copy(a.bytes.begin(), a.bytes.end(), cut.begin());
-        env.folder.Write(a.path, cut);
+        place->Write(a.path, cut);
       }
     }
-    start = env.Snapshot();
+    start = place->Snapshot();
   }
   for (int k = 1;; ++k) {
-    TestEnv env{game.sets};
-    LayDown(env.folder, start);
+    const std::unique_ptr<Place> place = NewPlace(sweep.on_disk, game.sets);
+    place->LayDown(start);
+    FaultPlatform& platform = place->platform();
 
     SweepRun run;
     run.k = k;
-    run.where = result.where + ", fault before operation " + std::to_string(k);
-    env.platform().Arm(fault, k, seed + uint32_t(k));
-    env.platform().ArmAgain(again);
+    run.where = result.where + ", fault before " + (fault == Fault::FailedAllocation ? "allocation " : "operation ") +
+                std::to_string(k);
+    platform.Arm(fault, k, seed + uint32_t(k));
+    platform.ArmAgain(again);
     try {
-      run.result = Run(env, procedure);
+      const FailingAllocation allocations(fault == Fault::FailedAllocation ? k : 0);
+      run.result = Run(*place, procedure);
     } catch (const FileError&) {
       run.raised = true;
     } catch (const Crash&) {
       run.crashed = true;
     } catch (const std::bad_alloc&) {
       // Only the fault's own failure may come up, and unchanged.
-      if (fault != Fault::OutOfMemory) throw;
+      if (fault != Fault::OutOfMemory && fault != Fault::FailedAllocation) throw;
       run.raised = true;
     } catch (const std::runtime_error& error) {
       if (fault != Fault::Thrown || std::string(error.what()) != kThrownFailure) throw;
       run.raised = true;
     }
-    run.existence_test_failed = env.platform().struck_existence_test();
-    if (!env.platform().fired()) {
-      result.operations = env.platform().operations();
-      Judge(env, game, procedure, originals, run);
+    run.existence_test_failed = platform.struck_existence_test();
+    const bool fired = fault == Fault::FailedAllocation ? FailingAllocation::fired() : platform.fired();
+    if (!fired) {
+      result.operations = platform.operations();
+      Judge(*place, game, procedure, originals, run);
       result.clean_done = run.done && !run.raised && !run.crashed;
       break;
     }
-    if (again > 0 && !env.platform().fired_again()) continue;
-    if (fault == Fault::PowerCut) env.platform().CutPower();
-    env.platform().Arm(Fault::None, 0);
+    if (again > 0 && !platform.fired_again()) continue;
+    if (CutsPower(fault)) platform.CutPower();
+    platform.Arm(Fault::None, 0);
 
-    Judge(env, game, procedure, originals, run);
-    run.run_messages = env.platform().messages;
-    env.platform().messages.clear();
-    if (next == Next::InstallThenRemove) {
-      run.install_result = int(LockedInstall(env.platform()));
+    Judge(*place, game, procedure, originals, run);
+    run.run_messages = platform.messages;
+    platform.messages.clear();
+    if (sweep.next == Next::InstallThenRemove) {
+      run.install_result = int(LockedInstall(platform));
       run.installed_whole = true;
       for (const fixture::GeneratedArchive& a : game.archives)
         if (a.set_number)
-          run.installed_whole = run.installed_whole &&
-                                Assess(env.folder, a.path, originals.at(a.path)) == Recovery::Patched;
-      env.platform().messages.clear();
+          run.installed_whole =
+              run.installed_whole && AssessIn(*place, a.path, originals.at(a.path)) == Recovery::Patched;
+      platform.messages.clear();
     }
-    if (next == Next::StatusThenRemove) {
-      for (const ArchiveReport& report : GameStatus(env.platform())) run.status[report.path] = report.status;
-      env.platform().messages.clear();
+    if (sweep.next == Next::StatusThenRemove) {
+      for (const ArchiveReport& report : GameStatus(platform)) run.status[report.path] = report.status;
+      platform.messages.clear();
     }
-    run.remove_result = RemoveSucceeded(LockedRemove(env.platform()));
-    run.remove_messages = env.platform().messages;
+    run.remove_result = RemoveSucceeded(LockedRemove(platform));
+    run.remove_messages = platform.messages;
     run.all_back = true;
     for (const auto& [path, original] : originals)
-      run.all_back = run.all_back && env.folder.Read(path) == original;
-    run.backups_left = AnyBackupIn(env.Snapshot());
+      run.all_back = run.all_back && place->Read(path) == original;
+    run.backups_left = AnyBackupIn(place->Snapshot());
     result.runs.push_back(std::move(run));
   }
   return result;
@@ -183,7 +253,7 @@ std::vector<SweepResult> Sweep(const SweepCase& sweep, const std::vector<fixture
   for (size_t g = 0; g < games.size(); ++g)
     for (uint32_t seed : sweep.seeds)
       for (int again = sweep.second_fault ? 1 : 0;; ++again) {
-        SweepResult result = RunSweep(games[g], sweep.procedure, sweep.fault, seed, sweep.next, again);
+        SweepResult result = RunSweep(sweep, games[g], seed, again);
         result.game = g;
         if (sweep.second_fault && result.runs.empty()) break;
         results.push_back(std::move(result));

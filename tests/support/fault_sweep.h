@@ -125,6 +125,9 @@ struct SweepCase {
   // A second failed operation, at every distance after the first: runs
   // where it does not strike are left out.
   bool second_fault = false;
+  // In a game folder on the disk, through the real host; otherwise in
+  // memory, where only the core's own handling of the fault is at stake.
+  bool on_disk = false;
 
   // How each run ends. LeftForRemove: a remove that a file error stopped
   // on some archive, which it named, and finished the others.

@@ -5,7 +5,7 @@
 template <typename Mode>
 Opened<Mode> ForwardingPlatform::Open(Operation operation, const std::string& path,
                                       Opened<Mode> (FileSystem::*open)(const std::string&)) {
-  if (Fails(operation, path)) return FileErrorKind::Generic;
+  if (Fails(operation, path)) return FailsInUse() ? FileErrorKind::SharingViolation : FileErrorKind::Generic;
   Opened<Mode> opened = (inner_.*open)(path);
   if (!opened) return opened;
   Done(operation, path);
@@ -30,8 +30,24 @@ Opened<UpdateFile> ForwardingPlatform::OpenSharedUpdate(const std::string& path)
   return Open(Operation::OpenUpdate, path, &FileSystem::OpenSharedUpdate);
 }
 
+Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::u16string& host_path) {
+  const std::string subject = cp1251::Utf16ToUtf8(host_path);
+  if (Fails(Operation::OpenRead, subject)) return FileErrorKind::Generic;
+  Opened<InFile> opened = inner_.OpenSharedRead(host_path);
+  if (!opened) return opened;
+  Done(Operation::OpenRead, subject);
+  return Watch(std::make_unique<ForwardingFile>(std::unique_ptr<InFile>(std::move(opened))), subject);
+}
+
+std::vector<std::u16string> ForwardingPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
+  if (Fails(Operation::List, cp1251::Utf16ToUtf8(host_folder))) return {};
+  return inner_.FolderNames(host_folder, most);
+}
+
 std::unique_ptr<OutFile> ForwardingPlatform::CreateForWriting(const std::string& path) {
-  if (Fails(Operation::Create, path)) throw FileError(FileErrorKind::AccessDenied, cp1251::ToUtf16(path));
+  if (Fails(Operation::Create, path))
+    throw FileError(FailsInUse() ? FileErrorKind::SharingViolation : FileErrorKind::AccessDenied,
+                    cp1251::ToUtf16(path));
   std::unique_ptr<OutFile> file = Watch(std::make_unique<ForwardingFile>(inner_.CreateForWriting(path)), path);
   Done(Operation::Create, path);
   return file;

@@ -19,6 +19,8 @@ class ForwardingPlatform : public Platform {
   bool FileExists(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;
+  std::vector<std::u16string> FolderNames(const std::u16string& host_folder, size_t most) override;
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
@@ -37,6 +39,7 @@ class ForwardingPlatform : public Platform {
     Exists,
     OpenRead,
     OpenUpdate,
+    List,
     Create,
     Delete,
     SetCurrent,
@@ -46,12 +49,15 @@ class ForwardingPlatform : public Platform {
     Windowing,
   };
   // subject: the path, Windows-1251 as the core gives it or, for a host
-  // path, UTF-8; the folder to enter in UTF-8; the lock's name; the number
+  // path (a folder listed too), UTF-8; the folder to enter in UTF-8; the lock's name; the number
   // of the embedded data; empty for windowing. True fails the operation as
   // the host reports a failure: false, an open that failed, FileError
   // (AccessDenied) for a create, a delete that does nothing, a lock the file
-  // system refused, no data.
+  // system refused, no data, no names.
   virtual bool Fails(Operation, const std::string& /*subject*/) { return false; }
+  // True: an open that Fails fails as a file another program holds
+  // (SharingViolation), and so does a create; otherwise as above.
+  virtual bool FailsInUse() const { return false; }
   // After the inner host has done it.
   virtual void Done(Operation, const std::string& /*subject*/) {}
   // Each file that opened or was created, in a ForwardingFile, as the

@@ -1,5 +1,7 @@
 #include "memory_platform.h"
 
+#include <fnmatch.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -55,6 +57,26 @@ void MemoryPlatform::Put(const std::string& path, std::vector<uint8_t> bytes) {
   stored->length = bytes.size();
   stored->bytes = std::move(bytes);
   files_[path] = std::move(stored);
+}
+
+std::map<std::string, std::vector<uint8_t>> MemoryPlatform::Files() const {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& [path, stored] : files_) {
+    std::vector<uint8_t>& bytes = files[path] = stored->bytes;
+    bytes.resize(size_t(stored->length));
+  }
+  return files;
+}
+
+bool MemoryPlatform::FileExists(const std::string& path) {
+  if (path.find_first_of("*?") == std::string::npos) return Has(path);
+  // A file of the same folder whose own name the pattern matches.
+  const size_t name_at = path.rfind('\\') + 1;
+  for (const auto& [name, stored] : files_)
+    if (name.compare(0, name_at, path, 0, name_at) == 0 && name.find('\\', name_at) == std::string::npos &&
+        ::fnmatch(path.c_str() + name_at, name.c_str() + name_at, FNM_NOESCAPE) == 0)
+      return true;
+  return false;
 }
 
 bool MemoryPlatform::FileExists(const std::u16string& host_path) {

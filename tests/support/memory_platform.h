@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "platform.h"
 
 // A host whose files live in memory, named exactly as the core names them
-// (no folders, no wildcards, case-sensitive): for runs by the hundred
+// (no folders, case-sensitive; a wildcard only in the last part of the
+// name an existence test asks for): for runs by the hundred
 // thousand, where a real folder would cost more than the code under test.
 // A file longer than what was written to it reads zeros past its bytes, so
 // setting a large length allocates nothing.
@@ -23,14 +25,21 @@ class MemoryPlatform : public Platform {
   void Put(const std::string& path, std::vector<uint8_t> bytes);
   bool Has(const std::string& path) const { return files_.count(path) != 0; }
   const Stored& Get(const std::string& path) const { return *files_.at(path); }
+  // Every file by its name, its bytes to its length.
+  std::map<std::string, std::vector<uint8_t>> Files() const;
 
   std::map<int, std::vector<uint8_t>> embedded;
   std::vector<std::string> messages;
 
-  bool FileExists(const std::string& path) override { return Has(path); }
+  bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override {
+    return OpenSharedRead(cp1251::FromUtf16(host_path));
+  }
+  // No folders here.
+  std::vector<std::u16string> FolderNames(const std::u16string&, size_t) override { return {}; }
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override { files_.erase(path); }
   bool SetCurrentDirectory(const std::u16string&) override { return true; }

@@ -63,6 +63,7 @@ bool RecordingPlatform::Fails(Operation operation, const std::string& subject) {
     case Operation::Exists: name = "exists"; break;
     case Operation::OpenRead: name = "open-read"; break;
     case Operation::OpenUpdate: name = "open-update"; break;
+    case Operation::List: name = "list"; break;
     case Operation::Create: name = "create"; break;
     case Operation::Delete: name = "delete"; break;
     case Operation::SetCurrent: name = "set-current"; break;

@@ -53,20 +53,25 @@ bool TableFitsFile(const fixture::Bytes& archive) {
   return true;
 }
 
-WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Backup* read) {
-  if (!folder.Exists(BackupPath(path))) return WayBack::None;
-  BytesFile archive(folder.Read(path));
-  BytesFile backup(folder.Read(BackupPath(path)));
-  return JudgeBackup(archive, backup, read);
+WayBack WayBackOf(const fixture::Bytes& archive, const fixture::Bytes* backup, Backup* read) {
+  if (!backup) return WayBack::None;
+  BytesFile archive_file(archive);
+  BytesFile backup_file(*backup);
+  return JudgeBackup(archive_file, backup_file, read);
 }
 
-Recovery Assess(const fixture::GameFolder& folder, const std::string& path, const fixture::Bytes& original) {
-  const fixture::Bytes archive = folder.Read(path);
-  if (!folder.Exists(BackupPath(path))) return archive == original ? Recovery::Original : Recovery::Broken;
+WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Backup* read) {
+  if (!folder.Exists(BackupPath(path))) return WayBack::None;
+  const fixture::Bytes backup = folder.Read(BackupPath(path));
+  return WayBackOf(folder.Read(path), &backup, read);
+}
+
+Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup_bytes, const fixture::Bytes& original) {
+  if (!backup_bytes) return archive == original ? Recovery::Original : Recovery::Broken;
   // An untouched archive is never broken, whatever lies beside it.
   const Recovery otherwise = archive == original ? Recovery::StaleBackup : Recovery::Broken;
   Backup backup;
-  const WayBack way = WayBackOf(folder, path, &backup);
+  const WayBack way = WayBackOf(archive, backup_bytes, &backup);
   // A backup without its new half: the install that wrote it never got to
   // the archive, and Remove deletes it.
   if (way == WayBack::None || !backup.complete || !TableFitsFile(archive) ||
@@ -78,4 +83,10 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path, cons
   std::copy(backup.unpatched_header.begin(), backup.unpatched_header.end(), restored.begin());
   if (restored != original) return otherwise;
   return way == WayBack::AsRecorded ? Recovery::Patched : Recovery::Unfinished;
+}
+
+Recovery Assess(const fixture::GameFolder& folder, const std::string& path, const fixture::Bytes& original) {
+  if (!folder.Exists(BackupPath(path))) return Assess(folder.Read(path), nullptr, original);
+  const fixture::Bytes backup = folder.Read(BackupPath(path));
+  return Assess(folder.Read(path), &backup, original);
 }

@@ -30,5 +30,10 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path, cons
 // there is none. Unless None, `read` holds what the backup recorded.
 WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Backup* read = nullptr);
 
+// The same of an archive's bytes and its backup's (null where there is
+// none), wherever the files lie.
+Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup, const fixture::Bytes& original);
+WayBack WayBackOf(const fixture::Bytes& archive, const fixture::Bytes* backup, Backup* read = nullptr);
+
 // True when every record of the archive points at data inside the file.
 bool TableFitsFile(const fixture::Bytes& archive);

@@ -1,6 +1,9 @@
 // vlmskf-rus entries and extract run as a translator runs them: a separate
 // process, judged by its exit status, its two output streams and the files.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -164,9 +167,10 @@ TEST_F(EntriesTest, WhatCannotBeDoneIsRefusedWithTheReason) {
        "АРХИВ — путь архива в папке игры, например data/GAME00000.pac; без него —\n"
        "все архивы игры, какие есть.\n"},
       {{"extract", "моя игра", "data/GAME00001.pac", "event\\a.cl3"}, 64,
-       "Использование: vlmskf-rus extract ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
+       "Использование: vlmskf-rus extract [--replace] ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
        "Записывает в ФАЙЛ байты записи ИМЯ (например event\\script\\0001\\main.cl3)\n"
-       "из АРХИВА (например data/GAME00000.pac) папки игры ПАПКА.\n"},
+       "из АРХИВА (например data/GAME00000.pac) папки игры ПАПКА. Существующий ФАЙЛ\n"
+       "заменяется только с --replace.\n"},
   };
   const auto before = Snapshot();
   for (const Case& c : cases) {
@@ -180,10 +184,103 @@ TEST_F(EntriesTest, WhatCannotBeDoneIsRefusedWithTheReason) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// What lies at a path, not followed through a link: a file's bytes, a
+// link's target, or only its kind.
+std::string Lying(const std::filesystem::path& path) {
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path);
+  switch (status.type()) {
+    case std::filesystem::file_type::regular: return "file " + Text(fixture::ReadHostFile(path.string()));
+    case std::filesystem::file_type::symlink: return "link " + std::filesystem::read_symlink(path).string();
+    case std::filesystem::file_type::not_found: return "nothing";
+    default: return "kind " + std::to_string(int(status.type()));
+  }
+}
+
+// Everything under a folder, links not followed, so that a stray file, a
+// changed one or one gone shows.
+std::map<std::string, std::string> Tree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    tree[e.path().string()] = Lying(e.path());
+  return tree;
+}
+
+// extract never costs the game a file, nor OUT its bytes: each OUT that
+// it may not write, and each failure on the way, leaves the game folder
+// and OUT as they were, with the reason said.
+TEST_F(EntriesTest, ExtractWritesOnlyWhereItMayAndOnlyWholeFiles) {
+  ASSERT_EQ(Run({"install", "моя игра"}).status, 0);
+  Bytes damaged = fixture::MakeArchive({{"event\\a.cl3", BytesOf("abc"), 1}});
+  damaged.resize(damaged.size() - 1);
+  game_.Write(".\\DLC\\VSKFDLC000000007\\DL0100000.pac", damaged);
+  const std::string root = scratch_.root();
+  const std::string archive = game_.HostPath(".\\data\\SYSTEM00000.pac");
+  const std::string backup = game_.HostPath(".\\data\\GAME00000.pac.jbak");
+  std::filesystem::create_symlink(archive, root + "/к архиву");
+  std::filesystem::create_symlink(root + "/нет такого", root + "/в никуда");
+  std::filesystem::create_hard_link(backup, root + "/тот же бэкап");
+  ASSERT_EQ(::mkfifo((root + "/канал").c_str(), 0644), 0);
+  std::filesystem::create_directory(root + "/папка");
+  std::ofstream(root + "/старый") << "старое";
+
+  const std::string kept = " — архив игры или бэкап архива, а в них extract не пишет, даже с --replace. "
+                           "Ничего не изменено; укажите файл вне папки игры.\n";
+  const std::string link = " — символическая ссылка, а extract через ссылки не пишет. Ничего не "
+                           "изменено; укажите другое имя файла.\n";
+  const std::string not_a_file = " — не обычный файл (папка, канал, сокет или устройство), а extract "
+                                 "пишет только в обычный файл. Ничего не изменено; укажите другое имя файла.\n";
+  struct Case {
+    std::vector<std::string> options;
+    std::string archive, out, err;
+  };
+  const Case cases[] = {
+      {{}, "data/GAME00001.pac", "моя игра/data/GAME00000.pac", root + "/моя игра/data/GAME00000.pac" + kept},
+      {{"--replace"}, "data/GAME00001.pac", "моя игра/data/SYSTEM00000.pac",
+       root + "/моя игра/data/SYSTEM00000.pac" + kept},
+      // The archive read, as OUT: the entry would read short.
+      {{"--replace"}, "data/GAME00001.pac", "моя игра/data/GAME00001.pac",
+       root + "/моя игра/data/GAME00001.pac" + kept},
+      {{"--replace"}, "data/GAME00001.pac", "моя игра/data/GAME00000.pac.jbak",
+       root + "/моя игра/data/GAME00000.pac.jbak" + kept},
+      {{"--replace"}, "data/GAME00001.pac", "тот же бэкап", root + "/тот же бэкап" + kept},
+      {{"--replace"}, "data/GAME00001.pac", "к архиву", root + "/к архиву" + link},
+      {{}, "data/GAME00001.pac", "в никуда", root + "/в никуда" + link},
+      {{"--replace"}, "data/GAME00001.pac", "канал", root + "/канал" + not_a_file},
+      {{"--replace"}, "data/GAME00001.pac", "папка", root + "/папка" + not_a_file},
+      {{}, "data/GAME00001.pac", "старый",
+       "Файл " + root + "/старый уже есть, и extract его не изменил. Чтобы заменить его, добавьте "
+       "--replace: vlmskf-rus extract --replace ПАПКА АРХИВ ИМЯ ФАЙЛ.\n"},
+      {{"--replace"}, "DLC/VSKFDLC000000007/DL0100000.pac", "старый",
+       "Запись event\\a.cl3 указывает за конец архива DLC/VSKFDLC000000007/DL0100000.pac: архив "
+       "повреждён. Проверьте целостность файлов игры в её лаунчере.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const auto before = Tree(root);
+    std::vector<std::string> args = {"extract"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"моя игра", c.archive, "event\\a.cl3", c.out});
+    Outcome outcome = Run(args);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, c.err);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(Tree(root), before);
+  }
+  // Asked to, it replaces a file of the player's; then the remove still
+  // gives every archive back.
+  Outcome replaced = Run({"extract", "--replace", "моя игра", "data/GAME00001.pac", "текст\\б.gstr", "старый"});
+  EXPECT_EQ(replaced.status, 0);
+  EXPECT_EQ(replaced.err, "");
+  EXPECT_EQ(fixture::ReadHostFile(root + "/старый"), (Bytes{0, 1, 2, 0xFF}));
+  EXPECT_EQ(Run({"remove", "моя игра"}).status, 0);
+  const std::string status = Run({"status", "моя игра"}).out;
+  EXPECT_EQ(status.substr(0, status.find('\n')), "data/GAME00000.pac: оригинал");
+}
+
 TEST_F(EntriesTest, TheHelpNamesBothCommands) {
   Outcome help = Run({"--help"});
   EXPECT_NE(help.out.find("\n  vlmskf-rus entries ПАПКА [АРХИВ]\n"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("\n  vlmskf-rus extract ПАПКА АРХИВ ИМЯ ФАЙЛ\n"), std::string::npos);
+  EXPECT_NE(help.out.find("\n  vlmskf-rus extract [--replace] ПАПКА АРХИВ ИМЯ ФАЙЛ\n"), std::string::npos);
 }
 
 // The sample outputs in docs/translators.md: the indented block that

@@ -2,6 +2,7 @@
 // a game folder argument, judged by its exit status, its two output
 // streams and the files it leaves.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +40,96 @@ std::string Slurp(const std::string& path) {
 }
 
 int Code(ExitCode code) { return static_cast<int>(code); }
+
+// The lines of /proc/locks about the file at path: a lease, and whoever
+// waits for it to go ("-> LEASE BREAKER", with the waiter's number, on the
+// line after the lease's).
+std::vector<std::string> LocksOn(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream in("/proc/locks");
+  std::vector<std::string> lines;
+  bool after_ours = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool ours = line.find(inode) != std::string::npos;
+    if (ours || (after_ours && line.find("->") != std::string::npos)) lines.push_back(line);
+    if (line.find("->") == std::string::npos) after_ours = ours;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& a, const std::string& b) {
+  for (const std::string& line : lines)
+    if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return true;
+  return false;
+}
+
+// Whether the process holds a lease on the file.
+bool Leased(pid_t pid, const std::string& path) {
+  return HasLine(LocksOn(path), "LEASE", " " + std::to_string(pid) + " ");
+}
+
+// What the tool says of a program that has an archive open.
+std::string HeldBy(const std::string& full_path, const std::string& program, pid_t pid) {
+  return "Файл «" + full_path + "» открыт программой «" + program + "» (процесс " + std::to_string(pid) +
+         "), а пока он открыт, менять его нельзя. Ничего не изменено. "
+         "Закройте игру и её лаунчер (или эту программу) и повторите.\n";
+}
+
+// hold_archive (see there) holding a file one way, run as prefix says,
+// until it goes.
+class Holding {
+ public:
+  Holding(const std::string& how, const std::string& file, const std::vector<std::string>& prefix = {},
+          const std::string& program = HOLD_ARCHIVE) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {program, how, file});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  Holding(const Holding&) = delete;
+  Holding& operator=(const Holding&) = delete;
+  ~Holding() {
+    ::close(in_);
+    ::close(out_);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  pid_t pid() const { return pid_; }
+  // Waits until it holds the file; false when it ended instead.
+  bool Holds() {
+    char said[8];
+    size_t got = 0;
+    for (ssize_t n; got < sizeof said && (n = ::read(out_, said + got, sizeof said - got)) > 0;) got += size_t(n);
+    return std::string(said, got) == "holding\n";
+  }
+  // Whether it has said nothing yet.
+  bool Silent() const {
+    pollfd fd{out_, POLLIN, 0};
+    return ::poll(&fd, 1, 0) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
 
 // What the tool says of a backup that does not open for reading, the line
 // break included.
@@ -253,10 +345,10 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   const pid_t first = Spawn({"install", Folder()}, held, "", first_err);
   ASSERT_GT(first, 0);
   ::close(pipe_ends[1]);
-  // It is at work once it has changed the game.
-  for (int i = 0; i < 2000 && Assess(game_, fixture::kDlc6, originals_.at(fixture::kDlc6)) !=
-                                  Recovery::Patched; ++i)
-    ::usleep(5000);
+  // It is at work once it holds the archives, which nobody may open
+  // meanwhile, the test included.
+  for (int i = 0; i < 2000 && !Leased(first, game_.HostPath(fixture::kDlc6)); ++i) ::usleep(5000);
+  ASSERT_TRUE(Leased(first, game_.HostPath(fixture::kDlc6)));
 
   Outcome elsewhere = Run({"install", other.root()});
   EXPECT_EQ(elsewhere.status, Code(ExitCode::Done));
@@ -344,7 +436,8 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
       for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
       EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
       posix_spawn_file_actions_destroy(&actions);
-      const std::string expected = program.substr(program.rfind('/') + 1);
+      // The kernel keeps 15 bytes of a command name.
+      const std::string expected = program.substr(program.rfind('/') + 1).substr(0, 15);
       const auto name = [this] {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::string line;
@@ -390,16 +483,26 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   ExpectAll(Recovery::Original);
 
   // Wine's server holds what its programs hold, so the program is named
-  // before it; the server alone is named once its hold has lasted a second.
+  // before it; a server alone, once its hold has lasted a second, stands
+  // for the game when a process runs it, else for a Windows program.
   const std::string server = scratch_.root() + "/wineserver64";
   std::filesystem::create_symlink("/bin/sleep", server);
   auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kGameData));
   EXPECT_EQ(Run({"install", Folder()}).err, said(holder->pid, fixture::kGameData));
   holder.reset();
-  const std::string by_server = Run({"install", Folder()}).err;
-  EXPECT_EQ(by_server.substr(0, by_server.find(" (")),
-            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «wineserver64»");
+  EXPECT_EQ(Run({"install", Folder()}).err,
+            "Файл «" + game_.HostPath(fixture::kGameData) +
+                "» открыт программой Windows под Wine (игра или её лаунчер), а пока он открыт, менять его нельзя. "
+                "Ничего не изменено. Закройте игру и её лаунчер (или эту программу) и повторите.\n");
+  const std::string game = scratch_.root() + "/VelmoriaSkyforge.exe";
+  std::filesystem::create_symlink("/bin/sleep", game);
+  auto running = std::make_unique<Holder>("/dev/null", game);
+  EXPECT_EQ(Run({"install", Folder()}).err,
+            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «VelmoriaSkyforge.exe» (процесс " +
+                std::to_string(running->pid) + "), а пока он открыт, менять его нельзя. Ничего не изменено. "
+                "Закройте игру и её лаунчер (или эту программу) и повторите.\n");
+  running.reset();
   wine.reset();
   ExpectAll(Recovery::Original);
   // A server that lets go within the moment, as one whose program our
@@ -410,12 +513,238 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   ExpectAll(Recovery::Patched);
 }
 
+// The kernel sees every open file of an archive, however it is held: by
+// another user (the player runs the tool with sudo while the game runs as
+// the player), only through a mapping whose descriptor is closed, or in a
+// thread with a descriptor table of its own. The install and the remove
+// change nothing and name the program; once it ends they go through.
+TEST_F(ToolTest, EveryWayOfHoldingAnArchiveIsSeenAndNothingChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "holding as another user takes root";
+  const std::string holder = scratch_.root() + "/.tool/hold_archive";
+  ToolForAnyUser();
+  std::filesystem::copy_file(HOLD_ARCHIVE, holder);
+  std::filesystem::permissions(holder, std::filesystem::perms(0755));
+  const std::vector<std::string> other_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+  struct Case {
+    const char* how;
+    const char* archive;
+    bool as_other_user;
+  };
+  const Case cases[] = {
+      {"open", fixture::kSystemData, true},
+      {"map", fixture::kDlc6, false},
+      {"thread", fixture::kGameData, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + (c.as_other_user ? " as another user" : ""));
+    const std::string archive = game_.HostPath(c.archive);
+    const auto hold = [&] {
+      auto held = std::make_unique<Holding>(c.how, archive, c.as_other_user ? other_user : std::vector<std::string>{},
+                                            holder);
+      EXPECT_TRUE(held->Holds());
+      return held;
+    };
+    const auto fresh = Snapshot();
+    auto held = hold();
+    Outcome busy = Run({"install", Folder()});
+    EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+    EXPECT_EQ(busy.err, HeldBy(archive, "hold_archive", held->pid()));
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(Snapshot(), fresh);
+    held.reset();
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+
+    const auto installed = Snapshot();
+    held = hold();
+    Outcome busy_remove = Run({"remove", Folder()});
+    EXPECT_EQ(busy_remove.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(busy_remove.err, HeldBy(archive, "hold_archive", held->pid()));
+    EXPECT_EQ(Snapshot(), installed);
+    held.reset();
+    ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+    ExpectAll(Recovery::Original);
+  }
+}
+
+// A program that opens an archive once the tool has looked (the game
+// started meanwhile) waits until the tool has let go of the archives, and
+// then finds the game whole.
+TEST_F(ToolTest, AProgramThatOpensAnArchiveDuringTheRunWaitsAndFindsItWhole) {
+  for (const char* command : {"install", "remove"}) {
+    SCOPED_TRACE(command);
+    // The tool holds on to everything it took until it has said that it
+    // is done, which it cannot say into a full pipe.
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (::write(pipe_ends[1], filler.data(), filler.size()) > 0) {
+    }
+    while (::write(pipe_ends[1], filler.data(), 1) > 0) {
+    }
+    ::fcntl(pipe_ends[1], F_SETFL, 0);
+    Launch held;
+    held.out = pipe_ends[1];
+    const std::string err = scratch_.root() + "/.tool-err";
+    const pid_t tool = Spawn({command, Folder()}, held, "", err);
+    ASSERT_GT(tool, 0);
+    ::close(pipe_ends[1]);
+    const std::string archive = game_.HostPath(fixture::kSystemData);
+    for (int i = 0; i < 2000 && !Leased(tool, archive); ++i) ::usleep(5000);
+    ASSERT_TRUE(Leased(tool, archive));
+
+    Holding late("open", archive);
+    const std::string waiting = " " + std::to_string(late.pid()) + " ";
+    for (int i = 0; i < 2000 && !HasLine(LocksOn(archive), "BREAKER", waiting); ++i) ::usleep(5000);
+    EXPECT_TRUE(HasLine(LocksOn(archive), "BREAKER", waiting));
+    EXPECT_TRUE(late.Silent());
+
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(pipe_ends[0]);
+    EXPECT_EQ(Wait(tool), 0);
+    EXPECT_EQ(Slurp(err), "");
+    EXPECT_TRUE(late.Holds());
+    ExpectAll(std::string(command) == "install" ? Recovery::Patched : Recovery::Original);
+  }
+}
+
+// A Windows program under Wine that holds the game data archive, in a
+// prefix it has just made, before the tool's first run: the Wine server
+// holds the file, the kernel sees it, and the program is named as Wine's.
+TEST_F(ToolTest, AWindowsProgramUnderWineInAFreshPrefixIsSeen) {
+  if (::access("/usr/bin/wine", X_OK) != 0) GTEST_SKIP() << "no Wine here";
+  const std::string prefix = scratch_.root() + "/.wine";
+  const std::vector<std::string> variables = {"WINEPREFIX=" + prefix, "WINEDLLOVERRIDES=mscoree,mshtml=",
+                                              "WINEDEBUG=-all"};
+  std::string windows_path = "Z:" + game_.HostPath(fixture::kGameData);
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  // cmd gives ping the archive as its input, and both hold it while ping
+  // waits out its ten minutes.
+  Launch wine;
+  wine.prefix = {"/usr/bin/env"};
+  wine.prefix.insert(wine.prefix.end(), variables.begin(), variables.end());
+  wine.tool = "/usr/bin/wine";
+  const pid_t started =
+      Spawn({"cmd", "/c", "ping", "-n", "600", "127.0.0.1", ">", "nul", "<", windows_path}, wine, "/dev/null",
+            "/dev/null");
+  ASSERT_GT(started, 0);
+  const auto end_wine = [&] {
+    Launch kill = wine;
+    kill.tool = "/usr/bin/wineserver";
+    Run({"-k"}, kill);
+    Wait(started);
+  };
+  // Held once some process has it open; a fresh prefix takes seconds to make.
+  const auto held = [&] {
+    struct stat archive;
+    if (::stat(game_.HostPath(fixture::kGameData).c_str(), &archive) != 0) return false;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+      std::error_code error;
+      for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+        struct stat st;
+        if (::stat(fd.path().c_str(), &st) == 0 && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino)
+          return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 1200 && !held(); ++i) ::usleep(50'000);
+  if (!held()) {
+    end_wine();
+    FAIL() << "the Windows program never opened the archive";
+  }
+  const auto fresh = Snapshot();
+  Outcome busy = Run({"install", Folder()});
+  EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+  // Named as Windows program: one of its processes where Wine has handed
+  // it the descriptor too, else the server's.
+  const std::string opened = "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой ";
+  const std::string end = ", а пока он открыт, менять его нельзя. Ничего не изменено. Закройте игру и её лаунчер "
+                          "(или эту программу) и повторите.\n";
+  const std::string who = busy.err.substr(0, busy.err.size() - std::min(busy.err.size(), end.size()))
+                              .substr(std::min(busy.err.size(), opened.size()));
+  EXPECT_EQ(busy.err, opened + who + end);
+  EXPECT_TRUE(who == "Windows под Wine (игра или её лаунчер)" || who.rfind("«cmd.exe» (процесс ", 0) == 0 ||
+              who.rfind("«ping.exe» (процесс ", 0) == 0)
+      << who;
+  EXPECT_EQ(Snapshot(), fresh);
+  end_wine();
+  EXPECT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+  ExpectAll(Recovery::Patched);
+}
+
+// Where the kernel gives no lease (a file system without them), the tool
+// looks through the processes itself, says so, and refuses what it finds.
+TEST_F(ToolTest, WithoutLeasesTheProcessesAreLookedThroughAndThatIsSaid) {
+  Launch unleased;
+  unleased.prefix = {REFUSE_LOCKS, "--leases"};
+  const std::string said = "Система не сообщает, открыт ли файл «" + game_.HostPath(fixture::kGameData) +
+                           "» другой программой (код ошибки 22), поэтому русификатор поискал такие программы "
+                           "среди процессов сам и не нашёл; процессы, которые ему не видны (другого "
+                           "пользователя), он проверить не может.\n";
+  Outcome installed = Run({"install", Folder()}, unleased);
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
+  EXPECT_EQ(installed.out, "Установка успешно завершена!\n");
+  EXPECT_EQ(installed.err, said);
+  ExpectAll(Recovery::Patched);
+
+  const auto before = Snapshot();
+  for (const char* how : {"open", "map"}) {
+    SCOPED_TRACE(how);
+    Holding held(how, game_.HostPath(fixture::kDlc6));
+    ASSERT_TRUE(held.Holds());
+    Outcome busy = Run({"remove", Folder()}, unleased);
+    EXPECT_EQ(busy.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(busy.err, HeldBy(game_.HostPath(fixture::kDlc6), "hold_archive", held.pid()));
+    EXPECT_EQ(Snapshot(), before);
+  }
+  Outcome removed = Run({"remove", Folder()}, unleased);
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, said);
+  ExpectAll(Recovery::Original);
+}
+
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
   ASSERT_EQ(Run({"install", "моя игра"}).status, Code(ExitCode::Done));
   Outcome outcome = Run({"remove", "моя игра"});
   EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(outcome.out, "Удаление успешно произведено!\n");
   EXPECT_EQ(outcome.err, "");
+  ExpectAll(Recovery::Original);
+}
+
+// A folder name in another encoding than UTF-8 (a Windows-1251 "ы" here)
+// is the player's bytes to every open, and where it is shown its byte
+// stands alone, as \xHH, the bytes beside it read as they are.
+TEST_F(ToolTest, AFolderNameThatIsNotUtf8IsUsedAsItsBytesAndShownAsSuch) {
+  fixture::GameFolder other(scratch_.root() + "/игр\xFB");
+  other.AddGame(true);
+  std::map<std::string, Bytes> originals;
+  for (const auto& [path, bytes] : originals_) originals[path] = other.Read(path);
+  Outcome wrong = Run({"install", "x\xE9/игр\xFB"});
+  EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
+  EXPECT_EQ(wrong.err,
+            "Неверный путь: в папке «x\\xE9/игр\\xFB» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.\n");
+
+  Outcome installed = Run({"install", "игр\xFB"});
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
+  EXPECT_EQ(installed.err, "");
+  EXPECT_EQ(installed.out, "Установка успешно завершена!\n");
+  for (const auto& [path, bytes] : originals)
+    EXPECT_STREQ(ToString(Assess(other, path, bytes)), ToString(Recovery::Patched)) << path;
+  Outcome status = Run({"status", "игр\xFB"});
+  EXPECT_EQ(status.status, Code(ExitCode::Done));
+  EXPECT_TRUE(status.out.ends_with("\nИтог: русификатор установлен; remove вернёт игру в исходный вид.\n"))
+      << status.out;
+  Outcome removed = Run({"remove", scratch_.root() + "/игр\xFB"});
+  EXPECT_EQ(removed.status, Code(ExitCode::Done));
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
+  for (const auto& [path, bytes] : originals)
+    EXPECT_STREQ(ToString(Assess(other, path, bytes)), ToString(Recovery::Original)) << path;
+  // The game beside it was never touched.
   ExpectAll(Recovery::Original);
 }
 
@@ -534,8 +863,8 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
             "data/GAME00001.pac: оригинал; русификатор его не меняет\n"
             "data/SYSTEM00000.pac: оригинал\n"
             "DLC/VSKFDLC000000007/DL0100000.pac: оригинал; русификатор его не меняет\n"
-            "DLC/VSKFDLC000000008/DL0200000.pac: нет\n"
-            "DLC/VSKFDLC000000009/DL0300000.pac: нет\n"
+            "DLC/VSKFDLC000000008/DL0200000.pac: архива нет; русификатору он не нужен\n"
+            "DLC/VSKFDLC000000009/DL0300000.pac: архива нет; русификатору он не нужен\n"
             "DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: оригинал\n"
             "Итог: русификатор не установлен, игра в исходном виде.\n");
   EXPECT_EQ(fresh.err, "");
@@ -543,9 +872,13 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
   const std::string translated = "Итог: русификатор установлен; remove вернёт игру в исходный вид.";
   const std::string unfinished =
       "Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид.";
-  const std::string not_in_order =
-      "Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
-      "проверьте целостность файлов игры в её лаунчере.";
+  const std::string file_check =
+      "Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
+      "файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА.";
+  const std::string not_opened =
+      "Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
+      "Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
+      "и снова выполните status.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
@@ -574,14 +907,14 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       {[&] { game_.Remove(kBackup); },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       not_in_order, 1},
+       file_check, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", not_in_order, 1},
+       "не открывается", not_opened, 1},
       {[&] { game_.Remove(fixture::kGameData); },
-       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", not_in_order, 1},
+       "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", file_check, 1},
       // A folder where the backup was is no way back.
       {[&] {
          game_.Remove(kBackup);
@@ -589,12 +922,12 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
        },
        "русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не помогут, "
        "нужна проверка файлов игры",
-       not_in_order, 1},
+       file_check, 1},
       {[&] {
          game_.Remove(fixture::kGameData);
          game_.Remove(kBackup);
        },
-       "нет", not_in_order, 1},
+       "архива нет, а игре он нужен: нужна проверка файлов игры", file_check, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line + " / " + c.verdict);
@@ -646,6 +979,16 @@ TEST_F(ToolTest, StatusAsJson) {
   EXPECT_NE(broken.out.find("{\"path\": \"data/SYSTEM00000.pac\", \"state\": \"translated-without-backup\", "),
             std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
+
+  // A folder that is no game's: the refusal as JSON too, beside the message.
+  Outcome wrong = Run({"status", "--json", "нет \"такой\""});
+  EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
+  const std::string message =
+      "Неверный путь: в папке «нет \"такой\"» нет VelmoriaSkyforge.exe. Укажите папку игры, в которой он лежит.";
+  EXPECT_EQ(wrong.err, message + "\n");
+  EXPECT_EQ(wrong.out,
+            "{\"error\": \"Неверный путь: в папке «нет \\\"такой\\\"» нет VelmoriaSkyforge.exe. Укажите папку "
+            "игры, в которой он лежит.\", \"exit_status\": 3}\n");
 }
 
 TEST_F(ToolTest, CheckSetsReportsEachSetAgainstTheGame) {
@@ -682,8 +1025,15 @@ TEST_F(ToolTest, HelpAndUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.find("vlmskf-rus — русификатор"), 0u);
-  for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА",
-                              "\n  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n",
+  for (const char* command : {"install [ПАПКА]", "remove [ПАПКА]", "status [ПАПКА]", "check-sets ПАПКА",
+                              "\n  vlmskf-rus status --json [ПАПКА]  то же в JSON, для лаунчеров и скриптов\n",
+                              "Без ПАПКИ install, remove и status ищут игру сами: в библиотеках\n"
+                              "Steam (~/.local/share/Steam, ~/.steam/steam, Flatpak:\n"
+                              "~/.var/app/com.valvesoftware.Steam/.local/share/Steam, Snap:\n"
+                              "~/snap/steam/common/.local/share/Steam и каждая библиотека из их\n"
+                              "libraryfolders.vdf, карта памяти Steam Deck тоже) и в записях Heroic о его\n"
+                              "играх GOG и Epic (~/.config/heroic, Flatpak:\n"
+                              "~/.var/app/com.heroicgameslauncher.hgl/config/heroic).",
                               "\n  vlmskf-rus --version         версия\n",
                               "Об успехе install и remove говорят одной строкой в стандартный\n"
                               "вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
@@ -705,7 +1055,7 @@ TEST_F(ToolTest, HelpAndUsage) {
       "  6   удаление не удалось\n"
       "  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
       "      папка без службы блокировок): ничего не изменено\n"
-      "  64  неверная команда\n");
+      "  64  неверная команда; без ПАПКИ — игра не найдена или найдена не одна\n");
 
   Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -714,9 +1064,10 @@ TEST_F(ToolTest, HelpAndUsage) {
 
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
       {{}, "не указана команда."},
-      {{"install"}, "не указана папка игры."},
+      {{"check-sets"}, "не указана папка игры."},
       {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
       {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
+      {{"--help", "x"}, "лишний аргумент «x»."},
       {{"install", "--json", Folder()}, "неизвестный параметр «--json»."},
       {{"status", "--verbose", Folder()}, "неизвестный параметр «--verbose»."},
       {{"--versions"}, "неизвестная команда «--versions»."},

@@ -3,7 +3,8 @@
 // scene it writes "shot NAME LEFT TOP WIDTH HEIGHT" (the screen rectangle
 // of the windows to keep) and waits for a line on its input before it goes
 // on; "end" comes last. SET is "all", or a name for the session's DPI and
-// fonts, under which the two windows are photographed as they open.
+// fonts, under which the two windows are photographed as they open, and
+// four of the messages.
 #include "win32_api.h"
 
 #include <commctrl.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int kInstall = 1, kBrowse = 4, kAuthors = 5;
+constexpr int kInstall = 1, kRemove = 3, kBrowse = 4, kAuthors = 5;
 const std::wstring kGames = L"C:\\Games";
 const std::wstring kGameFolder = kGames + L"\\Velmoria Skyforge";
 
@@ -123,6 +124,20 @@ void AllScenes(const std::wstring& exe) {
   }
 }
 
+// Presses the button and photographs each message box that follows, which
+// the product shows over its window, until it closes.
+void Messages(const std::wstring& exe, int button, const std::vector<std::string>& names) {
+  driver::Program product(exe, L"", kGameFolder);
+  HWND window = Need(product.WaitForMainWindow(), "no main window for the messages");
+  if (!driver::Press(window, button)) Fail("the button is not enabled");
+  for (const std::string& name : names) {
+    HWND box = Need(product.WaitForBox(), "no message");
+    Shot(name.c_str(), {box});
+    driver::AnswerBox(box);
+  }
+  if (!product.WaitForExit()) Fail("the window did not close after its messages");
+}
+
 void LookScenes(const std::wstring& exe, const std::string& look) {
   driver::Program product(exe, L"", kGameFolder);
   HWND window = Need(product.WaitForMainWindow(), "no main window");
@@ -133,6 +148,14 @@ void LookScenes(const std::wstring& exe, const std::string& look) {
   driver::Key(credits, VK_ESCAPE);
   driver::WaitUntil([&] { return IsWindowVisible(window) != 0; });
   Close(product, window);
+
+  // The messages: short lines that Wine's own boxes once cut at 96 DPI,
+  // and one of two lines.
+  fixture::GameFolder(std::string(kGameFolder.begin(), kGameFolder.end()))
+      .Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3});
+  Messages(exe, kRemove, {"message-mismatch-" + look, "message-nothing-to-remove-" + look});
+  Messages(exe, kInstall, {"message-install-done-" + look});
+  Messages(exe, kInstall, {"message-already-installed-" + look});
 }
 
 }  // namespace

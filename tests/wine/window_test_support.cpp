@@ -246,9 +246,10 @@ bool ProbeInside(const driver::Program& product, LabelProbe& probe) {
     DWORD_PTR result = 0;
     if (!procedure || !hook)
       ADD_FAILURE() << "no hook on the product's thread: " << GetLastError();
+    // Waits out a product busy past Wine's five seconds of a hung thread,
+    // as a first start in an East Asian locale on a loaded machine may be.
     else if (!SendMessageTimeoutW(probe.dialog, RegisterWindowMessageW(kProbeMessage),
-                                  GetCurrentProcessId(), 0, SMTO_ABORTIFHUNG, driver::kPatience,
-                                  &result))
+                                  GetCurrentProcessId(), 0, SMTO_NORMAL, driver::kPatience, &result))
       ADD_FAILURE() << "the product did not take the probe's message: " << GetLastError();
     else if (!shared.get()->answered)
       ADD_FAILURE() << "the probe did not answer from inside the product";

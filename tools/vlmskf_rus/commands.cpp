@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 
 #include "archive_holders.h"
 #include "catalogue.h"
@@ -32,11 +33,12 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
 
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
-// work in this game folder and no other, and look for a program that has
-// an archive open. The exit status that ends the run, if any; held is the
-// one for an archive held.
-std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder,
-                                std::optional<GameFolderLock>& lock, ExitCode held) {
+// work in this game folder and no other, and ask whether another program
+// has an archive open, whose leases checked then holds for the run. The
+// exit status that ends the run, if any; held is the one for an archive
+// held.
+std::optional<ExitCode> Prepare(PosixPlatform& platform, const std::u16string& folder,
+                                std::optional<GameFolderLock>& lock, ArchivesChecked& checked, ExitCode held) {
   if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   lock.emplace(platform);
   if (!lock->held()) {
@@ -47,16 +49,14 @@ std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder
     }
     // The tool names the archive by its full Linux path, and the host's
     // error code beside it.
-    const std::string archive = std::filesystem::current_path().string() + "/" + LinuxPath(why.file);
+    const std::string archive = cp1251::Shown(std::filesystem::current_path().string()) + "/" + LinuxPath(why.file);
     Fail(tool_texts::kLockRefused, archive,
          U8(tool_texts::kLockRefusedCode) + std::to_string(why.host_error) + U8(tool_texts::kLockRefusedEnd));
     return ExitCode::LockRefused;
   }
-  const std::optional<ArchiveHolder> holder = FindArchiveHolder();
-  if (!holder) return std::nullopt;
-  Fail(tool_texts::kHeldFile, holder->archive,
-       U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
-           U8(tool_texts::kHeldEnd));
+  checked = CheckArchives(platform);
+  std::cerr << WhatTheLookFound(checked) << std::flush;
+  if (checked.held.empty()) return std::nullopt;
   return held;
 }
 
@@ -67,9 +67,17 @@ void Close(std::string_view sentence_1251, bool success, std::ostream& out) {
   else std::cerr << U8(sentence_1251) << std::endl;
 }
 
+// An archive the install changes that no game is without.
+bool Needed(const ArchiveReport& report) {
+  for (const catalogue::RemoveTarget& t : catalogue::kRemoveOrder)
+    if (report.path == t.path) return report.installed_into && !t.only_when_present;
+  return false;
+}
+
 std::string_view StatusText(const ArchiveReport& report) {
   switch (report.status) {
-    case ArchiveStatus::Absent: return tool_texts::kAbsent;
+    case ArchiveStatus::Absent:
+      return Needed(report) ? tool_texts::kAbsentNeeded.view() : tool_texts::kAbsent.view();
     case ArchiveStatus::Original:
       return report.installed_into ? tool_texts::kOriginal.view() : tool_texts::kLeftAlone.view();
     case ArchiveStatus::Translated: return tool_texts::kTranslated;
@@ -85,12 +93,21 @@ std::string_view StatusText(const ArchiveReport& report) {
   return {};
 }
 
-std::string_view VerdictText(GameVerdict verdict) {
+std::string_view VerdictText(GameVerdict verdict, const std::vector<ArchiveReport>& reports) {
   switch (verdict) {
     case GameVerdict::Original: return tool_texts::kVerdictOriginal;
     case GameVerdict::Translated: return tool_texts::kVerdictTranslated;
     case GameVerdict::Unfinished: return tool_texts::kVerdictUnfinished;
-    case GameVerdict::NotInOrder: return tool_texts::kVerdictNotInOrder;
+    case GameVerdict::NotInOrder:
+      // Only what no file check mends is a file that did not open.
+      for (const ArchiveReport& r : reports) {
+        const bool file_check = r.status == ArchiveStatus::TranslatedWithoutBackup ||
+                                r.status == ArchiveStatus::MissingArchive ||
+                                r.status == ArchiveStatus::Modified ||
+                                (r.status == ArchiveStatus::Absent && Needed(r));
+        if (file_check) return tool_texts::kVerdictFileCheck;
+      }
+      return tool_texts::kVerdictNotOpened;
   }
   return {};
 }
@@ -121,6 +138,17 @@ const char* VerdictName(GameVerdict verdict) {
     case GameVerdict::NotInOrder: return "not-in-order";
   }
   return "";
+}
+
+// UTF-8 text as a JSON string.
+std::string JsonString(std::string_view text) {
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') quoted += {'\\', c};
+    else if (static_cast<unsigned char>(c) < 0x20) quoted += "\\u00" + std::string{"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
+    else quoted += c;
+  }
+  return quoted + "\"";
 }
 
 // The catalogue's paths need no escaping.
@@ -171,7 +199,7 @@ std::string LinuxPath(const std::string& path_1251) {
 }
 
 bool EnterGame(Platform& platform, const std::u16string& folder) {
-  const std::string shown = cp1251::Utf16ToUtf8(folder);
+  const std::string shown = cp1251::Shown(cp1251::Utf16ToUtf8(folder));
   switch (EnterGameFolder(platform, folder)) {
     case FolderEntry::Entered: return true;
     case FolderEntry::NoGameExecutable:
@@ -182,9 +210,11 @@ bool EnterGame(Platform& platform, const std::u16string& folder) {
   return false;
 }
 
-ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<GameFolderLock> lock;
-  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::Failed)) return *refused;
+  ArchivesChecked checked;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, checked, ExitCode::Failed))
+    return *refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
   if (!RunReported(platform, [&] { result = InstallTranslation(platform, *lock->held()); })) return ExitCode::Failed;
@@ -192,9 +222,10 @@ ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream&
   return ExitCodeOf(result);
 }
 
-ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<GameFolderLock> lock;
-  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::RemoveFailed))
+  ArchivesChecked checked;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, checked, ExitCode::RemoveFailed))
     return *refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform, *lock->held()); }))
@@ -204,7 +235,22 @@ ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& 
 }
 
 ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
-  if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
+  if (json) {
+    // A launcher reads the refusal from standard output too, as JSON.
+    std::ostringstream said;
+    std::streambuf* const err = std::cerr.rdbuf(said.rdbuf());
+    const bool entered = EnterGame(platform, folder);
+    std::cerr.rdbuf(err);
+    std::cerr << said.str();
+    if (!entered) {
+      std::string message = said.str();
+      if (!message.empty() && message.back() == '\n') message.pop_back();
+      out << "{\"error\": " << JsonString(message) << ", \"exit_status\": " << int(ExitCode::WrongPath) << "}\n";
+      return ExitCode::WrongPath;
+    }
+  } else if (!EnterGame(platform, folder)) {
+    return ExitCode::WrongPath;
+  }
   GameVerdict verdict = GameVerdict::NotInOrder;
   if (!RunReported(platform, [&] {
         const std::vector<ArchiveReport> reports = GameStatus(platform);
@@ -214,7 +260,7 @@ ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& 
           return;
         }
         for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << U8(StatusText(r)) << "\n";
-        out << U8(VerdictText(verdict)) << "\n";
+        out << U8(VerdictText(verdict, reports)) << "\n";
       }))
     return ExitCode::Failed;
   const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;

@@ -1,15 +1,18 @@
 #include "entries.h"
 
 #include <filesystem>
-#include <fstream>
+#include <iostream>
 #include <system_error>
 
+#include "backup_file.h"
 #include "catalogue.h"
 #include "closing_message.h"
 #include "commands.h"
 #include "cp1251.h"
 #include "entries_texts.h"
+#include "output_file.h"
 #include "pack_archive.h"
+#include "posix_platform.h"
 #include "report_failures.h"
 #include "startup.h"
 
@@ -60,7 +63,7 @@ ExitCode Entries(Platform& platform, const std::vector<std::string>& args, std::
     platform.Message(entries_texts::kEntriesUsage);
     return ExitCode::UsageError;
   }
-  if (!EnterGame(platform, cp1251::Utf8ToUtf16(args[0]))) return ExitCode::WrongPath;
+  if (!EnterGame(platform, cp1251::PathToUtf16(args[0]))) return ExitCode::WrongPath;
   std::vector<std::string> paths;
   if (args.size() == 2) {
     paths.push_back(ArchivePath(args[1]));
@@ -84,18 +87,27 @@ ExitCode Entries(Platform& platform, const std::vector<std::string>& args, std::
   return listed ? ExitCode::Done : ExitCode::Failed;
 }
 
-ExitCode Extract(Platform& platform, const std::vector<std::string>& args) {
+ExitCode Extract(Platform& platform, const std::vector<std::string>& words) {
+  std::vector<std::string> args;
+  bool replace = false;
+  for (const std::string& word : words) {
+    if (word == "--replace") replace = true;
+    else args.push_back(word);
+  }
   if (args.size() != 4) {
     platform.Message(entries_texts::kExtractUsage);
     return ExitCode::UsageError;
   }
   // OUT is where the command was started, not in the game folder.
   std::error_code ec;
-  const std::filesystem::path output = std::filesystem::absolute(args[3], ec);
-  if (!EnterGame(platform, cp1251::Utf8ToUtf16(args[0]))) return ExitCode::WrongPath;
+  const std::string output = std::filesystem::absolute(args[3], ec).string();
+  if (!EnterGame(platform, cp1251::PathToUtf16(args[0]))) return ExitCode::WrongPath;
   const std::string path = ArchivePath(args[1]);
   const std::string name = Typed(args[2]);
-  const std::string shown_output = output.string();
+  const std::string shown_output = cp1251::Shown(output);
+  const auto say = [&](std::string_view before_1251, std::string_view after_1251) {
+    std::cerr << U8(before_1251) << shown_output << U8(after_1251) << std::endl;
+  };
 
   bool written = false;
   if (!RunReported(platform, [&] {
@@ -121,37 +133,50 @@ ExitCode Extract(Platform& platform, const std::vector<std::string>& args) {
           Tell(platform, {Finding::What::CannotOpenForReading, archive.name});
           return;
         }
-        const std::string output_1251 = cp1251::FromUtf16(cp1251::Utf8ToUtf16(shown_output));
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
+        // The game's archives and their backups, by whatever path OUT
+        // names them, are never written over.
+        std::vector<OutputFile::Identity> kept;
+        const auto keep = [&](const std::string& path_1251) {
+          for (const std::string& p : {path_1251, path_1251 + kBackupSuffix})
+            if (const auto identity = OutputFile::IdentityOf(PosixPlatform::HostPathOnDisk(p)))
+              kept.push_back(*identity);
+        };
+        for (const catalogue::RemoveTarget& t : catalogue::kRemoveOrder) keep(t.path);
+        keep(path);
+        OutputFile out(output, replace, kept);
+        switch (out.refusal()) {
+          case OutputFile::Refusal::None: break;
+          case OutputFile::Refusal::Link: return say({}, entries_texts::kOutputLink);
+          case OutputFile::Refusal::NotAFile: return say({}, entries_texts::kOutputNotAFile);
+          case OutputFile::Refusal::Exists: return say(entries_texts::kOutputExists, entries_texts::kOutputExistsEnd);
+          case OutputFile::Refusal::Kept: return say({}, entries_texts::kOutputKept);
+          case OutputFile::Refusal::CannotCreate:
+            return say(entries_texts::kCannotWritePrefix, entries_texts::kCannotWriteSuffix);
+        }
         file->Seek(begin);
         std::vector<char> buffer(kPieceSize);
         uint32_t left = e.size_b();
-        while (out && left > 0) {
+        while (left > 0) {
           const uint32_t n = file->Read(buffer.data(), std::min<uint32_t>(left, buffer.size()));
-          if (n == 0) break;  // the archive was cut meanwhile
-          out.write(buffer.data(), n);
+          if (n == 0) {
+            // The archive was cut meanwhile; OUT stays as it was.
+            platform.Message(entries_texts::kCutMeanwhilePrefix.str() + archive.name +
+                             std::string(entries_texts::kCutMeanwhileMiddle) + name +
+                             std::string(entries_texts::kCutMeanwhileEnd));
+            return say(entries_texts::kNothingWritten, entries_texts::kNothingWrittenEnd);
+          }
+          if (!out.Write(buffer.data(), n))
+            return say(entries_texts::kCannotWritePrefix, entries_texts::kCannotWriteSuffix);
           left -= n;
         }
-        out.close();
-        if (left > 0 && out) {
-          std::error_code ignored;
-          std::filesystem::remove(output, ignored);
-          platform.Message(entries_texts::kPastTheEndPrefix.str() + name +
-                           std::string(entries_texts::kPastTheEndMiddle) + archive.name +
-                           std::string(entries_texts::kPastTheEndSuffix));
-          return;
-        }
-        if (!out || ec) {
-          std::error_code ignored;
-          std::filesystem::remove(output, ignored);
-          platform.Message(entries_texts::kCannotWritePrefix.str() + output_1251 +
-                           std::string(entries_texts::kCannotWriteSuffix));
-          return;
+        if (!out.Commit()) {
+          if (out.refusal() == OutputFile::Refusal::Exists)
+            return say(entries_texts::kOutputExists, entries_texts::kOutputExistsEnd);
+          return say(entries_texts::kCannotWritePrefix, entries_texts::kCannotWriteSuffix);
         }
         if (e.compressed() != 0)
-          platform.Message(entries_texts::kCompressedPrefix.str() + name +
-                           std::string(entries_texts::kCompressedMiddle) + output_1251 +
-                           std::string(entries_texts::kCompressedSuffix));
+          say(entries_texts::kCompressedPrefix.str() + name + std::string(entries_texts::kCompressedMiddle),
+              entries_texts::kCompressedSuffix);
         written = true;
       }))
     return ExitCode::Failed;

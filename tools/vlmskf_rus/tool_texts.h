@@ -10,21 +10,33 @@ inline constexpr cp1251::Text kHelp{
     u8"(игра под Proton или Wine, Steam Deck).\n"
     u8"\n"
     u8"Использование:\n"
-    u8"  vlmskf-rus install ПАПКА     установить русификатор\n"
-    u8"  vlmskf-rus remove ПАПКА      удалить его: вернуть архивы из бэкапов (.jbak)\n"
-    u8"  vlmskf-rus status ПАПКА      показать, в каком состоянии каждый архив и вся игра\n"
-    u8"  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n"
+    u8"  vlmskf-rus install [ПАПКА]   установить русификатор\n"
+    u8"  vlmskf-rus remove [ПАПКА]    удалить его: вернуть архивы из бэкапов (.jbak)\n"
+    u8"  vlmskf-rus status [ПАПКА]    показать, в каком состоянии каждый архив и вся игра\n"
+    u8"  vlmskf-rus status --json [ПАПКА]  то же в JSON, для лаунчеров и скриптов\n"
     u8"  vlmskf-rus check-sets ПАПКА  проверить встроенные наборы замен по архивам игры\n"
     u8"  vlmskf-rus entries ПАПКА [АРХИВ]\n"
     u8"                               записи архива (без АРХИВА — всех архивов игры):\n"
     u8"                               номер, имя, размер, сжата ли, строками списка замен\n"
-    u8"  vlmskf-rus extract ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
-    u8"                               записать в ФАЙЛ байты записи ИМЯ, как их хранит архив\n"
+    u8"  vlmskf-rus extract [--replace] ПАПКА АРХИВ ИМЯ ФАЙЛ\n"
+    u8"                               записать в ФАЙЛ байты записи ИМЯ, как их хранит архив;\n"
+    u8"                               ФАЙЛ появляется только целым, существующий заменяется\n"
+    u8"                               только с --replace, а архивы и бэкапы игры, ссылки,\n"
+    u8"                               папки, каналы и устройства не заменяются никогда\n"
     u8"  vlmskf-rus --help            эта справка\n"
     u8"  vlmskf-rus --version         версия\n"
     u8"\n"
     u8"ПАПКА — папка игры, в которой лежит VelmoriaSkyforge.exe; путь может быть\n"
-    u8"относительным. Об успехе install и remove говорят одной строкой в стандартный\n"
+    u8"относительным. Без ПАПКИ install, remove и status ищут игру сами: в библиотеках\n"
+    u8"Steam (~/.local/share/Steam, ~/.steam/steam, Flatpak:\n"
+    u8"~/.var/app/com.valvesoftware.Steam/.local/share/Steam, Snap:\n"
+    u8"~/snap/steam/common/.local/share/Steam и каждая библиотека из их\n"
+    u8"libraryfolders.vdf, карта памяти Steam Deck тоже) и в записях Heroic о его\n"
+    u8"играх GOG и Epic (~/.config/heroic, Flatpak:\n"
+    u8"~/.var/app/com.heroicgameslauncher.hgl/config/heroic). Найдя игру в одной папке,\n"
+    u8"называют её первой строкой (для status --json — в стандартный поток ошибок)\n"
+    u8"и работают в ней; найдя несколько копий или ни одной, перечисляют копии или\n"
+    u8"места, где искали, и ничего не меняют (код 64). Об успехе install и remove говорят одной строкой в стандартный\n"
     u8"вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
     u8"в стандартный поток ошибок. Прежде чем что-то менять, install и remove ищут\n"
     u8"другую программу, у которой открыт архив игры (игру под Proton, её лаунчер),\n"
@@ -43,7 +55,7 @@ inline constexpr cp1251::Text kHelp{
     u8"  6   удаление не удалось\n"
     u8"  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
     u8"      папка без службы блокировок): ничего не изменено\n"
-    u8"  64  неверная команда\n"};
+    u8"  64  неверная команда; без ПАПКИ — игра не найдена или найдена не одна\n"};
 
 inline constexpr cp1251::Text kVersion{u8"vlmskf-rus 2.2\n"};
 
@@ -75,16 +87,31 @@ inline constexpr cp1251::Text kLockRefusedCode{
 inline constexpr cp1251::Text kLockRefusedEnd{
     u8"). Ничего не изменено. Перенесите игру на локальный диск и повторите."};
 
-// Another program has an archive open: file, program, process number.
+// Another program has an archive open: the file, then the program and
+// its process number, a Windows program under Wine, or one not found.
 inline constexpr cp1251::Text kHeldFile{u8"Файл «"};
 inline constexpr cp1251::Text kHeldBy{u8"» открыт программой «"};
 inline constexpr cp1251::Text kHeldPid{u8"» (процесс "};
+inline constexpr cp1251::Text kHeldByWindows{u8"» открыт программой Windows под Wine (игра или её лаунчер)"};
+inline constexpr cp1251::Text kHeldByUnknown{
+    u8"» открыт другой программой (какой, узнать не удалось: возможно, программой другого пользователя)"};
 inline constexpr cp1251::Text kHeldEnd{
-    u8"), а пока он открыт, менять его нельзя. Ничего не изменено. "
+    u8", а пока он открыт, менять его нельзя. Ничего не изменено. "
     u8"Закройте игру и её лаунчер (или эту программу) и повторите."};
+// The kernel could not be asked whether an archive is open: the file, the
+// error code; the run goes on.
+inline constexpr cp1251::Text kUnleased{u8"Система не сообщает, открыт ли файл «"};
+inline constexpr cp1251::Text kUnleasedCode{u8"» другой программой (код ошибки "};
+inline constexpr cp1251::Text kUnleasedEnd{
+    u8"), поэтому русификатор поискал такие программы среди процессов сам и не нашёл; "
+    u8"процессы, которые ему не видны (другого пользователя), он проверить не может."};
+inline constexpr cp1251::Text kLookUnfinished{u8" Просмотреть все процессы за 2 секунды он не успел."};
 
 // status, one per ArchiveStatus.
-inline constexpr cp1251::Text kAbsent{u8"нет"};
+// An archive that is not there: one the game may lack, and one it needs.
+inline constexpr cp1251::Text kAbsent{u8"архива нет; русификатору он не нужен"};
+inline constexpr cp1251::Text kAbsentNeeded{
+    u8"архива нет, а игре он нужен: нужна проверка файлов игры"};
 inline constexpr cp1251::Text kOriginal{u8"оригинал"};
 inline constexpr cp1251::Text kTranslated{u8"русифицирован; бэкап возвращает оригинал"};
 inline constexpr cp1251::Text kInterrupted{
@@ -112,9 +139,15 @@ inline constexpr cp1251::Text kVerdictTranslated{
     u8"Итог: русификатор установлен; remove вернёт игру в исходный вид."};
 inline constexpr cp1251::Text kVerdictUnfinished{
     u8"Итог: русификатор установлен не до конца; выполните remove, и игра вернётся в исходный вид."};
-inline constexpr cp1251::Text kVerdictNotInOrder{
-    u8"Итог: не все архивы в порядке (см. выше). Выполните remove; если он не поможет, "
-    u8"проверьте целостность файлов игры в её лаунчере."};
+// A game not in order: what the lines above say of it, the file check
+// before a file that did not open.
+inline constexpr cp1251::Text kVerdictFileCheck{
+    u8"Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
+    u8"файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА."};
+inline constexpr cp1251::Text kVerdictNotOpened{
+    u8"Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
+    u8"Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
+    u8"и снова выполните status."};
 
 // check-sets.
 inline constexpr cp1251::Text kSet{u8"Набор "};
