@@ -644,7 +644,7 @@ def startup_only(tools, work, runs):
         rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
         BOUNDS.append((what, value, ok))
 
-    rows.extend(startup_rows(results, "warm", row))
+    rows.extend(startup_rows({k: median_run(v) for k, v in results.items()}, "warm", row))
     return "| Target | Measured | |\n|---|---|---|\n" + "\n".join(rows)
 
 
