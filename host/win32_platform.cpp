@@ -10,6 +10,7 @@
 
 #include "cp1251.h"
 #include "message_box.h"
+#include "under_wine.h"
 
 FileErrorKind FileErrorKindOf(DWORD error) {
   switch (error) {
@@ -574,7 +575,10 @@ std::vector<std::string> Win32Platform::ProgramsUsingGame(std::string_view game_
                                                            const std::vector<std::string>& paths) {
   std::vector<std::wstring> full_paths;
   for (const std::string& path : paths) full_paths.push_back(FullPathOf(HostPath(path)));
-  std::map<DWORD, std::wstring> users = RestartManagerUsers(full_paths);
+  // Wine's Restart Manager answers every question with an empty list, and
+  // loading it costs the start of every install and remove there.
+  std::map<DWORD, std::wstring> users;
+  if (!RunsUnderWine()) users = RestartManagerUsers(full_paths);
   // The game seen by its process: under Wine, where the Restart Manager
   // knows nothing, that is the game of the same prefix, as Proton runs it.
   const std::wstring game = HostPath(std::string(game_executable));
