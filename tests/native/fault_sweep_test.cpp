@@ -42,8 +42,6 @@ using Backup = ArchiveAfter::Backup;
 
 const std::set<Recovery> kWholeArchives = {Recovery::Original, Recovery::Patched};
 const std::set<Recovery> kWholeOrFinishable = {Recovery::Original, Recovery::Patched, Recovery::Unfinished};
-// A backup left beside its untouched archive costs nothing: Remove deletes it.
-const std::set<Recovery> kWholeBesideStaleBackups = {Recovery::Original, Recovery::Patched, Recovery::StaleBackup};
 
 const SweepCase kSweeps[] = {
     // A fault the program sees while it lives: each archive is untouched
@@ -184,11 +182,10 @@ const SweepCase kSweeps[] = {
     // message. What stopped the run reaches the top, and the game is whole.
     {.name = "InstallFailedAllocationThenInstall", .procedure = Procedure::Install,
      .fault = Fault::FailedAllocation, .next = Next::InstallThenRemove, .ends = Ends::Raised,
-     .allowed = kWholeBesideStaleBackups, .whole_or_told = true, .never_half = true, .min_runs = 40},
+     .allowed = kWholeArchives, .whole_or_told = true, .never_half = true, .min_runs = 40},
     {.name = "InstallFailedAllocationThenStatus", .procedure = Procedure::Install,
      .fault = Fault::FailedAllocation, .next = Next::StatusThenRemove, .games = 1, .ends = Ends::Raised,
-     .allowed = kWholeBesideStaleBackups, .remove_says = RemoveSays::MismatchWhereABackupIsShort,
-     .whole_or_told = true, .never_half = true, .min_runs = 20},
+     .allowed = kWholeArchives, .whole_or_told = true, .never_half = true, .min_runs = 20},
     {.name = "RemoveFailedAllocation", .procedure = Procedure::Remove, .fault = Fault::FailedAllocation,
      .ends = Ends::RaisedOrLeftForRemove, .allowed = kWholeOrFinishable, .whole_or_told = true,
      .min_runs = 40},
