@@ -164,10 +164,13 @@ const SweepCase kSweeps[] = {
     // A cut that tears a write sector by sector, each sector new or old,
     // or garbage where the write grew the file: a backup torn so is
     // refused by its trailer, an archive torn so is led back by the backup
-    // flushed before it.
+    // flushed before it. An install after it finds a file at its full
+    // length that may hold garbage: it undoes the change, never finishes it.
     {.name = "InstallPowerCutGarbage", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
      .seeds = {1000, 2000, 3000}, .ends = Ends::Crashed,
      .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 100, .meets = kMeetsUnfinished},
+    {.name = "InstallPowerCutGarbageThenInstall", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
+     .next = Next::InstallThenRemove, .seeds = {4000, 5000}, .ends = Ends::Crashed, .min_runs = 60},
     {.name = "InstallPowerCutGarbageThenStatus", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
      .next = Next::StatusThenRemove, .seeds = {7000}, .ends = Ends::Crashed,
      .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 30},
