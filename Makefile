@@ -75,7 +75,7 @@ demo: setup dist
 
 # Not part of `make test`: it writes several GiB and takes minutes.
 bench: dist
-	cmake --build $(RELEASE) -j $(JOBS) --target make_game full_copy measure packset limit_install install_from_sets
+	cmake --build $(RELEASE) -j $(JOBS) --target make_game full_copy measure packset limit_install install_from_sets store_search check_archives
 	cmake --build $(WIN) -j $(JOBS) --target remove_clicker bare_start bare_install
 	python3 tools/bench/bench.py --release $(RELEASE) --win $(WIN) --dist dist
 

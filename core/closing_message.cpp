@@ -4,23 +4,42 @@
 #include "cp1251.h"
 #include "texts.h"
 
-std::string ShownPath(const std::string& path) {
-  return path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+std::string ShownPath(const std::string& path, Phrasing phrasing) {
+  std::string shown = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+  if (phrasing == Phrasing::Terminal)
+    for (char& c : shown)
+      if (c == '\\') c = '/';
+  return shown;
 }
 
 namespace {
 
+// The next step in the phrasing's words.
+std::string_view Words(Phrasing phrasing, std::string_view window, std::string_view terminal) {
+  return phrasing == Phrasing::Terminal ? terminal : window;
+}
+
 // Why a file did not open for writing, as far as the host told, and what
-// to do about it.
-std::string_view CannotOpenSuffix(FileErrorKind why) {
+// to do about it; file as the message shows it.
+std::string CannotOpenSuffix(FileErrorKind why, const std::string& file, Phrasing phrasing) {
+  const bool terminal = phrasing == Phrasing::Terminal;
   switch (why) {
-    case FileErrorKind::AccessDenied: return texts::kNoWriteAccessSuffix;
+    case FileErrorKind::AccessDenied:
+      return terminal ? texts::terminal::kNoWriteAccessSuffix.str() : texts::kNoWriteAccessSuffix.str();
     case FileErrorKind::NotAFile:
-    case FileErrorKind::Link: return texts::kNotAFileSuffix;
-    case FileErrorKind::ReadOnlyFile: return texts::kReadOnlySuffix;
-    case FileErrorKind::ReadOnlyMedium: return texts::kReadOnlyMediumSuffix;
-    default: return texts::kCannotOpenForWritingSuffix;
+    case FileErrorKind::Link: return texts::kNotAFileSuffix.str();
+    case FileErrorKind::ReadOnlyFile:
+      if (terminal) return texts::terminal::kReadOnlySuffix.str() + file + texts::terminal::kReadOnlyEnd.str();
+      return texts::kReadOnlySuffix.str();
+    case FileErrorKind::ReadOnlyMedium: return texts::kReadOnlyMediumSuffix.str();
+    default: return texts::kCannotOpenForWritingSuffix.str();
   }
+}
+
+// The folder that holds a catalogue path, as the message shows it.
+std::string FolderOf(const std::string& shown) {
+  const size_t separator = shown.find_last_of("\\/");
+  return separator == std::string::npos ? "." : shown.substr(0, separator);
 }
 
 // A damaged table, named by its archive's short name.
@@ -28,8 +47,9 @@ std::string Damaged(const std::string& short_name, std::string_view why) {
   return texts::kNotAnArchivePrefix.str() + short_name + std::string(why);
 }
 
-std::string Text(const Finding& finding) {
-  const std::string file = ShownPath(finding.file);
+std::string Text(const Finding& finding, Phrasing phrasing) {
+  const bool terminal = phrasing == Phrasing::Terminal;
+  const std::string file = ShownPath(finding.file, phrasing);
   switch (finding.what) {
     case Finding::What::AlreadyRunning:
     case Finding::What::LockHeldElsewhere: return texts::kAlreadyRunning.str();
@@ -45,7 +65,12 @@ std::string Text(const Finding& finding) {
     case Finding::What::HugeTable: return Damaged(file, texts::kHugeTableSuffix);
     case Finding::What::BadRecordNumber: return texts::kBadRecordNumber.str();
     case Finding::What::CannotOpenForWriting:
-      return texts::kCannotOpenForWritingPrefix.str() + file + std::string(CannotOpenSuffix(finding.why));
+      return texts::kCannotOpenForWritingPrefix.str() + file + CannotOpenSuffix(finding.why, file, phrasing);
+    case Finding::What::FolderUnlisted:
+      if (terminal)
+        return texts::kFolderUnlistedPrefix.str() + file + texts::terminal::kFolderUnlistedSuffix.str() +
+               FolderOf(file) + texts::terminal::kFolderUnlistedEnd.str();
+      return texts::kFolderUnlistedPrefix.str() + file + texts::kFolderUnlistedSuffix.str();
     case Finding::What::CannotOpenBackup:
       return texts::kCannotOpenBackupPrefix.str() + file + texts::kCannotOpenBackupSuffix.str();
     case Finding::What::BackupNotFound:
@@ -56,16 +81,21 @@ std::string Text(const Finding& finding) {
     case Finding::What::TranslatedWithoutBackup:
       return texts::kTranslatedWithoutBackupPrefix.str() + file + texts::kTranslatedWithoutBackupSuffix.str();
     case Finding::What::StillTranslated:
-      return texts::kTranslatedWithoutBackupPrefix.str() + file + texts::kStillTranslatedSuffix.str();
-    case Finding::What::AlreadyInstalled: return texts::kAlreadyInstalled.str();
+      return texts::kTranslatedWithoutBackupPrefix.str() + file +
+             std::string(Words(phrasing, texts::kStillTranslatedSuffix, texts::terminal::kStillTranslatedSuffix));
+    case Finding::What::AlreadyInstalled:
+      return std::string(Words(phrasing, texts::kAlreadyInstalled, texts::terminal::kAlreadyInstalled));
     case Finding::What::SetMissing:
       return texts::kSetMissingPrefix.str() + file + texts::kSetMissingSuffix.str();
     case Finding::What::SetDamaged:
       return texts::kSetDamagedPrefix.str() + file + texts::kSetDamagedSuffix.str();
     case Finding::What::TooLarge: return texts::kTooLargePrefix.str() + file + texts::kTooLargeSuffix.str();
-    case Finding::What::LeftForRemove: return texts::kInstallLeftForRemove.str();
+    case Finding::What::LeftForRemove:
+      return std::string(Words(phrasing, texts::kInstallLeftForRemove, texts::terminal::kInstallLeftForRemove));
     case Finding::What::NotPutBack: return texts::kNotPutBackPrefix.str() + file + texts::kNotPutBackSuffix.str();
     case Finding::What::NotElevated: return texts::kInstallNotPermitted.str();
+    // The names as the host gave them, whatever they begin with.
+    case Finding::What::GameInUse: return texts::kGameInUsePrefix.str() + finding.file + texts::kGameInUseSuffix.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -73,7 +103,7 @@ std::string Text(const Finding& finding) {
 }  // namespace
 
 void Tell(Platform& platform, const Finding& finding) {
-  platform.Message(Text(finding));
+  platform.Message(Text(finding, platform.phrasing()));
 }
 
 void TellUncompressedData(Platform& platform, bool game, bool system) {
@@ -92,6 +122,7 @@ Finding WhyNotPutBack(const ArchiveLook& look, const std::string& path) {
   switch (look.state) {
     case State::Held:
       if (look.backup_held) return {Finding::What::CannotOpenBackup, BackupPath(path)};
+      if (look.why == FileErrorKind::FolderUnlisted) return {Finding::What::FolderUnlisted, path};
       return {Finding::What::CannotOpenForWriting, path, look.why};
     // A backup that did not open, or is gone since it was judged.
     case State::NoBackup:
@@ -114,19 +145,25 @@ std::string_view ClosingMessage(InstallResult result) {
   switch (result) {
     case InstallResult::Installed: return texts::kInstallDone;
     case InstallResult::AlreadyInstalled: return {};
+    case InstallResult::InUse: return texts::kInstallInUse;
     case InstallResult::Failed:
     case InstallResult::NotPermitted: break;
   }
   return texts::kInstallFailed;
 }
 
-std::string_view ClosingMessage(RemoveResult result) {
+std::string_view ClosingMessage(RemoveResult result, Phrasing phrasing) {
   switch (result) {
     case RemoveResult::Removed: return texts::kRemoveDone;
     case RemoveResult::NothingInstalled: return texts::kNothingToRemove;
-    case RemoveResult::NothingChanged: return texts::kRemoveNothingChanged;
-    case RemoveResult::NotPermitted: return texts::kRemoveNotPermitted;
-    case RemoveResult::Unfinished: return texts::kRemoveUnfinished;
+    case RemoveResult::NothingChanged:
+      return Words(phrasing, texts::kRemoveNothingChanged, texts::terminal::kRemoveNothingChanged);
+    case RemoveResult::NotPermitted:
+      return Words(phrasing, texts::kRemoveNotPermitted, texts::terminal::kRemoveNotPermitted);
+    case RemoveResult::Unfinished: return Words(phrasing, texts::kRemoveUnfinished, texts::terminal::kRemoveUnfinished);
+    case RemoveResult::InUse: return texts::kRemoveInUse;
+    case RemoveResult::LeftInUse:
+      return Words(phrasing, texts::kRemoveLeftInUse, texts::terminal::kRemoveLeftInUse);
     case RemoveResult::NoWayBack: break;
   }
   return texts::kRemoveFailed;

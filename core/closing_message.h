@@ -8,8 +8,9 @@
 #include "platform.h"
 #include "restore.h"
 
-// A catalogue path as the player reads it: "data\GAME00000.pac".
-std::string ShownPath(const std::string& path);
+// A catalogue path as the player reads it: "data\GAME00000.pac", or in a
+// terminal "data/GAME00000.pac".
+std::string ShownPath(const std::string& path, Phrasing phrasing = Phrasing::Window);
 
 // What stopped a run of ours, or what one found on its way, and the file
 // it concerns: the procedures report these, and this is the one place where
@@ -30,6 +31,7 @@ struct Finding {
     CannotOpenForWriting,  // file, an archive or a backup, did not open or could not be made, for why
     CannotOpenBackup,   // file, a backup, did not open for reading
     BackupNotFound,     // file, a backup the install has just made, is not found by its name
+    FolderUnlisted,     // the folder of file, an archive, cannot be listed: neither it nor its backup is seen
     GameFileMissing,    // file, an archive, is gone, and its backup is there
     BackupMismatch,     // file's backup does not lead it back
     // file, an archive, holds our translation and no backup leads it back:
@@ -42,11 +44,13 @@ struct Finding {
     LeftForRemove,     // the install could not put the game back at once
     NotPutBack,        // a file error stopped the remove putting back file, an archive; its backup stays
     NotElevated,       // the install needs a run as administrator, and none was made
+    GameInUse,         // file: the programs that run the game or have its archives in use
   };
 
   What what;
   // A catalogue path, or an archive's short name, as the message shows it;
-  // for CannotEnterFolder the folder as the player gave it.
+  // for CannotEnterFolder the folder as the player gave it; for GameInUse
+  // the programs' names.
   std::string file = {};
   FileErrorKind why = FileErrorKind::Generic;
   // For LockRefused: the host's error code, 0 when it gave none.
@@ -66,6 +70,7 @@ Finding WhyNotPutBack(const ArchiveLook& look, const std::string& path);
 Finding WhyNotEntered(FolderEntry entry, const std::u16string& host_folder);
 
 // The one sentence that ends an install or a remove, in the window and in
-// the tool alike; empty where the procedure has already said it all.
+// the tool alike, the next step in the phrasing's words; empty where the
+// procedure has already said it all.
 std::string_view ClosingMessage(InstallResult result);
-std::string_view ClosingMessage(RemoveResult result);
+std::string_view ClosingMessage(RemoveResult result, Phrasing phrasing = Phrasing::Window);

@@ -7,6 +7,10 @@ FolderEntry EnterFolder(FileSystem& files, const std::u16string& host_folder) {
 }
 
 FolderEntry EnterGameFolder(FileSystem& files, const std::u16string& host_folder) {
-  if (!files.FileExists(host_folder + catalogue::kGameExecutableW)) return FolderEntry::NoGameExecutable;
+  switch (PresenceOf(files, host_folder + catalogue::kGameExecutableW)) {
+    case Presence::There: break;
+    case Presence::NotThere: return FolderEntry::NoGameExecutable;
+    case Presence::CannotTell: return FolderEntry::CannotList;
+  }
   return EnterFolder(files, host_folder);
 }

@@ -4,8 +4,10 @@
 
 #include "platform.h"
 
-// Whether a folder given for the game folder was made current, or why not.
-enum class FolderEntry { Entered, NoGameExecutable, CannotEnter };
+// Whether a folder given for the game folder was made current, or why not:
+// CannotList, a folder whose files cannot be seen, so that whether it
+// holds the game executable cannot be told.
+enum class FolderEntry { Entered, NoGameExecutable, CannotList, CannotEnter };
 
 // Makes host_folder the current directory, the game folder of every later
 // step: the one place where a program of ours changes its current

@@ -33,6 +33,9 @@ constexpr cp1251::Text kReadOnlyMedium{
     u8"Диск, на котором лежит %1, доступен только для чтения. Скопируйте игру на диск, "
     u8"на который можно писать, или подключите этот диск для записи и повторите."};
 
+constexpr cp1251::Text kFolderUnlisted{
+    u8"Содержимое папки, в которой лежит %1, нельзя просмотреть. Разрешите чтение этой папки и повторите."};
+
 std::string_view Template(FileErrorKind kind) {
   switch (kind) {
     case FileErrorKind::FileNotFound: return kFileNotFound;
@@ -49,6 +52,7 @@ std::string_view Template(FileErrorKind kind) {
     case FileErrorKind::NotAFile: return kNotAFile;
     case FileErrorKind::ReadOnlyFile: return kReadOnlyFile;
     case FileErrorKind::ReadOnlyMedium: return kReadOnlyMedium;
+    case FileErrorKind::FolderUnlisted: return kFolderUnlisted;
     case FileErrorKind::Generic: break;
   }
   return kGeneric;

@@ -25,15 +25,24 @@ enum class FileErrorKind {
   // medium, a read-only mount): no rights help, only another disk or
   // mounting this one for writing.
   ReadOnlyMedium,
+  // Its folder may be entered but not listed, so that whether the file is
+  // there cannot be told: reading the folder is to be allowed.
+  FolderUnlisted,
 };
+
+// Another program has the file in use: holds it open without sharing it,
+// locks a part of it, or (on Windows) maps it, which refuses a cut. Closing
+// that program mends it, and nothing else the player does.
+inline bool InUse(FileErrorKind kind) {
+  return kind == FileErrorKind::SharingViolation || kind == FileErrorKind::LockViolation;
+}
 
 // Another program holds the file, this user may not write it, or the file
 // or its disk is read-only: the player can mend it (close that program,
 // run as someone who may, clear the mark, give the game a writable disk),
 // and the same step then goes through.
 inline bool InUseOrNotPermitted(FileErrorKind kind) {
-  return kind == FileErrorKind::AccessDenied || kind == FileErrorKind::SharingViolation ||
-         kind == FileErrorKind::LockViolation || kind == FileErrorKind::ReadOnlyFile ||
+  return InUse(kind) || kind == FileErrorKind::AccessDenied || kind == FileErrorKind::ReadOnlyFile ||
          kind == FileErrorKind::ReadOnlyMedium;
 }
 

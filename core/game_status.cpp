@@ -22,9 +22,10 @@ const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
 
 // The remove's own look, told in the status's words; only an archive
 // without a backup is looked at further, for what the install would find.
-ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target) {
+ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target, FileErrorKind& why) {
   using State = ArchiveLook::State;
   const ArchiveLook look = LookAt(platform, target);
+  why = look.why;
   switch (look.state) {
     case State::Absent: return ArchiveStatus::Absent;
     case State::NoBackup: break;
@@ -40,7 +41,10 @@ ArchiveStatus StatusOf(Platform& platform, const catalogue::RemoveTarget& target
     case State::NoWayBack: return ArchiveStatus::TranslatedWithoutBackup;
   }
   const std::string path = target.path;
-  if (!platform.OpenSharedRead(path)) return ArchiveStatus::Unreadable;
+  if (Opened<InFile> readable = platform.OpenSharedRead(path); !readable) {
+    why = readable.failure();
+    return ArchiveStatus::Unreadable;
+  }
   PackArchive table;
   if (!table.Open(platform, path, ShortName(path)) || table.has_uncompressed)
     return ArchiveStatus::Modified;
@@ -59,7 +63,9 @@ std::vector<ArchiveReport> GameStatus(Platform& platform) {
   std::vector<ArchiveReport> reports;
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
     const bool installed_into = InstallTargetAt(target.path) != nullptr;
-    reports.push_back({target.path, StatusOf(platform, target), installed_into});
+    FileErrorKind why = FileErrorKind::Generic;
+    const ArchiveStatus status = StatusOf(platform, target, why);
+    reports.push_back({target.path, status, installed_into, why});
   }
   return reports;
 }

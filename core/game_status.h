@@ -38,6 +38,9 @@ struct ArchiveReport {
   std::string path;  // as the catalogue gives it
   ArchiveStatus status;
   bool installed_into;  // one of the archives the install changes
+  // For Unreadable, Unwritable and UnreadableBackup: why the file did not
+  // open, or that its folder cannot be listed.
+  FileErrorKind why = FileErrorKind::Generic;
 };
 
 // Every archive of the uninstall's list, in its order; the game folder is

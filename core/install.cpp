@@ -8,6 +8,7 @@
 #include "backup_file.h"
 #include "catalogue.h"
 #include "closing_message.h"
+#include "game_in_use.h"
 #include "our_translation.h"
 #include "pack_archive.h"
 #include "patch_set.h"
@@ -15,11 +16,12 @@
 
 namespace {
 
-// Tells why the install stops here; only rights the run lacks leave the
-// window something to offer.
+// Tells why the install stops here; only rights the run lacks, or a file
+// in use, leave the window something to offer.
 InstallResult Stop(Platform& platform, const Finding& finding) {
   Tell(platform, finding);
-  return NotPermitted(finding.why) ? InstallResult::NotPermitted : InstallResult::Failed;
+  if (NotPermitted(finding.why)) return InstallResult::NotPermitted;
+  return InUse(finding.why) ? InstallResult::InUse : InstallResult::Failed;
 }
 
 struct Job {
@@ -167,6 +169,7 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
 }  // namespace
 
 InstallResult InstallTranslation(Platform& platform, const HeldFolderLock&) {
+  if (TellGameInUse(platform)) return InstallResult::InUse;
   const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
 
   // The tables are read DLC first; the sets are applied game, system, DLC.

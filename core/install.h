@@ -9,6 +9,9 @@ enum class InstallResult {
   // An archive or a backup may not be written by this user (a protected
   // folder, a read-only file or disk); nothing was changed.
   NotPermitted = 3,
+  // The game runs, or another program has an archive or a backup in use;
+  // nothing was changed, and the same install goes through once it ends.
+  InUse = 4,
 };
 
 class HeldFolderLock;

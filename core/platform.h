@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "file_error.h"
 
@@ -142,12 +143,26 @@ class FileSystem {
   // component only; names match without regard to case.
   virtual bool FileExists(const std::string& path) = 0;
   virtual bool FileExists(const std::u16string& host_path) = 0;
+  // False when the folder that holds path cannot be listed (this user may
+  // enter it but not read it): FileExists then finds nothing there, which
+  // says nothing of whether path is there. A folder that is not there is
+  // listed as empty.
+  virtual bool Listable(const std::string& path) = 0;
+  virtual bool Listable(const std::u16string& host_path) = 0;
 
   // A failed open is no error: it comes back empty with its reason. Neither
   // creates nor truncates. Only a regular file opens (never a folder, pipe
   // or device), found by its name in any letter case.
   virtual Opened<InFile> OpenSharedRead(const std::string& path) = 0;
   virtual Opened<UpdateFile> OpenSharedUpdate(const std::string& path) = 0;
+  // The same for reading, by the host's own path: the stores' records,
+  // which lie outside any game folder.
+  virtual Opened<InFile> OpenSharedRead(const std::u16string& host_path) = 0;
+  // The names of the entries of a folder given by the host's own path,
+  // "." and ".." left out, at most `most` of them in the order the host
+  // lists them; none when it does not open. Only the search for the game
+  // where a store put it lists folders.
+  virtual std::vector<std::u16string> FolderNames(const std::u16string& host_folder, size_t most) = 0;
   // Creates or truncates; write-only; nobody else may open it meanwhile.
   // Never writes through a link at path, and never to anything but a
   // regular file.
@@ -184,13 +199,31 @@ class FileSystem {
   virtual FolderLock LockGameFolder(const std::string& path) = 0;
 };
 
+// Whether a file is there, as far as its folder tells: the one way the
+// core asks where not finding a file must not be taken for its absence.
+enum class Presence { There, NotThere, CannotTell };
+
+template <typename Path>
+Presence PresenceOf(FileSystem& files, const Path& path) {
+  if (files.FileExists(path)) return Presence::There;
+  return files.Listable(path) ? Presence::NotThere : Presence::CannotTell;
+}
+
+// Whose words name the player's next step: the window's (its buttons, the
+// file's properties, a run as administrator) or a terminal's (the tool's
+// commands, chmod, the folder's owner).
+enum class Phrasing { Window, Terminal };
+
 // Everything else the installer needs from the host: its own embedded
-// data, the player's messages, the single-instance lock and windowing.
+// data, the player's messages, the single-instance lock, windowing and the
+// programs that use the game.
 class Platform : public FileSystem {
  public:
   // A data resource of the program's own image, valid for the process.
   virtual std::optional<ByteView> EmbeddedData(int number) = 0;
 
+  // How the messages name the next step.
+  virtual Phrasing phrasing() { return Phrasing::Window; }
   // A modal box with one OK button and the warning icon.
   virtual void Message(std::string_view text_1251) = 0;
   // A modal box with the stop icon and the error's text.
@@ -203,4 +236,13 @@ class Platform : public FileSystem {
   virtual bool AcquireSingleInstanceLock(const std::string& name_1251) = 0;
   // Registers the window classes the main window's template needs.
   virtual bool PrepareWindowing() = 0;
+
+  // The programs other than this one that use the game now, as far as the
+  // host sees them without waiting: every process whose executable is
+  // named game_executable (a file name without a folder), and those the
+  // system knows to have one of the files at paths in use. Their names as
+  // the player knows them, Windows-1251, each once; empty when the host
+  // sees none.
+  virtual std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,
+                                                     const std::vector<std::string>& paths) = 0;
 };

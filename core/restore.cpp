@@ -8,6 +8,7 @@
 #include "backup_file.h"
 #include "catalogue.h"
 #include "closing_message.h"
+#include "game_in_use.h"
 #include "our_translation.h"
 #include "report_failures.h"
 
@@ -120,23 +121,33 @@ bool WorthARetry(FileErrorKind kind) {
   return InUseOrNotPermitted(kind) || kind == FileErrorKind::TooManyOpenFiles || kind == FileErrorKind::Generic;
 }
 
-// Writes the old header, cuts the archive to its old length and has each
-// on the disk before the next step; the backup is deleted last.
-void PutBackJudged(FileSystem& files, const std::string& path, UpdateFile& archive, WayBack way,
-                   const Backup& backup) {
-  // The old header is on the disk before the cut, so that whatever a power
-  // cut keeps, no table points past the end of its file.
-  if (way != WayBack::Original) {
-    archive.Seek(0);
-    archive.Write(backup.unpatched_header.data(), backup.header_size);
-    archive.Flush();
-    archive.SetLength(backup.unpatched_length);
-  }
+// The first half of putting an archive back: the old header, on the disk
+// before the cut, so that whatever a power cut keeps, no table points past
+// the end of its file. From here on the archive reads as its original,
+// whatever its end still holds.
+void WriteOldHeader(UpdateFile& archive, WayBack way, const Backup& backup) {
+  if (way == WayBack::Original) return;
+  archive.Seek(0);
+  archive.Write(backup.unpatched_header.data(), backup.header_size);
+  archive.Flush();
+}
+
+// The second half: the cut to the old length, on the disk, and the backup
+// deleted last.
+void CutToOldLength(FileSystem& files, const std::string& path, UpdateFile& archive, WayBack way,
+                    const Backup& backup) {
+  if (way != WayBack::Original) archive.SetLength(backup.unpatched_length);
   // Also when nothing was written: what was judged original may be a
   // killed run's writes that are not on the disk yet.
   archive.Flush();
   archive.Close();
   files.DeleteFile(BackupPath(path));
+}
+
+void PutBackJudged(FileSystem& files, const std::string& path, UpdateFile& archive, WayBack way,
+                   const Backup& backup) {
+  WriteOldHeader(archive, way, backup);
+  CutToOldLength(files, path, archive, way, backup);
 }
 
 const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
@@ -198,7 +209,15 @@ ArchiveLook LookAtFiles(FileSystem& files, const catalogue::RemoveTarget& row) {
   using State = ArchiveLook::State;
   const std::string path = row.path, backup_path = BackupPath(path);
   ArchiveLook look;
-  const bool archive_there = files.FileExists(path);
+  const Presence presence = PresenceOf(files, path);
+  // A folder that hides its files hides the archive's backup too: what it
+  // holds cannot be told, and a retry once it may be read tells it.
+  if (presence == Presence::CannotTell) {
+    look.state = State::Held;
+    look.why = FileErrorKind::FolderUnlisted;
+    return look;
+  }
+  const bool archive_there = presence == Presence::There;
   // The remove passes a DLC archive that is not there, backup or not.
   if (row.only_when_present && !archive_there) return look;
   Opened<InFile> backup = files.FileExists(backup_path) ? files.OpenSharedRead(backup_path)
@@ -277,17 +296,32 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
     Tell(platform, {Finding::What::StillTranslated, catalogue::kRemoveOrder[i].path});
     return RemoveResult::NoWayBack;
   }
+  // Nothing is changed while the game runs or a program has an archive in
+  // use, if there is anything to change.
+  const bool changes = std::any_of(looks.begin(), looks.end(), [](const ArchiveLook& look) {
+    return look.state != State::Absent && look.state != State::NoBackup;
+  });
+  if (changes && TellGameInUse(platform)) return RemoveResult::InUse;
   for (size_t i = 0; i < kRows; ++i) {
     const ArchiveLook& look = looks[i];
     if (look.state != State::Held) continue;
     Tell(platform, WhyNotPutBack(look, catalogue::kRemoveOrder[i].path));
-    return NotPermitted(look.why) ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
+    if (NotPermitted(look.why)) return RemoveResult::NotPermitted;
+    return InUse(look.why) ? RemoveResult::InUse : RemoveResult::NothingChanged;
   }
 
   // What no retry mends fails that row alone: an archive that is gone holds
   // no translation, and a backup that leads nowhere beside one that holds
-  // none costs the player nothing.
+  // none costs the player nothing. Every archive that goes back gets its
+  // old header first, and only then is any cut: a cut that a program which
+  // maps the archive refuses (Windows refuses it even once that program
+  // has closed its handles) then leaves every archive reading as its
+  // original, never the game half translated.
   bool report = true, gone = false, left = false, restored = false;
+  // Room made before anything changes: an allocation that failed while
+  // the archives are going back would stop the others.
+  std::vector<ArchiveLook*> headers_back;
+  headers_back.reserve(kRows);
   for (size_t i = 0; i < kRows; ++i) {
     ArchiveLook& look = looks[i];
     // Not copied here: a copy is an allocation, and one that failed here,
@@ -314,8 +348,8 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
         // stopped it, leaves the others none the worse: they still go back,
         // and it keeps its backup.
         try {
-          PutBackJudged(platform, path, *look.archive, look.way, look.backup);
-          restored = true;
+          WriteOldHeader(*look.archive, look.way, look.backup);
+          headers_back.push_back(&look);
         } catch (const FileError&) {
           LeftForTheNextRemove(platform, look, path);
           left = true;
@@ -330,7 +364,30 @@ RemoveResult RemoveTranslation(Platform& platform, const HeldFolderLock&) {
       case State::NoWayBack: break;
     }
   }
+  bool cut_refused = false;
+  for (ArchiveLook* look : headers_back) {
+    const char* const path = catalogue::kRemoveOrder[look - looks.data()].path;
+    try {
+      CutToOldLength(platform, path, *look->archive, look->way, look->backup);
+      restored = true;
+    } catch (const FileError& error) {
+      if (!InUse(error.kind())) {
+        LeftForTheNextRemove(platform, *look, path);
+        left = true;
+        continue;
+      }
+      // It reads as its original already; only the first such archive is
+      // named, the closing sentence says the rest.
+      look->archive.reset();
+      if (!cut_refused) platform.ShowFileError(error);
+      cut_refused = true;
+    } catch (const std::exception&) {
+      LeftForTheNextRemove(platform, *look, path);
+      left = true;
+    }
+  }
   if (gone) return RemoveResult::NoWayBack;
   if (left) return RemoveResult::Unfinished;
+  if (cut_refused) return RemoveResult::LeftInUse;
   return restored ? RemoveResult::Removed : RemoveResult::NothingInstalled;
 }

@@ -41,8 +41,9 @@ struct ArchiveLook {
     LeadsBack, // a backup that leads the archive back (way): the remove takes it
     // A file that is there does not open now (why; the backup when
     // backup_held): another program holds it, this user may not use it, or
-    // something else stands in its place. Removing the obstacle and
-    // pressing Remove again mends it.
+    // something else stands in its place; or its folder may not be listed
+    // (FolderUnlisted), so that neither file can be seen. Removing the
+    // obstacle and pressing Remove again mends it.
     Held,
     // A backup that does not open, and no retry can mend that (why): a
     // folder or a pipe in its place. It leads nothing back.
@@ -98,6 +99,9 @@ enum class RemoveResult {
   // changed, and pressing Remove again once it is gone finishes the job.
   NothingChanged,
   NotPermitted,  // the same, for want of the right to write there
+  // The same, with the game running or a file in use: the same remove
+  // goes through once that program ends.
+  InUse,
   // An archive holds our translation with no backup to lead it back
   // (nothing was changed then), or an archive is gone: only the game's
   // file check gives the original.
@@ -106,6 +110,10 @@ enum class RemoveResult {
   // been put back; it keeps its backup, and pressing Remove again
   // finishes it.
   Unfinished,
+  // Every archive reads as its original, but a program that maps one (the
+  // game) refused its cut: the bytes the install appended are still there,
+  // and so is its backup. Pressing Remove once that program ends finishes it.
+  LeftInUse,
 };
 
 // The outcomes after which the player's game holds no translation of ours:

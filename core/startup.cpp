@@ -11,7 +11,8 @@ ExitCode ExitCodeOf(InstallResult result) {
     case InstallResult::Installed: return ExitCode::Done;
     case InstallResult::AlreadyInstalled: return ExitCode::AlreadyInstalled;
     case InstallResult::Failed:
-    case InstallResult::NotPermitted: break;
+    case InstallResult::NotPermitted:
+    case InstallResult::InUse: break;
   }
   return ExitCode::Failed;
 }

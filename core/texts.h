@@ -103,6 +103,23 @@ inline constexpr cp1251::Text kRemoveNothingChanged{
 inline constexpr cp1251::Text kRemoveUnfinished{
     u8"Русификатор удалён не до конца: архив, названный выше, ещё не возвращён.\r\n"
     u8"Устраните причину ошибки и нажмите «Удалить» ещё раз: бэкап вернёт и его."};
+// The game running, or a file in use: nothing was changed, and the window
+// offers to try again at once.
+inline constexpr cp1251::Text kGameInUsePrefix{u8"Закройте игру: сейчас работает "};
+inline constexpr cp1251::Text kGameInUseSuffix{
+    u8". Пока игра или другая программа держит её архивы, русификатор их не меняет; "
+    u8"ничего не изменено.\r\n"
+    u8"Закройте эти программы (игру и её лаунчер) и попробуйте ещё раз."};
+inline constexpr cp1251::Text kInstallInUse{
+    u8"Русификатор не установлен: игра осталась как была.\r\n"
+    u8"Закройте игру и попробуйте ещё раз."};
+inline constexpr cp1251::Text kRemoveInUse{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+    u8"Закройте игру и попробуйте ещё раз."};
+inline constexpr cp1251::Text kRemoveLeftInUse{
+    u8"Русификатор удалён не до конца, но ничего не потеряно: все архивы игры уже читаются "
+    u8"как оригиналы, а их бэкапы сохранены.\r\n"
+    u8"Закройте игру и нажмите «Удалить» ещё раз: русификатор закончит удаление."};
 inline constexpr cp1251::Text kRemoveNotPermitted{
     u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
     u8"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз."};
@@ -123,5 +140,51 @@ inline constexpr cp1251::Text kUnexpectedFailure{
     u8"проверьте целостность файлов игры."};
 
 inline constexpr cp1251::Text kPathBoxCaption{u8"Папка с игрой:"};
+
+// A folder that hides its files, in both phrasings.
+inline constexpr cp1251::Text kFolderUnlistedPrefix{u8"Не удаётся просмотреть папку, в которой лежит "};
+inline constexpr cp1251::Text kFolderUnlistedSuffix{
+    u8": нет права на чтение её содержимого, поэтому не понять, есть ли там архив и его бэкап.\r\n"
+    u8"Разрешите чтение этой папки и попробуйте ещё раз."};
+
+// The next step in a terminal's words, for vlmskf-rus: its commands, chmod
+// and the folder's owner where the window names its buttons, the file's
+// properties and a run as administrator.
+namespace terminal {
+inline constexpr cp1251::Text kAlreadyInstalled{
+    u8"Похоже, что русификатор уже установлен.\n"
+    u8"Чтобы удалить его, выполните vlmskf-rus remove ПАПКА."};
+inline constexpr cp1251::Text kInstallLeftForRemove{
+    u8"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\n"
+    u8"Ничего не потеряно: выполните vlmskf-rus remove ПАПКА — бэкапы вернут все архивы."};
+inline constexpr cp1251::Text kStillTranslatedSuffix{
+    u8" русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор "
+    u8"не вернул ни одного архива: иначе игра осталась бы русифицированной наполовину.\n"
+    u8"Проверьте целостность файлов игры в её лаунчере: это вернёт оригиналы всех архивов. "
+    u8"Оставшиеся бэкапы затем уберёт vlmskf-rus remove ПАПКА."};
+inline constexpr cp1251::Text kNoWriteAccessSuffix{
+    u8": нет прав на запись (папка игры защищена от записи, или файл только для чтения).\n"
+    u8"Выполните команду от имени владельца папки игры."};
+// The file's own name stands between the two.
+inline constexpr cp1251::Text kReadOnlySuffix{u8": он помечен «только для чтения».\nСнимите отметку: chmod u+w "};
+inline constexpr cp1251::Text kReadOnlyEnd{u8" — и повторите."};
+inline constexpr cp1251::Text kFolderUnlistedSuffix{
+    u8": нет права на чтение её содержимого, поэтому не понять, есть ли там архив и его бэкап.\n"
+    u8"Разрешите чтение этой папки (chmod u+r "};
+inline constexpr cp1251::Text kFolderUnlistedEnd{u8") и повторите."};
+inline constexpr cp1251::Text kRemoveNothingChanged{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+    u8"Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз."};
+inline constexpr cp1251::Text kRemoveUnfinished{
+    u8"Русификатор удалён не до конца: архив, названный выше, ещё не возвращён.\n"
+    u8"Устраните причину ошибки и выполните vlmskf-rus remove ПАПКА ещё раз: бэкап вернёт и его."};
+inline constexpr cp1251::Text kRemoveNotPermitted{
+    u8"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+    u8"Выполните vlmskf-rus remove ПАПКА ещё раз от имени владельца папки игры."};
+inline constexpr cp1251::Text kRemoveLeftInUse{
+    u8"Русификатор удалён не до конца, но ничего не потеряно: все архивы игры уже читаются "
+    u8"как оригиналы, а их бэкапы сохранены.\n"
+    u8"Закройте игру и выполните vlmskf-rus remove ПАПКА ещё раз: русификатор закончит удаление."};
+}  // namespace terminal
 
 }  // namespace texts

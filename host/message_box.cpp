@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "cp1251.h"
+
 namespace {
 
 // The message box's text: a static control, as on Windows.
@@ -100,6 +102,18 @@ void FitText(HWND box) {
                frame.bottom - frame.top, keep);
 }
 
+// A retry box's buttons in Russian, as its text is, whatever the system's
+// language: MB_RETRYCANCEL captions them in the system's.
+constexpr cp1251::Text kRetryButton{u8"Повторить"};
+constexpr cp1251::Text kCancelButton{u8"Отмена"};
+
+void CaptionRetryButtons(HWND box) {
+  if (!GetDlgItem(box, IDRETRY)) return;
+  const std::u16string retry = cp1251::ToUtf16(kRetryButton), cancel = cp1251::ToUtf16(kCancelButton);
+  SetDlgItemTextW(box, IDRETRY, reinterpret_cast<const wchar_t*>(retry.c_str()));
+  SetDlgItemTextW(box, IDCANCEL, reinterpret_cast<const wchar_t*>(cancel.c_str()));
+}
+
 // The box is laid out, and not yet drawn, when it is first activated.
 LRESULT CALLBACK OnActivation(int code, WPARAM wparam, LPARAM lparam) {
   if (code == HCBT_ACTIVATE && box_to_fit) {
@@ -109,6 +123,7 @@ LRESULT CALLBACK OnActivation(int code, WPARAM wparam, LPARAM lparam) {
     if (lstrcmpW(name, L"#32770") == 0 && GetDlgItem(window, kTextId)) {
       // Once: the box is activated again when a window of its own closes.
       box_to_fit = false;
+      CaptionRetryButtons(window);
       FitText(window);
     }
   }

@@ -9,5 +9,6 @@
 // static control), made wide enough for its text where the system measured
 // the text narrower than it draws it: Wine does so with its own fonts at
 // 96 DPI, by a pixel in some tens of Cyrillic letters, and cuts the last
-// letters of a line off. Every message of the program goes through here.
+// letters of a line off. A retry box's buttons read Повторить and Отмена
+// on every system. Every message of the program goes through here.
 int ShowMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT style);

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <vector>
 
 #include "cp1251.h"
@@ -37,7 +40,10 @@ FileErrorKind KindOf(int error) {
     case EINVAL: return FileErrorKind::BadSeek;
     case EIO: return FileErrorKind::HardIO;
     case ETXTBSY:
-    case EBUSY: return FileErrorKind::SharingViolation;
+    case EBUSY:
+    // Another program's lease on the file, which an open that does not
+    // wait meets so.
+    case EWOULDBLOCK: return FileErrorKind::SharingViolation;
     case ELOOP: return FileErrorKind::Link;
     case ENXIO: return FileErrorKind::NotAFile;
     case ENOSPC:
@@ -96,7 +102,10 @@ void LetGoMappedPages(const uint8_t* data, size_t size) {
 namespace {
 
 // A file of any of the three modes, handed out as the mode it was opened
-// in: the descriptor's own access mode is that mode's.
+// in: the descriptor's own access mode is that mode's, or update where the
+// host hands out a description it keeps (PosixPlatform::kept_). Each file
+// keeps its own position, since the files it hands out of one description
+// share the description's.
 class PosixFile : public UpdateFile {
  public:
   PosixFile(int fd, std::u16string full_path) : fd_(fd), full_path_(std::move(full_path)) {}
@@ -107,13 +116,14 @@ class PosixFile : public UpdateFile {
   uint32_t Read(void* buffer, uint32_t n) override {
     uint32_t done = 0;
     while (done < n) {
-      ssize_t got = ::read(fd_, static_cast<char*>(buffer) + done, n - done);
+      ssize_t got = ::pread(fd_, static_cast<char*>(buffer) + done, n - done, position_);
       if (got < 0) {
         if (errno == EINTR) continue;
         Fail();
       }
       if (got == 0) break;
       done += static_cast<uint32_t>(got);
+      position_ += got;
     }
     return done;
   }
@@ -121,18 +131,23 @@ class PosixFile : public UpdateFile {
   void Write(const void* data, uint32_t n) override {
     uint32_t done = 0;
     while (done < n) {
-      ssize_t put = ::write(fd_, static_cast<const char*>(data) + done, n - done);
+      ssize_t put = ::pwrite(fd_, static_cast<const char*>(data) + done, n - done, position_);
       if (put < 0) {
         if (errno == EINTR) continue;
         Fail();
       }
       if (put == 0) throw FileError(FileErrorKind::DiskFull, full_path_);
       done += static_cast<uint32_t>(put);
+      position_ += put;
     }
   }
 
   void WriteGather(std::span<const ByteView> pieces) override {
-    if (const int error = WriteGathered(fd_, pieces)) {
+    if (::lseek(fd_, position_, SEEK_SET) < 0) Fail();
+    const int error = WriteGathered(fd_, pieces);
+    const off_t reached = ::lseek(fd_, 0, SEEK_CUR);
+    if (reached >= 0) position_ = reached;
+    if (error) {
       if (error < 0) throw FileError(FileErrorKind::DiskFull, full_path_);
       errno = error;
       Fail();
@@ -140,7 +155,11 @@ class PosixFile : public UpdateFile {
   }
 
   void Seek(uint64_t position) override {
-    if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) Fail();
+    if (position > uint64_t(std::numeric_limits<off_t>::max())) {
+      errno = EINVAL;
+      Fail();
+    }
+    position_ = static_cast<off_t>(position);
   }
 
   uint64_t Length() override {
@@ -168,6 +187,7 @@ class PosixFile : public UpdateFile {
 
   int fd_;
   std::u16string full_path_;
+  off_t position_ = 0;
 };
 
 // Letters compare as Windows compares them in file names: Latin and
@@ -198,6 +218,10 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 // without regard to case as Windows and Wine find names: an exact name
 // wins, and a component that is not there stays as given.
 std::string AsOnDisk(const std::string& host_path) {
+  // Spelt exactly as on the disk, as nearly every path is: one call, not
+  // one for each component (the search for the game makes thousands).
+  struct stat exact;
+  if (::lstat(host_path.c_str(), &exact) == 0) return host_path;
   std::string out;
   size_t at = 0;
   if (!host_path.empty() && host_path[0] == '/') {
@@ -223,6 +247,19 @@ std::string AsOnDisk(const std::string& host_path) {
     at = slash + 1;
   }
   return out;
+}
+
+// Whether the folder that holds host_path can be read; one that is not
+// there, or is no folder, is read as empty.
+bool FolderListable(const std::string& host_path) {
+  const size_t slash = host_path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host_path.substr(0, slash);
+  DIR* dir = ::opendir(AsOnDisk(folder).c_str());
+  if (dir) {
+    ::closedir(dir);
+    return true;
+  }
+  return errno != EACCES && errno != EPERM;
 }
 
 // Matches the last path component without regard to case, as the Windows
@@ -256,20 +293,15 @@ int OpenRegular(const std::string& host_path, int flags, mode_t mode = 0) {
   return fd;
 }
 
-template <typename Mode>
-Opened<Mode> OpenExisting(const std::string& path_1251, int flags) {
-  std::string host = AsOnDisk(PosixPlatform::HostPath(path_1251));
-  int fd = OpenRegular(host, flags);
-  if (fd < 0) {
-    // The player's own file without its write bit: read-only, not another
-    // user's, and the player can mend it.
-    struct stat st;
-    if (errno == EACCES && (flags & O_ACCMODE) != O_RDONLY && ::stat(host.c_str(), &st) == 0 &&
-        st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
-      return FileErrorKind::ReadOnlyFile;
-    return KindOf(errno);
-  }
-  return std::make_unique<PosixFile>(fd, FullPath(host));
+// Why a file that is there did not open, as the core is told it.
+FileErrorKind WhyNotOpened(int error, const std::string& host, int flags) {
+  // The player's own file without its write bit: read-only, not another
+  // user's, and the player can mend it.
+  struct stat st;
+  if (error == EACCES && (flags & O_ACCMODE) != O_RDONLY && ::stat(host.c_str(), &st) == 0 &&
+      st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+    return FileErrorKind::ReadOnlyFile;
+  return KindOf(error);
 }
 
 std::string SlashedUtf8(std::u16string_view text) {
@@ -279,25 +311,70 @@ std::string SlashedUtf8(std::u16string_view text) {
   return out;
 }
 
+}  // namespace
+
+// An open file description that the host keeps: the folder lock's, a
+// lease's. While it is kept, every file of it that the host hands out is
+// a descriptor of this description, not an open of its own: an open of
+// the file would break the lease the host holds on it.
+struct PosixPlatform::KeptDescription {
+  explicit KeptDescription(int fd) : fd(fd) {}
+  KeptDescription(const KeptDescription&) = delete;
+  KeptDescription& operator=(const KeptDescription&) = delete;
+  ~KeptDescription() { ::close(fd); }
+  const int fd;
+};
+
+namespace {
+
+// The byte the folder lock takes, of type F_WRLCK or F_UNLCK.
+struct flock FolderLockRange(short type) {
+  struct flock range{};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = static_cast<off_t>(kFolderLockOffset);
+  range.l_len = 1;
+  return range;
+}
+
 // An open file description's lock, not a process's: the core opens and
 // closes the same archive all the time, and closing any descriptor of a
 // file drops the process's classic record locks on it. Wine's server
 // takes classic ones for a Windows program's LockFileEx, and the two kinds
-// exclude each other.
+// exclude each other. Let go of when its last copy goes, whoever else
+// keeps the description.
+template <typename Description>
 class FileRangeLock {
  public:
-  explicit FileRangeLock(int fd) : fd_(fd) {}
+  explicit FileRangeLock(std::shared_ptr<Description> description) : description_(std::move(description)) {}
   FileRangeLock(const FileRangeLock&) = delete;
   FileRangeLock& operator=(const FileRangeLock&) = delete;
-  ~FileRangeLock() { ::close(fd_); }
+  ~FileRangeLock() {
+    struct flock range = FolderLockRange(F_UNLCK);
+    ::fcntl(description_->fd, F_OFD_SETLK, &range);
+  }
 
  private:
-  int fd_;
+  std::shared_ptr<Description> description_;
+};
+
+// A write lease, let go of when its last copy goes.
+template <typename Description>
+class HeldLease {
+ public:
+  explicit HeldLease(std::shared_ptr<Description> description) : description_(std::move(description)) {}
+  HeldLease(const HeldLease&) = delete;
+  HeldLease& operator=(const HeldLease&) = delete;
+  ~HeldLease() { ::fcntl(description_->fd, F_SETLEASE, F_UNLCK); }
+
+ private:
+  std::shared_ptr<Description> description_;
 };
 
 }  // namespace
 
-PosixPlatform::PosixPlatform(std::map<int, ByteView> embedded) : embedded_(std::move(embedded)) {}
+PosixPlatform::PosixPlatform(std::map<int, ByteView> embedded, Phrasing phrasing)
+    : embedded_(std::move(embedded)), phrasing_(phrasing) {}
 
 PosixPlatform::~PosixPlatform() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
@@ -317,12 +394,93 @@ bool PosixPlatform::FileExists(const std::u16string& host_path) {
   return AnyEntryMatches(SlashedUtf8(host_path));
 }
 
+std::shared_ptr<PosixPlatform::KeptDescription> PosixPlatform::KeptFor(const std::string& host) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) != 0) return nullptr;
+  auto it = kept_.find({st.st_dev, st.st_ino});
+  return it == kept_.end() ? nullptr : it->second.lock();
+}
+
+std::shared_ptr<PosixPlatform::KeptDescription> PosixPlatform::Keep(const std::string& host, int& error) {
+  if (std::shared_ptr<KeptDescription> kept = KeptFor(host)) return kept;
+  const int fd = OpenRegular(host, O_RDWR);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
+    error = errno;
+    if (fd >= 0) ::close(fd);
+    return nullptr;
+  }
+  auto kept = std::make_shared<KeptDescription>(fd);
+  kept_[{st.st_dev, st.st_ino}] = kept;
+  return kept;
+}
+
+template <typename Mode>
+Opened<Mode> PosixPlatform::OpenExisting(const std::string& path_1251, int flags) {
+  const std::string host = AsOnDisk(HostPath(path_1251));
+  int fd = -1;
+  if (std::shared_ptr<KeptDescription> kept = KeptFor(host)) {
+    fd = ::fcntl(kept->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) return KindOf(errno);
+  } else {
+    fd = OpenRegular(host, flags);
+    if (fd < 0) return WhyNotOpened(errno, host, flags);
+  }
+  return std::make_unique<PosixFile>(fd, FullPath(host));
+}
+
+bool PosixPlatform::Listable(const std::string& path) { return FolderListable(HostPath(path)); }
+
+bool PosixPlatform::Listable(const std::u16string& host_path) {
+  return FolderListable(SlashedUtf8(host_path));
+}
+
 Opened<InFile> PosixPlatform::OpenSharedRead(const std::string& path) {
   return OpenExisting<InFile>(path, O_RDONLY);
 }
 
 Opened<UpdateFile> PosixPlatform::OpenSharedUpdate(const std::string& path) {
   return OpenExisting<UpdateFile>(path, O_RDWR);
+}
+
+Opened<InFile> PosixPlatform::OpenSharedRead(const std::u16string& host_path) {
+  const std::string host = AsOnDisk(SlashedUtf8(host_path));
+  const int fd = OpenRegular(host, O_RDONLY);
+  if (fd < 0) return KindOf(errno);
+  return std::make_unique<PosixFile>(fd, FullPath(host));
+}
+
+std::vector<std::u16string> PosixPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
+  std::vector<std::u16string> names;
+  const std::string folder = AsOnDisk(SlashedUtf8(host_folder));
+  DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
+  if (!dir) return names;
+  while (names.size() < most) {
+    const dirent* entry = ::readdir(dir);
+    if (!entry) break;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(cp1251::PathToUtf16(name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+PosixPlatform::WriteLease PosixPlatform::LeaseForWriting(const std::string& path) {
+  // The kernel tells a lease's holder that another program wants the file
+  // with SIGIO, which would end the process; the other program waits all
+  // the same until the lease goes, or until the kernel's lease-break-time
+  // has passed.
+  struct sigaction ignore{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGIO, &ignore, nullptr);
+  int error = 0;
+  std::shared_ptr<KeptDescription> kept = Keep(AsOnDisk(HostPath(path)), error);
+  if (!kept) return {WriteLease::State::NotOpened, error, nullptr};
+  if (::fcntl(kept->fd, F_SETLEASE, F_WRLCK) != 0) {
+    error = errno;
+    return {error == EAGAIN ? WriteLease::State::Refused : WriteLease::State::Unavailable, error, nullptr};
+  }
+  return {WriteLease::State::Held, 0, std::make_shared<HeldLease<KeptDescription>>(std::move(kept))};
 }
 
 namespace {
@@ -389,12 +547,16 @@ std::optional<ByteView> PosixPlatform::EmbeddedData(int number) {
   return it->second;
 }
 
+// Through std::cerr, so that a caller may take what is said elsewhere; a
+// line ends as a terminal ends it.
 void PosixPlatform::Message(std::string_view text_1251) {
-  std::fprintf(stderr, "%s\n", cp1251::ToUtf8(text_1251).c_str());
+  std::string text = cp1251::ToUtf8(text_1251);
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  std::cerr << text << std::endl;
 }
 
 void PosixPlatform::ShowFileError(const FileError& error) {
-  std::fprintf(stderr, "%s\n", cp1251::Shown(cp1251::Utf16ToUtf8(error.Message())).c_str());
+  std::cerr << cp1251::Shown(cp1251::Utf16ToUtf8(error.Message())) << std::endl;
 }
 
 void PosixPlatform::ShowFailure(std::string_view text_1251) { Message(text_1251); }
@@ -422,31 +584,21 @@ bool PosixPlatform::AcquireSingleInstanceLock(const std::string& name_1251) {
 }
 
 FolderLock PosixPlatform::LockGameFolder(const std::string& path) {
-  int fd = OpenRegular(AsOnDisk(HostPath(path)), O_RDWR);
-  if (fd < 0) return FolderLock::State::NothingToHold;
+  int error = 0;
+  std::shared_ptr<KeptDescription> kept = Keep(AsOnDisk(HostPath(path)), error);
+  // Another program's lease: one of ours at work in this folder.
+  if (!kept) return error == EWOULDBLOCK ? FolderLock::State::HeldElsewhere : FolderLock::State::NothingToHold;
   struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return {FolderLock::State::Refused, error};
-  }
+  if (::fstat(kept->fd, &st) != 0) return {FolderLock::State::Refused, errno};
   const FileId id{st.st_dev, st.st_ino};
-  if (std::optional<FolderLock> again = folder_locks_.Again(id)) {
-    ::close(fd);
-    return std::move(*again);
-  }
-  struct flock range{};
-  range.l_type = F_WRLCK;
-  range.l_whence = SEEK_SET;
-  range.l_start = static_cast<off_t>(kFolderLockOffset);
-  range.l_len = 1;
-  if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
-    const int error = errno;
-    ::close(fd);
+  if (std::optional<FolderLock> again = folder_locks_.Again(id)) return std::move(*again);
+  struct flock range = FolderLockRange(F_WRLCK);
+  if (::fcntl(kept->fd, F_OFD_SETLK, &range) != 0) {
+    error = errno;
     if (error == EAGAIN || error == EACCES) return FolderLock::State::HeldElsewhere;
     return {FolderLock::State::Refused, error};
   }
-  return folder_locks_.Hold(id, std::make_shared<FileRangeLock>(fd));
+  return folder_locks_.Hold(id, std::make_shared<FileRangeLock<KeptDescription>>(std::move(kept)));
 }
 
 bool PosixPlatform::PrepareWindowing() { return true; }

@@ -1,7 +1,11 @@
 #include "win32_platform.h"
 
 #include <commctrl.h>
+#include <restartmanager.h>
+#include <tlhelp32.h>
 
+#include <algorithm>
+#include <map>
 #include <vector>
 
 #include "cp1251.h"
@@ -18,7 +22,10 @@ FileErrorKind FileErrorKindOf(DWORD error) {
     case ERROR_WRITE_PROTECT: return FileErrorKind::ReadOnlyMedium;
     case ERROR_NEGATIVE_SEEK:
     case ERROR_SEEK: return FileErrorKind::BadSeek;
-    case ERROR_SHARING_VIOLATION: return FileErrorKind::SharingViolation;
+    // A file another program maps cannot be cut, even once that program
+    // has closed its handles: it is in use as much as one held open.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return FileErrorKind::SharingViolation;
     case ERROR_LOCK_VIOLATION: return FileErrorKind::LockViolation;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return FileErrorKind::DiskFull;
@@ -84,16 +91,39 @@ class Win32File : public UpdateFile {
   // WriteFileGather takes only whole pages at page-aligned addresses, on a
   // file opened with FILE_FLAG_NO_BUFFERING at sector-aligned positions:
   // the embedded data and the tables lie anywhere and the writes end
-  // anywhere. So the pieces are joined here into one buffer, and go out in
-  // the one WriteFile that Write would make for them joined.
+  // anywhere. So a piece of 1 MiB or more (a table) goes out in a WriteFile
+  // of its own straight from where it lies, and the smaller ones between
+  // them are joined, up to 1 MiB at a time, so that thousands of small
+  // files still cost a handful of calls. The calls follow each other at the
+  // position, so the file holds the pieces joined, and a call that fails
+  // leaves what came before it: a prefix, as of one write.
   void WriteGather(std::span<const ByteView> pieces) override {
-    if (pieces.size() == 1) return Write(pieces[0].data, static_cast<uint32_t>(pieces[0].size));
-    size_t total = 0;
-    for (const ByteView& piece : pieces) total += piece.size;
     std::vector<uint8_t> joined;
-    joined.reserve(total);
-    for (const ByteView& piece : pieces) joined.insert(joined.end(), piece.data, piece.data + piece.size);
-    Write(joined.data(), static_cast<uint32_t>(joined.size()));
+    size_t first = 0, waiting = 0;  // pieces [first, i) wait, `waiting` bytes
+    auto write_waiting = [&](size_t end) {
+      if (end - first == 1) {
+        Write(pieces[first].data, static_cast<uint32_t>(pieces[first].size));
+      } else if (end > first) {
+        joined.clear();
+        for (size_t i = first; i < end; ++i)
+          joined.insert(joined.end(), pieces[i].data, pieces[i].data + pieces[i].size);
+        Write(joined.data(), static_cast<uint32_t>(joined.size()));
+      }
+      first = end;
+      waiting = 0;
+    };
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      const size_t size = pieces[i].size;
+      if (size >= kPieceSize) {
+        write_waiting(i);
+        Write(pieces[i].data, static_cast<uint32_t>(size));
+        first = i + 1;
+        continue;
+      }
+      if (waiting + size > kPieceSize) write_waiting(i);
+      waiting += size;
+    }
+    write_waiting(pieces.size());
   }
 
   void Seek(uint64_t position) override { MoveTo(position); }
@@ -175,8 +205,7 @@ FileErrorKind OpenFailure(const std::wstring& path) {
 }
 
 template <typename Mode>
-Opened<Mode> OpenExisting(const std::string& path_1251, DWORD access) {
-  std::wstring path = HostPath(path_1251);
+Opened<Mode> OpenExisting(const std::wstring& path, DWORD access) {
   std::wstring full_path = FullPathOf(path);
   if (!WithinPathLimit(path, full_path)) return FileErrorKind::BadPath;
   HANDLE handle = OpenDiskFile(path, access);
@@ -265,6 +294,20 @@ bool AnyEntryFound(const std::wstring& pattern) {
   return true;
 }
 
+// Whether the folder that holds path can be searched: one this user may
+// not list refuses the search; one that is not there is no refusal.
+bool FolderListable(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? L"." : path.substr(0, slash);
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    FindClose(search);
+    return true;
+  }
+  return GetLastError() != ERROR_ACCESS_DENIED;
+}
+
 // The running file's name without its extension, as it is named now.
 std::wstring Caption() {
   std::wstring module(32768, L'\0');
@@ -289,12 +332,37 @@ bool Win32Platform::FileExists(const std::u16string& host_path) {
   return AnyEntryFound(Wide(host_path));
 }
 
+bool Win32Platform::Listable(const std::string& path) { return FolderListable(HostPath(path)); }
+
+bool Win32Platform::Listable(const std::u16string& host_path) { return FolderListable(Wide(host_path)); }
+
 Opened<InFile> Win32Platform::OpenSharedRead(const std::string& path) {
-  return OpenExisting<InFile>(path, GENERIC_READ);
+  return OpenExisting<InFile>(HostPath(path), GENERIC_READ);
+}
+
+Opened<InFile> Win32Platform::OpenSharedRead(const std::u16string& host_path) {
+  return OpenExisting<InFile>(Wide(host_path), GENERIC_READ);
+}
+
+std::vector<std::u16string> Win32Platform::FolderNames(const std::u16string& host_folder, size_t most) {
+  std::vector<std::u16string> names;
+  std::wstring pattern = Wide(host_folder);
+  while (!pattern.empty() && (pattern.back() == L'\\' || pattern.back() == L'/')) pattern.pop_back();
+  pattern += L"\\*";
+  if (!WithinPathLimit(pattern, FullPathOf(pattern))) return names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Utf16(name));
+  } while (names.size() < most && FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
 }
 
 Opened<UpdateFile> Win32Platform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting<UpdateFile>(path, GENERIC_READ | GENERIC_WRITE);
+  return OpenExisting<UpdateFile>(HostPath(path), GENERIC_READ | GENERIC_WRITE);
 }
 
 std::unique_ptr<OutFile> Win32Platform::CreateForWriting(const std::string& path_1251) {
@@ -390,6 +458,10 @@ void Win32Platform::ShowFailure(std::string_view text_1251) {
   Show(cp1251::ToUtf16(text_1251), MB_OK | MB_ICONSTOP);
 }
 
+bool Win32Platform::OfferRetry(std::string_view text_1251) {
+  return Show(cp1251::ToUtf16(text_1251), MB_RETRYCANCEL | MB_ICONEXCLAMATION) == IDRETRY;
+}
+
 bool Win32Platform::Ask(std::string_view text_1251) {
   return Show(cp1251::ToUtf16(text_1251), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
@@ -450,4 +522,85 @@ bool Win32Platform::PrepareWindowing() {
   controls.dwICC = ICC_STANDARD_CLASSES;
   InitCommonControlsEx(&controls);
   return true;
+}
+
+namespace {
+
+using RmStartSessionCall = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+using RmRegisterResourcesCall = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+using RmGetListCall = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, LPDWORD);
+using RmEndSessionCall = DWORD(WINAPI*)(DWORD);
+
+// A function of a library loaded at run time, by its name; null when the
+// library lacks it. Through void (*)(), which stands for any function.
+template <typename Call>
+Call Entry(HMODULE library, const char* name) {
+  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+}
+
+// The programs that the Restart Manager knows to have one of the files in
+// use, by process: a name as the program gives it (its product name, or
+// its file's). Nothing where the system has no Restart Manager (it came
+// with Vista), or it fails.
+std::map<DWORD, std::wstring> RestartManagerUsers(const std::vector<std::wstring>& full_paths) {
+  std::map<DWORD, std::wstring> users;
+  HMODULE library = LoadLibraryW(L"rstrtmgr.dll");
+  if (!library) return users;
+  const auto start = Entry<RmStartSessionCall>(library, "RmStartSession");
+  const auto add = Entry<RmRegisterResourcesCall>(library, "RmRegisterResources");
+  const auto list = Entry<RmGetListCall>(library, "RmGetList");
+  const auto end = Entry<RmEndSessionCall>(library, "RmEndSession");
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start && add && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
+    std::vector<LPCWSTR> files;
+    for (const std::wstring& path : full_paths) files.push_back(path.c_str());
+    if (add(session, UINT(files.size()), files.data(), 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+      std::vector<RM_PROCESS_INFO> found;
+      UINT needed = 0, count = 0;
+      DWORD reasons = 0;
+      // The list may grow between the calls; a few tries are enough.
+      DWORD result = ERROR_MORE_DATA;
+      for (int tries = 0; result == ERROR_MORE_DATA && tries < 4; ++tries) {
+        found.resize(needed);
+        count = needed;
+        result = list(session, &needed, &count, found.data(), &reasons);
+      }
+      if (result == ERROR_SUCCESS)
+        for (UINT i = 0; i < count && i < found.size(); ++i)
+          users.emplace(found[i].Process.dwProcessId, found[i].strAppName);
+    }
+    end(session);
+  }
+  FreeLibrary(library);
+  return users;
+}
+
+}  // namespace
+
+std::vector<std::string> Win32Platform::ProgramsUsingGame(std::string_view game_executable,
+                                                           const std::vector<std::string>& paths) {
+  std::vector<std::wstring> full_paths;
+  for (const std::string& path : paths) full_paths.push_back(FullPathOf(HostPath(path)));
+  std::map<DWORD, std::wstring> users = RestartManagerUsers(full_paths);
+  // The game seen by its process: under Wine, where the Restart Manager
+  // knows nothing, that is the game of the same prefix, as Proton runs it.
+  const std::wstring game = HostPath(std::string(game_executable));
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W process{};
+    process.dwSize = sizeof process;
+    for (BOOL more = Process32FirstW(snapshot, &process); more; more = Process32NextW(snapshot, &process))
+      if (CompareStringOrdinal(process.szExeFile, -1, game.c_str(), -1, TRUE) == CSTR_EQUAL)
+        users.emplace(process.th32ProcessID, process.szExeFile);
+    CloseHandle(snapshot);
+  }
+  // This program has the archives open itself while it asks.
+  users.erase(GetCurrentProcessId());
+  std::vector<std::string> names;
+  for (const auto& [id, name] : users) {
+    const std::string shown = cp1251::FromUtf16(Utf16(name));
+    if (std::find(names.begin(), names.end(), shown) == names.end()) names.push_back(shown);
+  }
+  return names;
 }

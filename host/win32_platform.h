@@ -23,8 +23,12 @@ class Win32Platform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  bool Listable(const std::string& path) override;
+  bool Listable(const std::u16string& host_path) override;
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override;
+  std::vector<std::u16string> FolderNames(const std::u16string& host_folder, size_t most) override;
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override;
   bool SetCurrentDirectory(const std::u16string& host_folder) override;
@@ -36,6 +40,11 @@ class Win32Platform : public Platform {
   // Refused carries GetLastError's code.
   FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
+  // Every process of the session named game_executable, and those the
+  // Restart Manager (rstrtmgr.dll, loaded when asked) knows to use one of
+  // the files at paths.
+  std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,
+                                             const std::vector<std::string>& paths) override;
 
   // Messages are owned by the main window while it exists; null before.
   void SetMessageOwner(HWND owner) { message_owner_ = owner; }
@@ -43,6 +52,9 @@ class Win32Platform : public Platform {
   // A modal question with Yes and No, the question icon and the caption
   // of every message; true for Yes.
   bool Ask(std::string_view text_1251);
+  // A modal box with Повторить and Отмена and the warning icon, the
+  // buttons in Russian on every system; true for Повторить.
+  bool OfferRetry(std::string_view text_1251);
   // For a run of this program that this one starts and waits for, which
   // would otherwise be turned away as already running.
   void ReleaseSingleInstanceLock();

@@ -11,6 +11,7 @@
 #include "enter_folder.h"
 #include "fonts.h"
 #include "game_folder_lock.h"
+#include "game_search.h"
 #include "install.h"
 #include "open_file_dialog.h"
 #include "own_program.h"
@@ -20,6 +21,7 @@
 #include "smooth_scaling.h"
 #include "startup.h"
 #include "texts.h"
+#include "win32_store_places.h"
 
 namespace {
 
@@ -220,7 +222,20 @@ void CVlmSkf_rusDlg::DetectGameFolder() {
   // Started from elsewhere (a launcher, a shortcut with another working
   // folder, a terminal): the game the program stands in, as if picked.
   const std::u16string own = ui::OwnFolder();
-  if (m_platform.FileExists(own + catalogue::kGameExecutableW)) UseGameFolder(own);
+  if (m_platform.FileExists(own + catalogue::kGameExecutableW)) {
+    UseGameFolder(own);
+    return;
+  }
+  // Started from Downloads or an archive: where a store installed the
+  // game, the first copy that enters; the player may still pick another.
+  // What does not enter is passed over in silence, as the search passes
+  // over what it cannot read.
+  for (const std::u16string& folder : FindGame(m_platform, Win32StorePlaces()).found) {
+    if (EnterFolder(m_platform, folder) == FolderEntry::Entered) {
+      ShowGameFolder(folder);
+      return;
+    }
+  }
 }
 
 void CVlmSkf_rusDlg::OnBrowse() {
@@ -240,6 +255,10 @@ void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
     Tell(m_platform, WhyNotEntered(entry, folder));
     return;
   }
+  ShowGameFolder(folder);
+}
+
+void CVlmSkf_rusDlg::ShowGameFolder(const std::u16string& folder) {
   m_path.SetText(folder);
   EnableForGameFolder();
 }
@@ -257,9 +276,11 @@ void CVlmSkf_rusDlg::EnableForGameFolder() {
 // A lock not had (another program at work in the game folder) is told, and
 // the window stays open, so the player can press again once it is done.
 // The lock goes before a run as administrator, which takes it itself.
+// The game running or a file in use changed nothing: Повторить runs the
+// same install again, Отмена ends the run.
 void CVlmSkf_rusDlg::OnInstall() {
   InstallResult result;
-  {
+  do {
     const GameFolderLock lock(m_platform);
     const HeldFolderLock* held = lock.held();
     if (!held) {
@@ -274,10 +295,10 @@ void CVlmSkf_rusDlg::OnInstall() {
       EnableForGameFolder();
       throw;
     }
-  }
+  } while (result == InstallResult::InUse && m_platform.OfferRetry(ClosingMessage(result)));
   if (result == InstallResult::NotPermitted) {
     InstallAsAdministrator();
-  } else {
+  } else if (result != InstallResult::InUse) {
     const std::string_view closing = ClosingMessage(result);
     if (!closing.empty()) m_platform.Message(closing);
   }
@@ -288,9 +309,10 @@ void CVlmSkf_rusDlg::OnInstall() {
 // administrator is the window again, started in the game folder, where
 // it finds the game; the player presses Remove there, and that window says
 // how it went.
+// Retried in place as the install is.
 void CVlmSkf_rusDlg::OnRemove() {
   RemoveResult result;
-  {
+  do {
     const GameFolderLock lock(m_platform);
     const HeldFolderLock* held = lock.held();
     if (!held) {
@@ -298,8 +320,10 @@ void CVlmSkf_rusDlg::OnRemove() {
       return;
     }
     result = RemoveTranslation(m_platform, *held);
-  }
-  if (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u""))
+  } while (result == RemoveResult::InUse && m_platform.OfferRetry(ClosingMessage(result)));
+  // A file in use was said in the retry box.
+  const bool said = result == RemoveResult::InUse;
+  if (!said && (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u"")))
     m_platform.Message(ClosingMessage(result));
   OnCancel();
 }

@@ -54,6 +54,8 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   // Shows the folder and makes it current, or, when it cannot be entered,
   // says so and leaves the window as it was.
   void UseGameFolder(const std::u16string& folder);
+  // The folder entered, in the path box, with the buttons for it.
+  void ShowGameFolder(const std::u16string& folder);
   // Where the game folder may not be written: the program started again
   // with the administrator's rights, once the player agrees: its exit
   // status once it has ended, nothing when it did not start.

@@ -3,6 +3,7 @@
 // against the Win32 host, which runs under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -188,6 +189,39 @@ TEST_F(PlatformContract, AGatherWriteLandsAtThePositionAsItsPiecesJoined) {
   EXPECT_EQ(Content("g.pac"), "012ABCDE!9abcdABCDE");
 }
 
+// Large pieces (a table) and small ones (appended files) in any order,
+// around the 1 MiB in which the core writes: the file holds them joined at
+// the position, and the position stands after them.
+TEST_F(PlatformContract, AGatherWriteOfLargeAndSmallPiecesHoldsThemJoined) {
+  constexpr size_t MiB = 1 << 20;
+  const std::vector<std::vector<size_t>> layouts = {
+      {4, 3 * MiB + 5, 40},          {MiB, MiB - 1, 1, MiB},  {700000, 700000, 700000},
+      {0, 2 * MiB, 0, 3},            {MiB - 1},               {MiB},
+      {10, 20, MiB - 40, 10, 2 * MiB, 7},
+  };
+  for (const std::vector<size_t>& sizes : layouts) {
+    SCOPED_TRACE(::testing::PrintToString(sizes));
+    std::vector<std::string> storage;
+    std::vector<ByteView> pieces;
+    std::string expected = "ab";
+    for (size_t size : sizes) {
+      storage.emplace_back(size, char('A' + storage.size()));
+      for (size_t i = 0; i < size; i += 4093) storage.back()[i] = char(i / 4093);
+      expected += storage.back();
+    }
+    for (const std::string& piece : storage)
+      pieces.push_back({reinterpret_cast<const uint8_t*>(piece.data()), piece.size()});
+    expected += "!";
+    Put("big.pac", "abcd");
+    std::unique_ptr<UpdateFile> file = platform_->OpenSharedUpdate("big.pac");
+    file->Seek(2);
+    file->WriteGather(pieces);
+    file->Write("!", 1);
+    file->Close();
+    EXPECT_TRUE(Content("big.pac") == expected) << "the file holds something else";
+  }
+}
+
 TEST_F(PlatformContract, AFolderIsNoFile) {
   std::filesystem::create_directory("dir.pac");
   for (Open open : kSharedOpens) EXPECT_FALSE(open(*platform_, "dir.pac"));
@@ -211,6 +245,29 @@ TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
   EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (папка, канал, сокет или "
                                                       u8"устройство). Уберите его оттуда и повторите."));
   EXPECT_EQ(platform_->LockGameFolder(pipe).state(), FolderLock::State::NothingToHold);
+}
+
+// The search for the game where a store put it lists the stores' folders,
+// never more names than asked for, and reads their records by the host's
+// own paths: a folder or a pipe in a record's place never opens, nor hangs.
+TEST_F(PlatformContract, AFolderListsToABoundAndAHostPathOpensOnlyAFile) {
+  Put("lib\\a.acf", "abc");
+  Put("lib\\B.acf", "");
+  Put("lib\\common\\x", "");
+  std::vector<std::u16string> names = platform_->FolderNames(FullPath("lib"), 10);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"B.acf", u"a.acf", u"common"}));
+  EXPECT_EQ(platform_->FolderNames(FullPath("lib"), 2).size(), 2u);
+  EXPECT_EQ(platform_->FolderNames(FullPath("lib\\a.acf"), 10), std::vector<std::u16string>{});
+  EXPECT_EQ(platform_->FolderNames(FullPath("none"), 10), std::vector<std::u16string>{});
+
+  Opened<InFile> record = platform_->OpenSharedRead(FullPath("LIB\\A.ACF"));
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->Length(), 3u);
+  EXPECT_FALSE(platform_->OpenSharedRead(FullPath("lib\\common")));
+  EXPECT_FALSE(platform_->OpenSharedRead(FullPath("lib\\none.acf")));
+  const std::string files = contract::UnixFiles();
+  if (!files.empty()) EXPECT_FALSE(platform_->OpenSharedRead(cp1251::ToUtf16(files + "pipe.pac")));
 }
 
 // A link planted at a backup's name would have the install overwrite what

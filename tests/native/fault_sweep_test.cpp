@@ -288,6 +288,12 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
             ? std::any_of(run.run_messages.begin(), run.run_messages.end(),
                           [](const std::string& said) { return said.ends_with(kNotPutBack); })
             : std::count(run.run_messages.begin(), run.run_messages.end(), kLeftForRemove) == 1;
+    // A cut refused as in use once every old header was back: the remove
+    // says that every archive reads as its original, and it must.
+    const bool left_in_use = sweep.procedure == Procedure::Remove && !run.raised && !run.crashed &&
+                             run.result == int(RemoveResult::LeftInUse);
+    if (left_in_use)
+      for (const auto& [path, after] : run.archives) EXPECT_TRUE(after.reads_original) << path;
     // Reported as a success: the install took the game for one without DLC 6.
     const bool without_dlc = run.dlc_left_out && run.run_messages.empty();
     const bool half = !run.game_whole && !without_dlc;
@@ -299,7 +305,7 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
         sweep.procedure == Procedure::Remove && run.existence_test_failed && run.run_messages.empty() &&
         std::count_if(run.archives.begin(), run.archives.end(),
                       [](const auto& archive) { return archive.second.changed; }) == 1;
-    EXPECT_TRUE(run.game_whole || told || without_dlc || passed_over);
+    EXPECT_TRUE(run.game_whole || told || left_in_use || without_dlc || passed_over);
     if (sweep.never_half) EXPECT_FALSE(half) << "the game was left half done";
   }
 

@@ -49,6 +49,8 @@ TEST(ForwardingBases, PassEveryCallOnToTheHostBeneath) {
     file->Close();
   }
   EXPECT_TRUE(host.OpenSharedRead("a.pac"));
+  EXPECT_TRUE(host.OpenSharedRead(u"a.pac"));
+  host.FolderNames(u"game", 5);
   host.CreateForWriting("b.jbak")->Close();
   host.DeleteFile("b.jbak");
   EXPECT_TRUE(host.SetCurrentDirectory(u"game"));
@@ -60,6 +62,7 @@ TEST(ForwardingBases, PassEveryCallOnToTheHostBeneath) {
       "exists a.pac",         "open-update a.pac", "read a.pac 4",     "seek a.pac 2",
       "write a.pac 2",        "write a.pac 2",     "write a.pac 1",    "length a.pac",
       "set-length a.pac 10",  "flush a.pac",       "close a.pac",      "open-read a.pac",
+      "open-read a.pac",      "list game",
       "create b.jbak",        "close b.jbak",      "delete b.jbak",    "set-current game",
       "embedded 129",         "embedded 129",      "message m",
   };

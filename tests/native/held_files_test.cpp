@@ -4,6 +4,7 @@
 #include <functional>
 #include <set>
 
+#include "closing_message.h"
 #include "cp1251.h"
 #include "format_reader.h"
 #include "forwarding_file.h"
@@ -12,6 +13,7 @@
 #include "obstacle_platform.h"
 #include "recording_platform.h"
 #include "restore.h"
+#include "startup.h"
 #include "test_env.h"
 
 // The running game (or its launcher) holds an archive and lets nobody
@@ -69,8 +71,9 @@ TEST(HeldFiles, AnInstallThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     env.folder.AddGame(true);
     const auto before = env.Snapshot();
     ObstaclePlatform obstacle(env.platform(), c.path, c.why);
-    const InstallResult expected =
-        c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted : InstallResult::Failed;
+    const InstallResult expected = c.why == FileErrorKind::AccessDenied ? InstallResult::NotPermitted
+                                   : InUse(c.why)                       ? InstallResult::InUse
+                                                                        : InstallResult::Failed;
     EXPECT_EQ(LockedInstall(obstacle), expected);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
     EXPECT_EQ(env.Snapshot(), before);
@@ -118,8 +121,9 @@ TEST(HeldFiles, ARemoveThatMeetsOneChangesNothingAndTheNextOneGoesThrough) {
     const auto installed = env.Snapshot();
 
     ObstaclePlatform obstacle(env.platform(), c.path, c.why);
-    const RemoveResult expected =
-        c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted : RemoveResult::NothingChanged;
+    const RemoveResult expected = c.why == FileErrorKind::AccessDenied ? RemoveResult::NotPermitted
+                                  : InUse(c.why)                       ? RemoveResult::InUse
+                                                                       : RemoveResult::NothingChanged;
     EXPECT_EQ(LockedRemove(obstacle), expected);
     EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(c.message)});
     EXPECT_EQ(env.Snapshot(), installed);
@@ -201,3 +205,197 @@ TEST(HeldFiles, ALaterArchiveThatFailsPutsTheEarlierOnesBackInTheRemovesOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that has one archive mapped, its handles closed: Windows lets
+// the archive be written, but refuses to cut it shorter.
+class MappedArchive : public FaultPlatform {
+ public:
+  MappedArchive(Platform& inner, std::string mapped, std::function<void()> at_message)
+      : FaultPlatform(inner), mapped_(std::move(mapped)), at_message_(std::move(at_message)) {}
+
+  std::vector<FileError> errors;
+
+  void ShowFileError(const FileError& error) override {
+    errors.push_back(error);
+    at_message_();
+  }
+  void Message(std::string_view text_1251) override {
+    FaultPlatform::Message(text_1251);
+    at_message_();
+  }
+
+ protected:
+  std::unique_ptr<ForwardingFile> Watch(std::unique_ptr<ForwardingFile> file, const std::string& path) override {
+    if (path != mapped_) return file;
+    return std::make_unique<RefusesCut>(std::move(file), path);
+  }
+
+ private:
+  class RefusesCut : public ForwardingFile {
+   public:
+    RefusesCut(std::unique_ptr<ForwardingFile> inner, const std::string& path)
+        : ForwardingFile(std::move(inner)), path_(cp1251::ToUtf16(path)) {}
+    void SetLength(uint64_t length) override {
+      if (length < Length()) throw FileError(FileErrorKind::SharingViolation, path_);
+      ForwardingFile::SetLength(length);
+    }
+
+   private:
+    std::u16string path_;
+  };
+
+  std::string mapped_;
+  std::function<void()> at_message_;
+};
+
+}  // namespace
+
+// The game maps an archive and no host saw it: the remove writes every old
+// header before the first cut, so when the mapped archive's cut is refused
+// every archive reads as its original, whenever the player looks (the
+// messages included), and never the game half translated. Nothing is lost,
+// and the next remove, once the game is closed, finishes the job.
+TEST(HeldFiles, ACutThatAMappingRefusesLeavesEveryArchiveReadingAsItsOriginal) {
+  for (const char* mapped : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6}) {
+    SCOPED_TRACE(mapped);
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    const auto before = env.Snapshot();
+    ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+
+    // Each archive starts with every byte of its original: its table is
+    // the original's, and whatever follows it nothing points at.
+    int looks = 0;
+    auto every_archive_reads_as_original = [&] {
+      ++looks;
+      for (const char* path : {fixture::kGameData, fixture::kSystemData, fixture::kDlc6}) {
+        std::string key = std::string(path).substr(2);
+        std::replace(key.begin(), key.end(), '\\', '/');
+        const Bytes& original = before.at(key);
+        const Bytes now = env.folder.Read(path);
+        EXPECT_TRUE(now.size() >= original.size() && std::equal(original.begin(), original.end(), now.begin()))
+            << path << " does not read as its original";
+      }
+    };
+    MappedArchive host(env.platform(), mapped, every_archive_reads_as_original);
+    EXPECT_EQ(LockedRemove(host), RemoveResult::LeftInUse);
+    EXPECT_EQ(looks, 1);
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(cp1251::FromUtf16(host.errors[0].Message()),
+              cp1251::FromUtf16(u"Файл " + cp1251::ToUtf16(mapped) +
+                                u" занят другой программой. Закройте игру и её лаунчер и повторите."));
+    EXPECT_EQ(std::string(ClosingMessage(RemoveResult::LeftInUse)),
+              cp1251::FromUtf16(u"Русификатор удалён не до конца, но ничего не потеряно: все архивы игры уже "
+                                u"читаются как оригиналы, а их бэкапы сохранены.\r\n"
+                                u"Закройте игру и нажмите «Удалить» ещё раз: русификатор закончит удаление."));
+    every_archive_reads_as_original();
+    EXPECT_TRUE(env.folder.Exists(std::string(mapped) + ".jbak"));
+
+    // The game closed, the player presses Remove again.
+    EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::Removed);
+    EXPECT_TRUE(env.platform().messages.empty());
+    EXPECT_EQ(env.Snapshot(), before);
+  }
+}
+
+namespace {
+
+// A host that sees the game running, as the Win32 host sees its process
+// or the Restart Manager names the programs that use its archives.
+class GameRuns : public RecordingPlatform {
+ public:
+  using RecordingPlatform::RecordingPlatform;
+
+  std::vector<std::string> running;
+  std::string asked_for;
+  std::vector<std::string> asked_about;
+
+  std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,
+                                             const std::vector<std::string>& paths) override {
+    asked_for = game_executable;
+    asked_about = paths;
+    return running;
+  }
+};
+
+const std::vector<std::string> kEveryArchive = {
+    ".\\data\\GAME00000.pac",
+    ".\\data\\GAME00001.pac",
+    ".\\data\\SYSTEM00000.pac",
+    ".\\DLC\\VSKFDLC000000007\\DL0100000.pac",
+    ".\\DLC\\VSKFDLC000000008\\DL0200000.pac",
+    ".\\DLC\\VSKFDLC000000009\\DL0300000.pac",
+    ".\\DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac",
+};
+
+}  // namespace
+
+// While the host sees the game running (or a program using its archives),
+// the install and the remove change nothing, write nothing and name what
+// runs; once it ends the same step goes through.
+TEST(HeldFiles, WhileTheGameRunsNothingChangesAndTheProgramsAreNamed) {
+  struct Running {
+    std::vector<std::string> programs;
+    std::u16string named;
+  };
+  const Running cases[] = {
+      {{"VelmoriaSkyforge.exe"}, u"VelmoriaSkyforge.exe"},
+      {{"Velmoria Skyforge", cp1251::FromUtf16(u"Лаунчер")}, u"Velmoria Skyforge, Лаунчер"},
+  };
+  for (const Running& c : cases) {
+    SCOPED_TRACE(cp1251::ToUtf8(c.programs[0]));
+    const std::string told = cp1251::FromUtf16(
+        u"Закройте игру: сейчас работает " + c.named +
+        u". Пока игра или другая программа держит её архивы, русификатор их не меняет; ничего не изменено.\r\n"
+        u"Закройте эти программы (игру и её лаунчер) и попробуйте ещё раз.");
+    TestEnv env{ShippedSets(SETS_DIR)};
+    env.folder.AddGame(true);
+    const auto before = env.Snapshot();
+    GameRuns game(env.platform());
+    game.running = c.programs;
+
+    EXPECT_EQ(LockedInstall(game), InstallResult::InUse);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{told});
+    EXPECT_EQ(game.asked_for, "VelmoriaSkyforge.exe");
+    EXPECT_EQ(game.asked_about, kEveryArchive);
+    EXPECT_TRUE(game.Only("write").empty());
+    EXPECT_TRUE(game.Only("create").empty());
+    EXPECT_EQ(env.Snapshot(), before);
+    EXPECT_EQ(std::string(ClosingMessage(InstallResult::InUse)),
+              cp1251::FromUtf16(u"Русификатор не установлен: игра осталась как была.\r\n"
+                                u"Закройте игру и попробуйте ещё раз."));
+    EXPECT_EQ(ExitCodeOf(InstallResult::InUse), ExitCode::Failed);
+
+    // The game ends; the same install goes through, and the game is run
+    // again before the remove.
+    game.running.clear();
+    env.platform().messages.clear();
+    ASSERT_EQ(LockedInstall(game), InstallResult::Installed);
+    const auto installed = env.Snapshot();
+    game.running = c.programs;
+    game.log.clear();
+    EXPECT_EQ(LockedRemove(game), RemoveResult::InUse);
+    EXPECT_EQ(env.platform().messages, std::vector<std::string>{told});
+    EXPECT_TRUE(game.Only("write").empty());
+    EXPECT_TRUE(game.Only("set-length").empty());
+    EXPECT_TRUE(game.Only("delete").empty());
+    EXPECT_EQ(env.Snapshot(), installed);
+    EXPECT_EQ(std::string(ClosingMessage(RemoveResult::InUse)),
+              cp1251::FromUtf16(u"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+                                u"Закройте игру и попробуйте ещё раз."));
+    EXPECT_EQ(ExitCodeOf(RemoveResult::InUse), ExitCode::RemoveFailed);
+
+    game.running.clear();
+    env.platform().messages.clear();
+    EXPECT_EQ(LockedRemove(game), RemoveResult::Removed);
+    EXPECT_TRUE(env.platform().messages.empty());
+    EXPECT_EQ(env.Snapshot(), before);
+
+    // With nothing to remove the running game is no obstacle.
+    game.running = c.programs;
+    EXPECT_EQ(LockedRemove(game), RemoveResult::NothingInstalled);
+    EXPECT_TRUE(env.platform().messages.empty());
+  }
+}

@@ -374,7 +374,7 @@ TEST_F(InstallTest, AnArchiveThatCannotBeWrittenIsNamed) {
   env.folder.AddGame(false);
   const auto before = env.Snapshot();
   ObstaclePlatform held(env.platform(), fixture::kSystemData, FileErrorKind::SharingViolation);
-  EXPECT_EQ(LockedInstall(held), InstallResult::Failed);
+  EXPECT_EQ(LockedInstall(held), InstallResult::InUse);
   EXPECT_EQ(env.platform().messages,
             std::vector<std::string>{cp1251::FromUtf16(
                 u"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"

@@ -190,11 +190,14 @@ class Walk {
                                                       : "failed") +
          said);
     for (const fixture::GeneratedArchive& a : game_.archives) {
-      if (!a.set_number || spoiled_.count(a.path)) continue;
+      if (!a.set_number) continue;
+      // A spoiled archive too holds the translation now, which stops a
+      // remove once its backup no longer leads back (Stuck).
+      if (result == InstallResult::Installed) translated_[a.path] = Read(a.path);
+      if (spoiled_.count(a.path)) continue;
       const Recovery state = Assess(env_.folder, a.path, originals_.at(a.path));
       if (result == InstallResult::Installed && state != Recovery::Patched)
         return Broken("installed, yet " + a.path + " is " + ToString(state));
-      if (result == InstallResult::Installed) translated_[a.path] = Read(a.path);
     }
     if (result == InstallResult::Failed && env_.platform().messages.empty())
       return Broken("the install failed without a word");

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
-// The standard's own examples and the lengths around the padding's turns;
-// the digests are written out as published (or as sha256sum prints them).
+// The standard's own examples and the lengths around the padding's turns,
+// through each engine the processor runs; the digests are written out as
+// published (or as sha256sum prints them). Then the two engines against
+// each other on every length and split a message can take.
 namespace {
+
+using Engine = Sha256::Engine;
 
 std::string Hex(const Sha256::Digest& digest) {
   static const char kDigits[] = "0123456789abcdef";
@@ -19,13 +25,25 @@ std::string Hex(const Sha256::Digest& digest) {
   return out;
 }
 
-std::string Of(const std::string& message) {
-  Sha256 sum;
-  sum.Update(message.data(), message.size());
+std::string Of(Engine engine, const void* data, size_t size) {
+  Sha256 sum(engine);
+  sum.Update(data, size);
   return Hex(sum.Finish());
 }
 
-TEST(Sha256, TheStandardTestVectors) {
+std::string Of(Engine engine, const std::string& message) { return Of(engine, message.data(), message.size()); }
+
+class Sha256Engine : public ::testing::TestWithParam<Engine> {
+ protected:
+  void SetUp() override {
+    if (!Sha256::Runs(GetParam())) GTEST_SKIP() << "this processor has no SHA extensions: their engine is not tried";
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, Sha256Engine, ::testing::Values(Engine::Plain, Engine::ShaExtensions),
+                         [](const auto& info) { return info.param == Engine::Plain ? "Plain" : "ShaExtensions"; });
+
+TEST_P(Sha256Engine, TheStandardTestVectors) {
   struct Vector {
     std::string message;
     const char* digest;
@@ -46,19 +64,61 @@ TEST(Sha256, TheStandardTestVectors) {
       {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
       {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
   };
-  for (const Vector& v : vectors) EXPECT_EQ(Of(v.message), v.digest) << v.message.size() << " bytes";
+  for (const Vector& v : vectors) EXPECT_EQ(Of(GetParam(), v.message), v.digest) << v.message.size() << " bytes";
 }
 
 // Pieces of any size, across block boundaries, give the digest of the whole.
-TEST(Sha256, PiecesGiveTheDigestOfTheWhole) {
+TEST_P(Sha256Engine, PiecesGiveTheDigestOfTheWhole) {
   std::string message;
   for (int i = 0; i < 300; ++i) message += char(i * 37 + 11);
-  const std::string whole = Of(message);
+  const std::string whole = Of(GetParam(), message);
   for (size_t piece : {1u, 3u, 63u, 64u, 65u, 127u}) {
-    Sha256 sum;
+    Sha256 sum(GetParam());
     for (size_t at = 0; at < message.size(); at += piece)
       sum.Update(message.data() + at, std::min(piece, message.size() - at));
     EXPECT_EQ(Hex(sum.Finish()), whole) << piece;
+  }
+}
+
+// A Sha256 takes by itself the fastest engine this processor runs.
+TEST(Sha256, TheDefaultEngineIsTheFastestThisProcessorRuns) {
+  EXPECT_TRUE(Sha256::Runs(Engine::Plain));
+  EXPECT_EQ(Sha256().engine(), Sha256::Runs(Engine::ShaExtensions) ? Engine::ShaExtensions : Engine::Plain);
+}
+
+// Every length up to five blocks and then some long ones, at every
+// alignment of the bytes in memory, whole and split at every point (in
+// two pieces, and in three around each block boundary): the SHA
+// extensions give what the plain code gives.
+TEST(Sha256, TheEnginesAgreeOnEveryLengthAndSplit) {
+  if (!Sha256::Runs(Engine::ShaExtensions))
+    GTEST_SKIP() << "this processor has no SHA extensions: only the plain engine runs here";
+  std::mt19937 random(2026);
+  std::vector<uint8_t> bytes(3 * 4096 + 64 + 16);
+  for (uint8_t& b : bytes) b = uint8_t(random());
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 5 * 64; ++n) lengths.push_back(n);
+  for (size_t n : {1000u, 4095u, 4096u, 4097u, 3u * 4096 + 63})
+    lengths.push_back(n);
+  for (size_t n : lengths) {
+    for (size_t offset = 0; offset < 16; offset += n > 5 * 64 ? 15 : 1) {
+      const uint8_t* data = bytes.data() + offset;
+      const std::string plain = Of(Engine::Plain, data, n);
+      ASSERT_EQ(Of(Engine::ShaExtensions, data, n), plain) << n << " bytes at offset " << offset;
+    }
+    const std::string plain = Of(Engine::Plain, bytes.data(), n);
+    for (size_t split = 0; split <= n; split += n > 5 * 64 ? 61 : 1) {
+      Sha256 sum(Engine::ShaExtensions);
+      sum.Update(bytes.data(), split);
+      sum.Update(bytes.data() + split, n - split);
+      ASSERT_EQ(Hex(sum.Finish()), plain) << n << " bytes split at " << split;
+      const size_t third = std::min(n, split / 64 * 64 + 64);
+      Sha256 three(Engine::ShaExtensions);
+      three.Update(bytes.data(), split);
+      three.Update(bytes.data() + split, third - split);
+      three.Update(bytes.data() + third, n - third);
+      ASSERT_EQ(Hex(three.Finish()), plain) << n << " bytes split at " << split << " and " << third;
+    }
   }
 }
 

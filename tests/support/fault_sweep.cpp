@@ -131,6 +131,8 @@ void Judge(const Place& place, const fixture::GeneratedGame& game, Procedure pro
     after.state = Assess(archive, backup ? &*backup : nullptr, original, &expected.translated.at(path));
     after.backup_leads_back = WayBackOf(archive, backup ? &*backup : nullptr) != WayBack::None;
     after.changed = archive != original;
+    after.reads_original =
+        archive.size() >= original.size() && std::equal(original.begin(), original.end(), archive.begin());
     if (backup) {
       const BackupBytes read = ReadBackupBytes(*backup);
       after.backup = !read.old_half ? ArchiveAfter::Backup::Short

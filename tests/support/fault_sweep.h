@@ -28,6 +28,9 @@ enum class Procedure {
 struct ArchiveAfter {
   Recovery state = Recovery::Broken;
   bool changed = false;  // differs from its original
+  // Begins with every byte of its original: its table is the original's,
+  // and nothing points at what follows.
+  bool reads_original = false;
   // OldHalf: the old length and header are whole, the rest is not.
   enum class Backup { None, Short, OldHalf, Complete } backup = Backup::None;
   // The core judges that the backup leads the archive back.

@@ -22,12 +22,36 @@ bool ForwardingPlatform::FileExists(const std::u16string& host_path) {
   return inner_.FileExists(host_path);
 }
 
+bool ForwardingPlatform::Listable(const std::string& path) {
+  if (Fails(Operation::List, path)) return false;
+  return inner_.Listable(path);
+}
+
+bool ForwardingPlatform::Listable(const std::u16string& host_path) {
+  if (Fails(Operation::List, cp1251::Utf16ToUtf8(host_path))) return false;
+  return inner_.Listable(host_path);
+}
+
 Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::string& path) {
   return Open(Operation::OpenRead, path, &FileSystem::OpenSharedRead);
 }
 
 Opened<UpdateFile> ForwardingPlatform::OpenSharedUpdate(const std::string& path) {
   return Open(Operation::OpenUpdate, path, &FileSystem::OpenSharedUpdate);
+}
+
+Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::u16string& host_path) {
+  const std::string subject = cp1251::Utf16ToUtf8(host_path);
+  if (Fails(Operation::OpenRead, subject)) return FileErrorKind::Generic;
+  Opened<InFile> opened = inner_.OpenSharedRead(host_path);
+  if (!opened) return opened;
+  Done(Operation::OpenRead, subject);
+  return Watch(std::make_unique<ForwardingFile>(std::unique_ptr<InFile>(std::move(opened))), subject);
+}
+
+std::vector<std::u16string> ForwardingPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
+  if (Fails(Operation::List, cp1251::Utf16ToUtf8(host_folder))) return {};
+  return inner_.FolderNames(host_folder, most);
 }
 
 std::unique_ptr<OutFile> ForwardingPlatform::CreateForWriting(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cp1251.h"
 #include "platform.h"
 
 // A host whose files live in memory, named exactly as the core names them
@@ -32,8 +33,16 @@ class MemoryPlatform : public Platform {
 
   bool FileExists(const std::string& path) override;
   bool FileExists(const std::u16string& host_path) override;
+  // Its folders have no rights to refuse a listing.
+  bool Listable(const std::string&) override { return true; }
+  bool Listable(const std::u16string&) override { return true; }
   Opened<InFile> OpenSharedRead(const std::string& path) override;
   Opened<UpdateFile> OpenSharedUpdate(const std::string& path) override;
+  Opened<InFile> OpenSharedRead(const std::u16string& host_path) override {
+    return OpenSharedRead(cp1251::FromUtf16(host_path));
+  }
+  // No folders here.
+  std::vector<std::u16string> FolderNames(const std::u16string&, size_t) override { return {}; }
   std::unique_ptr<OutFile> CreateForWriting(const std::string& path) override;
   void DeleteFile(const std::string& path) override { files_.erase(path); }
   bool SetCurrentDirectory(const std::u16string&) override { return true; }
@@ -45,6 +54,12 @@ class MemoryPlatform : public Platform {
   // No other program sees these files.
   FolderLock LockGameFolder(const std::string&) override { return FolderLock::Holding(nullptr); }
   bool PrepareWindowing() override { return true; }
+  std::vector<std::string> ProgramsUsingGame(std::string_view, const std::vector<std::string>&) override {
+    return programs_using_game;
+  }
+
+  // What ProgramsUsingGame answers: a test's game that runs.
+  std::vector<std::string> programs_using_game;
 
  private:
   // A file of every mode: nothing here refuses an operation.

@@ -61,6 +61,7 @@ bool RecordingPlatform::Fails(Operation operation, const std::string& subject) {
   const char* name = nullptr;
   switch (operation) {
     case Operation::Exists: name = "exists"; break;
+    case Operation::List: name = "list"; break;
     case Operation::OpenRead: name = "open-read"; break;
     case Operation::OpenUpdate: name = "open-update"; break;
     case Operation::Create: name = "create"; break;

@@ -2,6 +2,7 @@
 // a game folder argument, judged by its exit status, its two output
 // streams and the files it leaves.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -39,11 +41,101 @@ std::string Slurp(const std::string& path) {
 
 int Code(ExitCode code) { return static_cast<int>(code); }
 
+// The lines of /proc/locks about the file at path: a lease, and whoever
+// waits for it to go ("-> LEASE BREAKER", with the waiter's number, on the
+// line after the lease's).
+std::vector<std::string> LocksOn(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return {};
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  std::ifstream in("/proc/locks");
+  std::vector<std::string> lines;
+  bool after_ours = false;
+  for (std::string line; std::getline(in, line);) {
+    const bool ours = line.find(inode) != std::string::npos;
+    if (ours || (after_ours && line.find("->") != std::string::npos)) lines.push_back(line);
+    if (line.find("->") == std::string::npos) after_ours = ours;
+  }
+  return lines;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& a, const std::string& b) {
+  for (const std::string& line : lines)
+    if (line.find(a) != std::string::npos && line.find(b) != std::string::npos) return true;
+  return false;
+}
+
+// Whether the process holds a lease on the file.
+bool Leased(pid_t pid, const std::string& path) {
+  return HasLine(LocksOn(path), "LEASE", " " + std::to_string(pid) + " ");
+}
+
+// What the tool says of a program that has an archive open.
+std::string HeldBy(const std::string& full_path, const std::string& program, pid_t pid) {
+  return "Файл «" + full_path + "» открыт программой «" + program + "» (процесс " + std::to_string(pid) +
+         "), а пока он открыт, менять его нельзя. Ничего не изменено. "
+         "Закройте игру и её лаунчер (или эту программу) и повторите.\n";
+}
+
+// hold_archive (see there) holding a file one way, run as prefix says,
+// until it goes.
+class Holding {
+ public:
+  Holding(const std::string& how, const std::string& file, const std::vector<std::string>& prefix = {},
+          const std::string& program = HOLD_ARCHIVE) {
+    int in[2], out[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    std::vector<std::string> args = prefix;
+    args.insert(args.end(), {program, how, file});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  Holding(const Holding&) = delete;
+  Holding& operator=(const Holding&) = delete;
+  ~Holding() {
+    ::close(in_);
+    ::close(out_);
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+
+  pid_t pid() const { return pid_; }
+  // Waits until it holds the file; false when it ended instead.
+  bool Holds() {
+    char said[8];
+    size_t got = 0;
+    for (ssize_t n; got < sizeof said && (n = ::read(out_, said + got, sizeof said - got)) > 0;) got += size_t(n);
+    return std::string(said, got) == "holding\n";
+  }
+  // Whether it has said nothing yet.
+  bool Silent() const {
+    pollfd fd{out_, POLLIN, 0};
+    return ::poll(&fd, 1, 0) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+};
+
 // What the tool says of a backup that does not open for reading, the line
 // break included.
 std::string CannotOpenBackup(const std::string& shown_path) {
   return "Не удалось открыть для чтения файл бэкапа " + shown_path +
-         ".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
+         ".\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
          "архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз.\n";
 }
 
@@ -52,8 +144,8 @@ std::string CannotOpenBackup(const std::string& shown_path) {
 std::string StillTranslated(const std::string& shown_path) {
   return "Архив " + shown_path +
          " русифицирован, а бэкапа, который вернул бы его оригинал, нет, поэтому русификатор не вернул ни "
-         "одного архива: иначе игра осталась бы русифицированной наполовину.\r\nПроверьте целостность файлов "
-         "игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».\n";
+         "одного архива: иначе игра осталась бы русифицированной наполовину.\nПроверьте целостность файлов "
+         "игры в её лаунчере: это вернёт оригиналы всех архивов. Оставшиеся бэкапы затем уберёт vlmskf-rus remove ПАПКА.\n";
 }
 
 // A scratch folder that holds the game folder "моя игра" (non-ASCII, with a
@@ -216,8 +308,8 @@ TEST_F(ToolTest, ASecondInstallFindsTheTranslationInstalled) {
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::AlreadyInstalled));
   EXPECT_EQ(outcome.err,
-            "Похоже, что русификатор уже установлен.\r\n"
-            "Воспользуйтесь кнопкой 'удалить', чтобы удалить его.\n");
+            "Похоже, что русификатор уже установлен.\n"
+            "Чтобы удалить его, выполните vlmskf-rus remove ПАПКА.\n");
   EXPECT_EQ(Snapshot(), installed);
 }
 
@@ -226,7 +318,7 @@ TEST_F(ToolTest, AFailedInstallSaysWhyAndLeavesTheGameAsItWas) {
   std::filesystem::create_directory(blocked);
   Outcome outcome = Run({"install", Folder()});
   EXPECT_EQ(outcome.status, Code(ExitCode::Failed));
-  EXPECT_EQ(outcome.err, CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n");
+  EXPECT_EQ(outcome.err, CannotOpenBackup("data/GAME00000.pac.jbak") + "Русификатор не установлен!\n");
   std::filesystem::remove(blocked);
   ExpectAll(Recovery::Original);
 }
@@ -253,10 +345,10 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   const pid_t first = Spawn({"install", Folder()}, held, "", first_err);
   ASSERT_GT(first, 0);
   ::close(pipe_ends[1]);
-  // It is at work once it has changed the game.
-  for (int i = 0; i < 2000 && Assess(game_, fixture::kDlc6, originals_.at(fixture::kDlc6)) !=
-                                  Recovery::Patched; ++i)
-    ::usleep(5000);
+  // It is at work once it holds the archives, which nobody may open
+  // meanwhile, the test included.
+  for (int i = 0; i < 2000 && !Leased(first, game_.HostPath(fixture::kDlc6)); ++i) ::usleep(5000);
+  ASSERT_TRUE(Leased(first, game_.HostPath(fixture::kDlc6)));
 
   Outcome elsewhere = Run({"install", other.root()});
   EXPECT_EQ(elsewhere.status, Code(ExitCode::Done));
@@ -344,7 +436,8 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
       for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
       EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
       posix_spawn_file_actions_destroy(&actions);
-      const std::string expected = program.substr(program.rfind('/') + 1);
+      // The kernel keeps 15 bytes of a command name.
+      const std::string expected = program.substr(program.rfind('/') + 1).substr(0, 15);
       const auto name = [this] {
         std::ifstream in("/proc/" + std::to_string(pid) + "/comm");
         std::string line;
@@ -390,16 +483,26 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   ExpectAll(Recovery::Original);
 
   // Wine's server holds what its programs hold, so the program is named
-  // before it; the server alone is named once its hold has lasted a second.
+  // before it; a server alone, once its hold has lasted a second, stands
+  // for the game when a process runs it, else for a Windows program.
   const std::string server = scratch_.root() + "/wineserver64";
   std::filesystem::create_symlink("/bin/sleep", server);
   auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kGameData));
   EXPECT_EQ(Run({"install", Folder()}).err, said(holder->pid, fixture::kGameData));
   holder.reset();
-  const std::string by_server = Run({"install", Folder()}).err;
-  EXPECT_EQ(by_server.substr(0, by_server.find(" (")),
-            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «wineserver64»");
+  EXPECT_EQ(Run({"install", Folder()}).err,
+            "Файл «" + game_.HostPath(fixture::kGameData) +
+                "» открыт программой Windows под Wine (игра или её лаунчер), а пока он открыт, менять его нельзя. "
+                "Ничего не изменено. Закройте игру и её лаунчер (или эту программу) и повторите.\n");
+  const std::string game = scratch_.root() + "/VelmoriaSkyforge.exe";
+  std::filesystem::create_symlink("/bin/sleep", game);
+  auto running = std::make_unique<Holder>("/dev/null", game);
+  EXPECT_EQ(Run({"install", Folder()}).err,
+            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «VelmoriaSkyforge.exe» (процесс " +
+                std::to_string(running->pid) + "), а пока он открыт, менять его нельзя. Ничего не изменено. "
+                "Закройте игру и её лаунчер (или эту программу) и повторите.\n");
+  running.reset();
   wine.reset();
   ExpectAll(Recovery::Original);
   // A server that lets go within the moment, as one whose program our
@@ -408,6 +511,200 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   Outcome after_server = Run({"install", Folder()});
   EXPECT_EQ(after_server.status, Code(ExitCode::Done)) << after_server.err;
   ExpectAll(Recovery::Patched);
+}
+
+// The kernel sees every open file of an archive, however it is held: by
+// another user (the player runs the tool with sudo while the game runs as
+// the player), only through a mapping whose descriptor is closed, or in a
+// thread with a descriptor table of its own. The install and the remove
+// change nothing and name the program; once it ends they go through.
+TEST_F(ToolTest, EveryWayOfHoldingAnArchiveIsSeenAndNothingChanges) {
+  if (::geteuid() != 0) GTEST_SKIP() << "holding as another user takes root";
+  const std::string holder = scratch_.root() + "/.tool/hold_archive";
+  ToolForAnyUser();
+  std::filesystem::copy_file(HOLD_ARCHIVE, holder);
+  std::filesystem::permissions(holder, std::filesystem::perms(0755));
+  const std::vector<std::string> other_user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                               "--clear-groups"};
+  struct Case {
+    const char* how;
+    const char* archive;
+    bool as_other_user;
+  };
+  const Case cases[] = {
+      {"open", fixture::kSystemData, true},
+      {"map", fixture::kDlc6, false},
+      {"thread", fixture::kGameData, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.how) + (c.as_other_user ? " as another user" : ""));
+    const std::string archive = game_.HostPath(c.archive);
+    const auto hold = [&] {
+      auto held = std::make_unique<Holding>(c.how, archive, c.as_other_user ? other_user : std::vector<std::string>{},
+                                            holder);
+      EXPECT_TRUE(held->Holds());
+      return held;
+    };
+    const auto fresh = Snapshot();
+    auto held = hold();
+    Outcome busy = Run({"install", Folder()});
+    EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+    EXPECT_EQ(busy.err, HeldBy(archive, "hold_archive", held->pid()));
+    EXPECT_EQ(busy.out, "");
+    EXPECT_EQ(Snapshot(), fresh);
+    held.reset();
+    ASSERT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+
+    const auto installed = Snapshot();
+    held = hold();
+    Outcome busy_remove = Run({"remove", Folder()});
+    EXPECT_EQ(busy_remove.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(busy_remove.err, HeldBy(archive, "hold_archive", held->pid()));
+    EXPECT_EQ(Snapshot(), installed);
+    held.reset();
+    ASSERT_EQ(Run({"remove", Folder()}).status, 0);
+    ExpectAll(Recovery::Original);
+  }
+}
+
+// A program that opens an archive once the tool has looked (the game
+// started meanwhile) waits until the tool has let go of the archives, and
+// then finds the game whole.
+TEST_F(ToolTest, AProgramThatOpensAnArchiveDuringTheRunWaitsAndFindsItWhole) {
+  for (const char* command : {"install", "remove"}) {
+    SCOPED_TRACE(command);
+    // The tool holds on to everything it took until it has said that it
+    // is done, which it cannot say into a full pipe.
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe2(pipe_ends, O_CLOEXEC), 0);
+    ::fcntl(pipe_ends[1], F_SETFL, O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    while (::write(pipe_ends[1], filler.data(), filler.size()) > 0) {
+    }
+    while (::write(pipe_ends[1], filler.data(), 1) > 0) {
+    }
+    ::fcntl(pipe_ends[1], F_SETFL, 0);
+    Launch held;
+    held.out = pipe_ends[1];
+    const std::string err = scratch_.root() + "/.tool-err";
+    const pid_t tool = Spawn({command, Folder()}, held, "", err);
+    ASSERT_GT(tool, 0);
+    ::close(pipe_ends[1]);
+    const std::string archive = game_.HostPath(fixture::kSystemData);
+    for (int i = 0; i < 2000 && !Leased(tool, archive); ++i) ::usleep(5000);
+    ASSERT_TRUE(Leased(tool, archive));
+
+    Holding late("open", archive);
+    const std::string waiting = " " + std::to_string(late.pid()) + " ";
+    for (int i = 0; i < 2000 && !HasLine(LocksOn(archive), "BREAKER", waiting); ++i) ::usleep(5000);
+    EXPECT_TRUE(HasLine(LocksOn(archive), "BREAKER", waiting));
+    EXPECT_TRUE(late.Silent());
+
+    std::string said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    ::close(pipe_ends[0]);
+    EXPECT_EQ(Wait(tool), 0);
+    EXPECT_EQ(Slurp(err), "");
+    EXPECT_TRUE(late.Holds());
+    ExpectAll(std::string(command) == "install" ? Recovery::Patched : Recovery::Original);
+  }
+}
+
+// A Windows program under Wine that holds the game data archive, in a
+// prefix it has just made, before the tool's first run: the Wine server
+// holds the file, the kernel sees it, and the program is named as Wine's.
+TEST_F(ToolTest, AWindowsProgramUnderWineInAFreshPrefixIsSeen) {
+  if (::access("/usr/bin/wine", X_OK) != 0) GTEST_SKIP() << "no Wine here";
+  const std::string prefix = scratch_.root() + "/.wine";
+  const std::vector<std::string> variables = {"WINEPREFIX=" + prefix, "WINEDLLOVERRIDES=mscoree,mshtml=",
+                                              "WINEDEBUG=-all"};
+  std::string windows_path = "Z:" + game_.HostPath(fixture::kGameData);
+  std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+  // cmd gives ping the archive as its input, and both hold it while ping
+  // waits out its ten minutes.
+  Launch wine;
+  wine.prefix = {"/usr/bin/env"};
+  wine.prefix.insert(wine.prefix.end(), variables.begin(), variables.end());
+  wine.tool = "/usr/bin/wine";
+  const pid_t started =
+      Spawn({"cmd", "/c", "ping", "-n", "600", "127.0.0.1", ">", "nul", "<", windows_path}, wine, "/dev/null",
+            "/dev/null");
+  ASSERT_GT(started, 0);
+  const auto end_wine = [&] {
+    Launch kill = wine;
+    kill.tool = "/usr/bin/wineserver";
+    Run({"-k"}, kill);
+    Wait(started);
+  };
+  // Held once some process has it open; a fresh prefix takes seconds to make.
+  const auto held = [&] {
+    struct stat archive;
+    if (::stat(game_.HostPath(fixture::kGameData).c_str(), &archive) != 0) return false;
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+      std::error_code error;
+      for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", error)) {
+        struct stat st;
+        if (::stat(fd.path().c_str(), &st) == 0 && st.st_dev == archive.st_dev && st.st_ino == archive.st_ino)
+          return true;
+      }
+    }
+    return false;
+  };
+  for (int i = 0; i < 1200 && !held(); ++i) ::usleep(50'000);
+  if (!held()) {
+    end_wine();
+    FAIL() << "the Windows program never opened the archive";
+  }
+  const auto fresh = Snapshot();
+  Outcome busy = Run({"install", Folder()});
+  EXPECT_EQ(busy.status, Code(ExitCode::Failed));
+  // Named as Windows program: one of its processes where Wine has handed
+  // it the descriptor too, else the server's.
+  const std::string opened = "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой ";
+  const std::string end = ", а пока он открыт, менять его нельзя. Ничего не изменено. Закройте игру и её лаунчер "
+                          "(или эту программу) и повторите.\n";
+  const std::string who = busy.err.substr(0, busy.err.size() - std::min(busy.err.size(), end.size()))
+                              .substr(std::min(busy.err.size(), opened.size()));
+  EXPECT_EQ(busy.err, opened + who + end);
+  EXPECT_TRUE(who == "Windows под Wine (игра или её лаунчер)" || who.rfind("«cmd.exe» (процесс ", 0) == 0 ||
+              who.rfind("«ping.exe» (процесс ", 0) == 0)
+      << who;
+  EXPECT_EQ(Snapshot(), fresh);
+  end_wine();
+  EXPECT_EQ(Run({"install", Folder()}).status, Code(ExitCode::Done));
+  ExpectAll(Recovery::Patched);
+}
+
+// Where the kernel gives no lease (a file system without them), the tool
+// looks through the processes itself, says so, and refuses what it finds.
+TEST_F(ToolTest, WithoutLeasesTheProcessesAreLookedThroughAndThatIsSaid) {
+  Launch unleased;
+  unleased.prefix = {REFUSE_LOCKS, "--leases"};
+  const std::string said = "Система не сообщает, открыт ли файл «" + game_.HostPath(fixture::kGameData) +
+                           "» другой программой (код ошибки 22), поэтому русификатор поискал такие программы "
+                           "среди процессов сам и не нашёл; процессы, которые ему не видны (другого "
+                           "пользователя), он проверить не может.\n";
+  Outcome installed = Run({"install", Folder()}, unleased);
+  EXPECT_EQ(installed.status, Code(ExitCode::Done));
+  EXPECT_EQ(installed.out, "Установка успешно завершена!\n");
+  EXPECT_EQ(installed.err, said);
+  ExpectAll(Recovery::Patched);
+
+  const auto before = Snapshot();
+  for (const char* how : {"open", "map"}) {
+    SCOPED_TRACE(how);
+    Holding held(how, game_.HostPath(fixture::kDlc6));
+    ASSERT_TRUE(held.Holds());
+    Outcome busy = Run({"remove", Folder()}, unleased);
+    EXPECT_EQ(busy.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(busy.err, HeldBy(game_.HostPath(fixture::kDlc6), "hold_archive", held.pid()));
+    EXPECT_EQ(Snapshot(), before);
+  }
+  Outcome removed = Run({"remove", Folder()}, unleased);
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.err, said);
+  ExpectAll(Recovery::Original);
 }
 
 TEST_F(ToolTest, RemoveGivesBackEveryArchive) {
@@ -478,7 +775,7 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
       {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
        "Файл бэкапа не соответствует файлу игры!\n", "Удаление успешно произведено!\n", 0},
       {[&] { game_.Remove(fixture::kSystemData); },
-       "Нет файла игры data\\SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
+       "Нет файла игры data/SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
        "Вас спасет только проверка кэша!\n",
        "", Code(ExitCode::RemoveFailed)},
   };
@@ -522,8 +819,8 @@ class ReadOnlyMount {
 // and once the folder is writable the same command goes through.
 TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
   const std::string read_only =
-      "Не удалось открыть для записи файл data\\GAME00000.pac: диск, на котором он лежит, доступен "
-      "только для чтения.\r\nСкопируйте игру на диск, на который можно писать, или подключите этот "
+      "Не удалось открыть для записи файл data/GAME00000.pac: диск, на котором он лежит, доступен "
+      "только для чтения.\nСкопируйте игру на диск, на который можно писать, или подключите этот "
       "диск для записи и попробуйте ещё раз.\n";
   const auto before = Snapshot();
   {
@@ -543,8 +840,8 @@ TEST_F(ToolTest, AReadOnlyDiskIsToldApartAndNothingChanges) {
     Outcome outcome = Run({"remove", Folder()});
     EXPECT_EQ(outcome.status, Code(ExitCode::RemoveFailed));
     EXPECT_EQ(outcome.err, read_only +
-                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-                               "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n");
+                               "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+                               "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n");
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(Snapshot(), installed);
   }
@@ -578,9 +875,8 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
       "Итог: не все архивы в порядке (см. выше), и remove их не вернёт. Проверьте целостность "
       "файлов игры в её лаунчере; оставшиеся бэкапы (.jbak) затем уберёт vlmskf-rus remove ПАПКА.";
   const std::string not_opened =
-      "Итог: не каждый файл выше удалось открыть, поэтому об игре в целом сказать нечего. "
-      "Закройте игру и её лаунчер, верните себе права на эти файлы (chmod u+rw ФАЙЛ) "
-      "и снова выполните status.";
+      "Итог: не каждый файл выше удалось посмотреть, поэтому об игре в целом сказать нечего. "
+      "Устраните причину, названную выше, и снова выполните status.";
   const char* kBackup = ".\\data\\GAME00000.pac.jbak";
   struct Case {
     std::function<void()> make;
@@ -614,7 +910,7 @@ TEST_F(ToolTest, StatusNamesTheStateOfEveryArchiveAndOfTheGame) {
          game_.Remove(fixture::kGameData);
          game_.Write(std::string(fixture::kGameData) + "\\in-the-way", {1});
        },
-       "не открывается", not_opened, 1},
+       "не удалось посмотреть: на его месте не обычный файл (папка, канал или устройство)", not_opened, 1},
       {[&] { game_.Remove(fixture::kGameData); },
        "архива нет, но есть его бэкап: remove не пройдёт, нужна проверка файлов игры", file_check, 1},
       // A folder where the backup was is no way back.
@@ -682,6 +978,17 @@ TEST_F(ToolTest, StatusAsJson) {
             std::string::npos) << broken.out;
   EXPECT_NE(broken.out.find("\"verdict\": \"not-in-order\""), std::string::npos) << broken.out;
 
+  // A file error while the archives are looked at (a disk that fails the
+  // first read of the first backup): the message as JSON too, with the exit status.
+  Launch failing_disk;
+  failing_disk.prefix = {FAIL_READS};
+  Outcome failed = Run({"status", "--json", Folder()}, failing_disk);
+  EXPECT_EQ(failed.status, Code(ExitCode::Failed));
+  const std::string io_error =
+      "Ошибка ввода-вывода при обращении к файлу " + game_.HostPath(".\\data\\GAME00000.pac.jbak") + ".";
+  EXPECT_EQ(failed.err, io_error + "\n");
+  EXPECT_EQ(failed.out, "{\"error\": \"" + io_error + "\", \"exit_status\": 1}\n");
+
   // A folder that is no game's: the refusal as JSON too, beside the message.
   Outcome wrong = Run({"status", "--json", "нет \"такой\""});
   EXPECT_EQ(wrong.status, Code(ExitCode::WrongPath));
@@ -727,8 +1034,15 @@ TEST_F(ToolTest, HelpAndUsage) {
   Outcome help = Run({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.find("vlmskf-rus — русификатор"), 0u);
-  for (const char* command : {"install ПАПКА", "remove ПАПКА", "status ПАПКА", "check-sets ПАПКА",
-                              "\n  vlmskf-rus status --json ПАПКА  то же в JSON, для лаунчеров и скриптов\n",
+  for (const char* command : {"install [ПАПКА]", "remove [ПАПКА]", "status [ПАПКА]", "check-sets ПАПКА",
+                              "\n  vlmskf-rus status --json [ПАПКА]  то же в JSON, для лаунчеров и скриптов\n",
+                              "Без ПАПКИ install, remove и status ищут игру сами: в библиотеках\n"
+                              "Steam (~/.local/share/Steam, ~/.steam/steam, Flatpak:\n"
+                              "~/.var/app/com.valvesoftware.Steam/.local/share/Steam, Snap:\n"
+                              "~/snap/steam/common/.local/share/Steam и каждая библиотека из их\n"
+                              "libraryfolders.vdf, карта памяти Steam Deck тоже) и в записях Heroic о его\n"
+                              "играх GOG и Epic (~/.config/heroic, Flatpak:\n"
+                              "~/.var/app/com.heroicgameslauncher.hgl/config/heroic).",
                               "\n  vlmskf-rus --version         версия\n",
                               "Об успехе install и remove говорят одной строкой в стандартный\n"
                               "вывод, туда же идут отчёты status и check-sets; сообщения об ошибках идут\n"
@@ -744,13 +1058,14 @@ TEST_F(ToolTest, HelpAndUsage) {
       "  1   установка не удалась; для status — игра не в одном из этих двух видов;\n"
       "      для check-sets — какие-то замены не будут применены\n"
       "  2   русификатор уже установлен\n"
-      "  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти\n"
+      "  3   неверный путь: в папке нет VelmoriaSkyforge.exe, или в неё нельзя войти,\n"
+      "      или её содержимое нельзя просмотреть\n"
       "  4   уже запущено: с этой же папкой игры работает другая копия русификатора\n"
       "      (в том числе программа под Wine); с другими папками можно работать\n"
       "  6   удаление не удалось\n"
       "  7   файловая система папки игры не дала её заблокировать (например, сетевая\n"
       "      папка без службы блокировок): ничего не изменено\n"
-      "  64  неверная команда\n");
+      "  64  неверная команда; без ПАПКИ — игра не найдена или найдена не одна\n");
 
   Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -759,7 +1074,7 @@ TEST_F(ToolTest, HelpAndUsage) {
 
   const std::pair<std::vector<std::string>, std::string> wrong[] = {
       {{}, "не указана команда."},
-      {{"install"}, "не указана папка игры."},
+      {{"check-sets"}, "не указана папка игры."},
       {{"uninstall", Folder()}, "неизвестная команда «uninstall»."},
       {{"install", Folder(), "extra"}, "лишний аргумент «extra»."},
       {{"--help", "x"}, "лишний аргумент «x»."},
@@ -825,7 +1140,7 @@ TEST_F(ToolTest, HostileFoldersAreRefusedWithTheReasonAndLeftAsTheyWere) {
       {"a pipe for the system data archive", [&] { fifo(system_data); },
        "Не удалось открыть файл SYSTEM00000\nРусификатор не установлен!\n", 1},
       {"a pipe at the game data backup", [&] { fifo(game_backup); },
-       CannotOpenBackup("data\\GAME00000.pac.jbak") + "Русификатор не установлен!\n", 1},
+       CannotOpenBackup("data/GAME00000.pac.jbak") + "Русификатор не установлен!\n", 1},
       {"a link at the game data backup to a file outside the folder",
        [&] { std::filesystem::create_symlink(outside, game_backup); },
        game_backup + " — ссылка на другой файл, а русификатор через ссылки не пишет. "
@@ -900,7 +1215,7 @@ TEST_F(ToolTest, AHostileRemoveSaysWhyAndTheNextOneFinishes) {
   const auto with_pipe = Snapshot();
   Outcome pipe = Run({"remove", Folder()});
   EXPECT_EQ(pipe.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(pipe.err, StillTranslated("data\\SYSTEM00000.pac") + "Вас спасет только проверка кэша!\n");
+  EXPECT_EQ(pipe.err, StillTranslated("data/SYSTEM00000.pac") + "Вас спасет только проверка кэша!\n");
   EXPECT_EQ(Snapshot(), with_pipe);
 
   std::filesystem::remove(system_backup);
@@ -945,10 +1260,10 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
       "data/SYSTEM00000.pac: русифицирован, но бэкапа, который вернул бы оригинал, нет: remove и install не "
       "помогут, нужна проверка файлов игры";
   const std::string not_a_file =
-      "Не удалось открыть для записи файл data\\SYSTEM00000.pac: на его месте не обычный файл (папка, ссылка "
-      "или устройство).\r\nУберите его оттуда и попробуйте ещё раз.\n"
-      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-      "Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.\n";
+      "Не удалось открыть для записи файл data/SYSTEM00000.pac: на его месте не обычный файл (папка, ссылка "
+      "или устройство).\nУберите его оттуда и попробуйте ещё раз.\n"
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+      "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n";
   struct Row {
     const char* what;
     std::function<void(const std::string&)> obstacle;
@@ -958,17 +1273,19 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
     // After the file check: what the remove says of what stands at the backup.
     std::string cleared_err = {};
   };
-  const std::string cannot_read = CannotOpenBackup("data\\SYSTEM00000.pac.jbak");
+  const std::string cannot_read = CannotOpenBackup("data/SYSTEM00000.pac.jbak");
+  const std::string not_looked_at =
+      "data/SYSTEM00000.pac: не удалось посмотреть: на его месте не обычный файл (папка, канал или устройство)";
   const Row rows[] = {
-      {"a folder at the backup", folder, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+      {"a folder at the backup", folder, true, StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
        cannot_read},
-      {"a pipe at the backup", pipe, true, StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+      {"a pipe at the backup", pipe, true, StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
        cannot_read},
       {"an older backup with a bit flipped", older_flipped, true,
-       StillTranslated("data\\SYSTEM00000.pac") + file_check, no_way_back,
+       StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
        "Файл бэкапа не соответствует файлу игры!\n"},
-      {"a folder at the archive", folder, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
-      {"a pipe at the archive", pipe, false, not_a_file, "data/SYSTEM00000.pac: не открывается"},
+      {"a folder at the archive", folder, false, not_a_file, not_looked_at},
+      {"a pipe at the archive", pipe, false, not_a_file, not_looked_at},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1085,18 +1402,19 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
   const std::string dlc_backup = game_.HostPath(std::string(fixture::kDlc6) + ".jbak");
   const Bytes backup = fixture::ReadHostFile(dlc_backup);
   ASSERT_EQ(::chmod(dlc_backup.c_str(), 0200), 0);
-  const std::string said = CannotOpenBackup("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac.jbak");
+  const std::string said = CannotOpenBackup("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac.jbak");
 
   // Nothing is changed while one backup cannot be read.
   const auto translated = Snapshot();
   Outcome removed = Run({"remove", Folder()}, nobody);
   EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
   EXPECT_EQ(removed.err, said +
-                             "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-                             "Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.\n");
+                             "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+                             "Выполните vlmskf-rus remove ПАПКА ещё раз от имени владельца папки игры.\n");
   EXPECT_EQ(Snapshot(), translated);
   Outcome status = Run({"status", Folder()}, nobody);
-  EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается"),
+  EXPECT_NE(status.out.find("DLC/VSKFDLC000000006/VSKFDLC00000000600000.pac: бэкап не открывается: нет прав "
+                            "(выполните команду от имени владельца папки игры); remove скажет, что с ним сделать\n"),
             std::string::npos)
       << status.out;
 
@@ -1126,8 +1444,8 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   Outcome refused = Run({"install", Folder()}, nobody);
   EXPECT_EQ(refused.status, Code(ExitCode::Failed));
   EXPECT_EQ(refused.err,
-            "Не удаётся найти только что созданный файл бэкапа data\\GAME00000.pac.jbak: похоже, нет права на "
-            "просмотр содержимого его папки, а без бэкапа архив не вернуть. Игра не изменена.\r\n"
+            "Не удаётся найти только что созданный файл бэкапа data/GAME00000.pac.jbak: похоже, нет права на "
+            "просмотр содержимого его папки, а без бэкапа архив не вернуть. Игра не изменена.\n"
             "Разрешите чтение этой папки и попробуйте ещё раз.\nРусификатор не установлен!\n");
   EXPECT_EQ(Snapshot(), before);
 
@@ -1136,6 +1454,90 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   ExpectAll(Recovery::Patched);
   EXPECT_EQ(Run({"remove", Folder()}, nobody).status, 0);
   ExpectAll(Recovery::Original);
+}
+
+// As an ordinary user, with something the player may mend in the way of a
+// translated game: the status names it on its line with the step that
+// mends it, and its last line follows; the remove says the same and changes
+// nothing; once it is mended, the remove goes through.
+TEST_F(ToolTest, AnObstacleIsNamedWithItsStepAndTheRemoveWaitsForIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const std::string nothing_changed =
+      "Русификатор не удалён, но ничего не потеряно: игра осталась как была.\n"
+      "Сделайте то, что сказано выше, и выполните vlmskf-rus remove ПАПКА ещё раз.\n";
+  const std::string not_looked_at =
+      "Итог: не каждый файл выше удалось посмотреть, поэтому об игре в целом сказать нечего. "
+      "Устраните причину, названную выше, и снова выполните status.";
+  struct Row {
+    const char* what;
+    const char* path;  // its mode is changed, and then given back
+    mode_t mode;
+    std::string status_line;
+    std::string remove_err;
+  };
+  const Row rows[] = {
+      {"a data folder that may be entered but not listed", ".\\data", 0311,
+       "data/GAME00000.pac: не удалось посмотреть: содержимое папки нельзя просмотреть (chmod u+r data)",
+       "Не удаётся просмотреть папку, в которой лежит data/GAME00000.pac: нет права на чтение её содержимого, "
+       "поэтому не понять, есть ли там архив и его бэкап.\nРазрешите чтение этой папки (chmod u+r data) и "
+       "повторите.\n"},
+      {"a game data archive without its write bit", fixture::kGameData, 0444,
+       "data/GAME00000.pac: бэкап возвращает оригинал, но архив не открывается для записи: он помечен «только "
+       "для чтения» (chmod u+w data/GAME00000.pac); remove сейчас не пройдёт",
+       "Не удалось открыть для записи файл data/GAME00000.pac: он помечен «только для чтения».\n"
+       "Снимите отметку: chmod u+w data/GAME00000.pac — и повторите.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::filesystem::remove_all(game_.root());
+    game_.AddGame(true);
+    const Launch nobody = AsNobody();
+    ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
+    const std::string path = game_.HostPath(row.path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+    const auto installed = Snapshot();
+
+    Outcome status = Run({"status", Folder()}, nobody);
+    EXPECT_EQ(status.status, Code(ExitCode::Failed));
+    EXPECT_EQ(status.out.substr(0, status.out.find('\n')), row.status_line);
+    EXPECT_TRUE(status.out.ends_with("\n" + not_looked_at + "\n")) << status.out;
+    Outcome removed = Run({"remove", Folder()}, nobody);
+    EXPECT_EQ(removed.status, Code(ExitCode::RemoveFailed));
+    EXPECT_EQ(removed.err, row.remove_err + nothing_changed);
+    EXPECT_EQ(removed.out, "");
+    EXPECT_EQ(Snapshot(), installed);
+
+    ASSERT_EQ(::chmod(path.c_str(), st.st_mode & 07777), 0);
+    Outcome finished = Run({"remove", Folder()}, nobody);
+    EXPECT_EQ(finished.status, 0);
+    EXPECT_EQ(finished.out, "Удаление успешно произведено!\n");
+    ExpectAll(Recovery::Original);
+  }
+}
+
+// A game folder this user may enter but not list hides the game
+// executable: every command says that, not that the executable is absent,
+// and goes ahead once the folder may be read.
+TEST_F(ToolTest, AGameFolderThatCannotBeListedIsToldApartFromAWrongOne) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const Launch nobody = AsNobody();
+  ASSERT_EQ(::chmod(Folder().c_str(), 0311), 0);
+  const auto before = Snapshot();
+  for (const char* command : {"install", "remove", "status", "check-sets"}) {
+    SCOPED_TRACE(command);
+    Outcome outcome = Run({command, "моя игра"}, nobody);
+    EXPECT_EQ(outcome.status, Code(ExitCode::WrongPath));
+    EXPECT_EQ(outcome.err, "Неверный путь: содержимое папки «моя игра» нельзя просмотреть (нет права на чтение "
+                           "папки), и не проверить, лежит ли в ней VelmoriaSkyforge.exe. Разрешите чтение "
+                           "(chmod u+r ПАПКА) или укажите другую папку.\n");
+    EXPECT_EQ(outcome.out, "");
+  }
+  EXPECT_EQ(Snapshot(), before);
+  ASSERT_EQ(::chmod(Folder().c_str(), 0755), 0);
+  EXPECT_EQ(Run({"install", "моя игра"}, nobody).status, Code(ExitCode::Done));
+  ExpectAll(Recovery::Patched);
 }
 
 // Two copies of the tool started at once on one game folder meet at it.

@@ -2,6 +2,9 @@
 // worked through its controls as a player would.
 #include <gtest/gtest.h>
 
+#include <cwctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -636,8 +639,9 @@ namespace {
 
 // The running game holds the system data archive, letting others read it
 // but nobody write it: Install and Remove name that file and change
-// nothing at all, not even the game data archive; once the game is closed,
-// the program started again finishes the job.
+// nothing at all, not even the game data archive, and offer to try again;
+// Повторить, while the game still holds it, is refused the same way, and
+// once the game is closed it finishes the job.
 TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
   const std::wstring held_message =
       L"Не удалось открыть для записи файл data\\SYSTEM00000.pac.\r\n"
@@ -650,11 +654,12 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
     Recovery after;
   };
   const Case cases[] = {
-      {"install", kInstall, L"Русификатор не установлен!", L"Установка успешно завершена!",
-       Recovery::Patched},
+      {"install", kInstall,
+       L"Русификатор не установлен: игра осталась как была.\r\nЗакройте игру и попробуйте ещё раз.",
+       L"Установка успешно завершена!", Recovery::Patched},
       {"remove", kRemove,
        L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
-       L"Сделайте то, что сказано выше, и нажмите «Удалить» ещё раз.",
+       L"Закройте игру и попробуйте ещё раз.",
        L"Удаление успешно произведено!", Recovery::Original},
   };
   for (const Case& c : cases) {
@@ -668,22 +673,18 @@ TEST(MainWindow, AnArchiveTheGameHoldsChangesNothingAndIsNamed) {
     const std::wstring archive = place.PathOf("game") + L"\\data\\SYSTEM00000.pac";
     HANDLE game = CreateFileW(archive.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(game, INVALID_HANDLE_VALUE);
-    {
-      Session session(place, "game");
-      ASSERT_TRUE(session.window());
-      ASSERT_TRUE(driver::Press(session.window(), c.button));
-      ExpectBox(session.product(), held_message, session.window());
-      ExpectBox(session.product(), c.closing, session.window());
-      session.ExpectClosed();
-    }
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), c.button));
+    ExpectBox(session.product(), held_message, session.window());
+    ExpectRetryBox(session.product(), c.closing, session.window(), IDRETRY);
+    ExpectBox(session.product(), held_message, session.window());
     EXPECT_EQ(place.Files(), before);
 
     CloseHandle(game);
-    Session again(place, "game");
-    ASSERT_TRUE(again.window());
-    ASSERT_TRUE(driver::Press(again.window(), c.button));
-    ExpectBox(again.product(), c.done, again.window());
-    again.ExpectClosed();
+    ExpectRetryBox(session.product(), c.closing, session.window(), IDRETRY);
+    ExpectBox(session.product(), c.done, session.window());
+    session.ExpectClosed();
     ExpectArchives(place, "game", originals, c.after);
   }
 }
@@ -1086,6 +1087,158 @@ TEST(MainWindow, ARemoveThatMayNotWriteOffersToRunAsAdministrator) {
     // The new window has said how it went; this run ends without a word.
     session.ExpectClosed();
     ExpectArchives(place, "game", originals, Recovery::Original);
+  }
+}
+
+// What the stores leave in the registry and in %ProgramData%, in this
+// prefix, for the life of the object; all of it goes with it.
+class StoreRecords {
+ public:
+  StoreRecords() {
+    wchar_t data[MAX_PATH];
+    const DWORD length = GetEnvironmentVariableW(L"ProgramData", data, MAX_PATH);
+    epic_ = std::wstring(data, length) + L"\\Epic";
+    manifests_ = epic_ + L"\\EpicGamesLauncher\\Data\\Manifests";
+    Clear();
+  }
+  ~StoreRecords() { Clear(); }
+  StoreRecords(const StoreRecords&) = delete;
+  StoreRecords& operator=(const StoreRecords&) = delete;
+
+  static void String(HKEY root, const wchar_t* key, const wchar_t* name, const std::wstring& value) {
+    Value(root, key, name, REG_SZ, value.c_str(), DWORD((value.size() + 1) * sizeof(wchar_t)));
+  }
+  static void Value(HKEY root, const wchar_t* key, const wchar_t* name, DWORD type, const void* data, DWORD size) {
+    ASSERT_EQ(RegSetKeyValueW(root, key, name, type, data, size), ERROR_SUCCESS);
+  }
+  // A file of a store's, its text UTF-8 as the stores write it.
+  static void File(const std::wstring& path, const std::wstring& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(size, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), utf8.data(), size, nullptr, nullptr);
+    std::ofstream(std::filesystem::path(path), std::ios::binary) << utf8;
+  }
+  const std::wstring& manifests() const { return manifests_; }
+
+ private:
+  void Clear() {
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Valve");
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com");
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(epic_), ignored);
+  }
+
+  std::wstring epic_;
+  std::wstring manifests_;
+};
+
+// Backslashes doubled, as in Steam's files and in JSON.
+std::wstring Escaped(const std::wstring& path) {
+  std::wstring out;
+  for (wchar_t c : path) out += c == L'\\' ? std::wstring(L"\\\\") : std::wstring(1, c);
+  return out;
+}
+
+std::wstring Library(const std::wstring& root, const std::vector<std::wstring>& libraries) {
+  std::wstring text = L"\"libraryfolders\"\n{\n";
+  for (size_t i = 0; i < libraries.size(); ++i)
+    text += L"\t\"" + std::to_wstring(i) + L"\"\n\t{\n\t\t\"path\"\t\t\"" + Escaped(libraries[i]) +
+            L"\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"1234560\"\t\t\"9876543210\"\n\t\t}\n\t}\n";
+  return text + L"}\n";
+}
+
+// Steam writes its folder in lower case with forward slashes.
+std::wstring AsSteamPath(std::wstring path) {
+  for (wchar_t& c : path) c = c == L'\\' ? L'/' : towlower(c);
+  return path;
+}
+
+// Started from a folder that is neither the game's nor beside it, the
+// window takes the folder a store installed the game in, as if picked.
+TEST(MainWindow, StartedElsewhereTakesTheFolderAStoreInstalledTheGameIn) {
+  struct Case {
+    const char* name;
+    const char* game;  // where the game lies; none for nothing found
+    std::function<void(const Place&, const StoreRecords&)> prepare;
+  };
+  const Case cases[] = {
+      {"Steam's own folder from HKCU, its library on another disk by its manifest",
+       "library\\steamapps\\common\\Velmoria Skyforge",
+       [](const Place& place, const StoreRecords&) {
+         StoreRecords::String(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath",
+                              AsSteamPath(place.PathOf("steam")));
+         StoreRecords::File(place.PathOf("steam") + L"\\steamapps\\libraryfolders.vdf",
+                            Library(place.PathOf("steam"), {place.PathOf("steam"), place.PathOf("library")}));
+         StoreRecords::File(place.PathOf("library") + L"\\steamapps\\appmanifest_1234560.acf",
+                            L"\"AppState\"\n{\n\t\"appid\"\t\t\"1234560\"\n"
+                            L"\t\"installdir\"\t\t\"Velmoria Skyforge\"\n}\n");
+       }},
+      {"Steam's folder from HKLM, the game in its common with no manifest", "steam\\steamapps\\common\\VS",
+       [](const Place& place, const StoreRecords&) {
+         StoreRecords::String(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Valve\\Steam", L"InstallPath", place.PathOf("steam"));
+       }},
+      {"GOG's entry", "GOG Games\\Velmoria Skyforge",
+       [](const Place& place, const StoreRecords&) {
+         StoreRecords::String(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com\\Games\\1207658924", L"path",
+                              place.PathOf("GOG Games\\Velmoria Skyforge"));
+       }},
+      {"Epic's manifest", "Epic Games\\VelmoriaSkyforge",
+       [](const Place& place, const StoreRecords& records) {
+         StoreRecords::File(records.manifests() + L"\\0123456789ABCDEF.item",
+                            L"{\n\t\"FormatVersion\": 0,\n\t\"DisplayName\": \"Velmoria Skyforge\",\n"
+                            L"\t\"InstallLocation\": \"" + Escaped(place.PathOf("Epic Games\\VelmoriaSkyforge")) +
+                            L"\",\n\t\"AppCategories\": [\"games\"]\n}\n");
+       }},
+      {"values of the wrong type, a cut library list, a manifest that is not JSON", nullptr,
+       [](const Place& place, const StoreRecords& records) {
+         const DWORD number = 7;
+         StoreRecords::Value(HKEY_CURRENT_USER, L"Software\\Valve\\Steam", L"SteamPath", REG_DWORD, &number,
+                             sizeof number);
+         const std::wstring steam = place.PathOf("steam");
+         StoreRecords::String(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Valve\\Steam", L"InstallPath", steam);
+         const std::wstring list = Library(steam, {steam, place.PathOf("library")});
+         StoreRecords::File(steam + L"\\steamapps\\libraryfolders.vdf", list.substr(0, list.size() - 3));
+         place.AddGame("library\\steamapps\\common\\Velmoria Skyforge");
+         StoreRecords::String(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com\\Games\\1", L"path", place.PathOf("none"));
+         StoreRecords::Value(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com\\Games\\2", L"path", REG_DWORD, &number,
+                             sizeof number);
+         // The game's folder, but not as a string.
+         const std::wstring game = place.PathOf("library\\steamapps\\common\\Velmoria Skyforge");
+         StoreRecords::Value(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com\\Games\\3", L"path", REG_BINARY,
+                             game.c_str(), DWORD((game.size() + 1) * sizeof(wchar_t)));
+         StoreRecords::File(records.manifests() + L"\\bad.item", L"{\"InstallLocation\": ");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    StoreRecords records;
+    c.prepare(place, records);
+    std::map<std::string, fixture::Bytes> originals;
+    if (c.game) {
+      place.AddGame(c.game);
+      originals = Originals(place, c.game);
+    }
+    CreateDirectoryW(place.PathOf("Downloads").c_str(), nullptr);
+    const FileTree before = place.Files();
+
+    Session session(place, "Downloads");
+    ASSERT_TRUE(session.window());
+    if (!c.game) {
+      // As before there was any search: nothing in the box, nothing to press.
+      ExpectShown(session.window(), {false, false});
+      driver::CloseBox(session.window());
+      session.ExpectClosed();
+      EXPECT_EQ(place.Files(), before);
+      continue;
+    }
+    ExpectShown(session.window(), {true, false}, place.PathOf(c.game));
+    ASSERT_TRUE(driver::Press(session.window(), kInstall));
+    ExpectBox(session.product(), kInstallDone, session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, c.game, originals, Recovery::Patched);
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "restore.h"
 #include "scratch.h"
 #include "win32_platform.h"
+
+#include <psapi.h>  // after windows.h, which the host's header brings
 
 namespace {
 
@@ -176,6 +179,27 @@ TEST_F(Win32PlatformTest, AWriteThatDoesNotFitRaisesDiskFull) {
   }
 }
 
+// A gather write sends a large piece, such as the backup's new table, from
+// where it lies: the host holds no copy of it beside the caller's.
+TEST_F(Win32PlatformTest, AGatherWriteHoldsNoCopyOfALargePiece) {
+  constexpr size_t kTable = 128u << 20;
+  std::vector<uint8_t> table(kTable, 'T');
+  const uint8_t length[4] = {1, 2, 3, 4}, trailer[40] = {5};
+  const ByteView pieces[] = {{length, sizeof length}, {table.data(), table.size()}, {trailer, sizeof trailer}};
+  std::unique_ptr<OutFile> file = platform_.CreateForWriting("table.jbak");
+  PROCESS_MEMORY_COUNTERS before{}, after{};
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before));
+  file->WriteGather(pieces);
+  file->Close();
+  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after));
+  // A copy would lift the peak past what the process held before by the
+  // whole table; a few MiB are the host's own.
+  EXPECT_LT(after.PeakWorkingSetSize, std::max<SIZE_T>(before.PeakWorkingSetSize, before.WorkingSetSize + (16u << 20)));
+  WIN32_FILE_ATTRIBUTE_DATA written{};
+  ASSERT_TRUE(GetFileAttributesExW(L"table.jbak", GetFileExInfoStandard, &written));
+  EXPECT_EQ(written.nFileSizeLow, 4 + kTable + 40);
+}
+
 // The host's error codes as the kinds the player's messages follow. A
 // write-protected medium is no lack of rights: no administrator could
 // write it (Wine shows a read-only mount as a denied access, so the code
@@ -185,6 +209,8 @@ TEST(Win32ErrorKinds, EachCodeGivesItsKind) {
       {ERROR_WRITE_PROTECT, FileErrorKind::ReadOnlyMedium},
       {ERROR_ACCESS_DENIED, FileErrorKind::AccessDenied},
       {ERROR_SHARING_VIOLATION, FileErrorKind::SharingViolation},
+      // A cut that a mapping of the file refuses: the file is in use.
+      {ERROR_USER_MAPPED_FILE, FileErrorKind::SharingViolation},
       {ERROR_LOCK_VIOLATION, FileErrorKind::LockViolation},
       {ERROR_DISK_FULL, FileErrorKind::DiskFull},
       {ERROR_FILE_NOT_FOUND, FileErrorKind::FileNotFound},

@@ -54,6 +54,19 @@ void ExpectBox(const driver::Program& product, const std::wstring& text, HWND ow
   EXPECT_TRUE(driver::AnswerBox(box));
 }
 
+void ExpectRetryBox(const driver::Program& product, const std::wstring& text, HWND owner, int button) {
+  HWND box = product.WaitForBox();
+  ASSERT_TRUE(box) << "no box for " << testing::PrintToString(text);
+  const driver::SeenBox seen = driver::ReadBox(box);
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.caption, kMessageCaption);
+  EXPECT_EQ(seen.icon, driver::Icon::Warning);
+  EXPECT_EQ(GetWindow(box, GW_OWNER), owner);
+  EXPECT_EQ(driver::WindowText(GetDlgItem(box, IDRETRY)), L"Повторить");
+  EXPECT_EQ(driver::WindowText(GetDlgItem(box, IDCANCEL)), L"Отмена");
+  EXPECT_TRUE(driver::AnswerBox(box, button));
+}
+
 namespace {
 
 bool Writable(const std::wstring& path) {

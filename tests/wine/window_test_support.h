@@ -44,6 +44,10 @@ HWND StartedMainWindow(const driver::Program& product);
 void ExpectBox(const driver::Program& product, const std::wstring& text, HWND owner,
                driver::Icon icon = driver::Icon::Warning);
 
+// Expects the box that offers to try again (Повторить and Отмена, in
+// Russian whatever the system's language) and presses `button` there.
+void ExpectRetryBox(const driver::Program& product, const std::wstring& text, HWND owner, int button);
+
 // A file that nobody may write for the life of the object, root included:
 // Linux's immutable attribute, set through chattr, which Wine reports to
 // a Windows program as access denied. set() is false where the host does

@@ -18,9 +18,12 @@ for it), it measures side by side:
   * an xdelta3 delta of the same change, applied to the archives.
 
 Then, against the limit, our install and remove on a game-data table of
-200 000 entries with the sets' numbers right and with all of them stale,
+200 000 entries with the sets' numbers right and with all of them stale
+(and there the executable's install under Wine, for its peak memory),
 and a translation of real size (5 000 replacements, 100 MB) that the set
-packer builds from generated files.
+packer builds from generated files. Last, the search for the game that
+vlmskf-rus makes when given no folder, in a home whose Steam lists a
+dozen libraries (tools/bench/store_search.cpp).
 
 Every run goes through tools/bench/measure.cpp, which reports wall time,
 the kernel's per-process I/O accounting and the peak resident set. The
@@ -67,6 +70,8 @@ class Tools:
         self.measure = os.path.join(release, "tools", "bench", "measure")
         self.limit = os.path.join(release, "tools", "bench", "limit_install")
         self.from_sets = os.path.join(release, "tools", "bench", "install_from_sets")
+        self.search = os.path.join(release, "tools", "bench", "store_search")
+        self.check = os.path.join(release, "tools", "bench", "check_archives")
         self.sets = os.path.join(release, "sets")
         self.clicker = os.path.abspath(os.path.join(args.win, "tools", "bench", "remove_clicker.exe"))
         self.bare = os.path.abspath(os.path.join(args.win, "tools", "bench", "bare_start.exe"))
@@ -75,7 +80,8 @@ class Tools:
         self.wine = "/usr/lib/wine/wine" if os.path.exists("/usr/lib/wine/wine") else shutil.which("wine")
         self.wineserver = shutil.which("wineserver") or "/usr/lib/wine/wineserver"
         for path in [self.tool, self.exe, self.make_game, self.packset, self.full_copy, self.measure,
-                     self.limit, self.from_sets, self.clicker, self.bare, self.bare_install]:
+                     self.limit, self.from_sets, self.search, self.check, self.clicker, self.bare,
+                     self.bare_install]:
             if not os.path.exists(path):
                 die(path + " is missing: run `make bench`, which builds it")
         if not self.xdelta3 or not self.wine:
@@ -152,6 +158,14 @@ class Game:
     def backups(self):
         return [a for a in ARCHIVES if os.path.exists(self.path(a) + ".jbak")]
 
+    def backup_bytes(self):
+        """The SHA-256 of each backup's bytes."""
+        out = {}
+        for a in self.backups():
+            with open(self.path(a) + ".jbak", "rb") as f:
+                out[a] = hashlib.file_digest(f, "sha256").hexdigest()
+        return out
+
 
 class Wine:
     """A Wine session of our own (prefix, Xvfb, wineserver) for the executable's runs."""
@@ -220,9 +234,11 @@ def ours_and_limit(tools, games, runs, installer, sets):
     out = []
     for game in games:
         original = game.state()
-        # The installed state, which every route must reach.
+        # The installed state, which every route must reach, and the backups,
+        # which the limit must write as ours does, digest and all.
         our(game, "install")
         installed = game.state()
+        game.backups_written = game.backup_bytes()
         our(game, "remove")
         expect(game.state() == original, "remove did not give back the original archives")
         out.append(({"vlmskf-rus install": [], "vlmskf-rus remove": [], "limit install": []}, original, installed))
@@ -236,6 +252,9 @@ def ours_and_limit(tools, games, runs, installer, sets):
             # The limit writes the same amounts and a backup that our remove takes back.
             parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
             results["limit install"].append(measure(tools, parent, [tools.limit, name, sets]))
+            # Where the set's numbers are stale, the limit points the records they name.
+            expect("--moved" in game.layout or game.backup_bytes() == game.backups_written,
+                   "the limit's backups are not ours")
             our(game, "remove")
             expect(game.state() == original and not game.backups(), "after the limit and vlmskf-rus remove")
     return out
@@ -304,6 +323,29 @@ def exe_routes(tools, wine, game, results, runs, cold, installed, original):
     finally:
         wine.end_server(tools)
         wine.keep_server(tools)
+
+
+def exe_install_peaks(tools, wine, game, results, runs, installed, original):
+    """The executable's install under Wine, warm, beside the bare program, for their peak memory."""
+    parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
+
+    def exe_install():
+        run = measure(tools, parent, [tools.wine, tools.exe, name], wine.env)
+        expect(game.state() == installed and game.backups() == ARCHIVES, "after the executable's install")
+        subprocess.run([tools.tool, "remove", name], cwd=parent, check=True, capture_output=True)
+        expect(game.state() == original and not game.backups(), "after removing the executable's install")
+        return run
+
+    def bare():
+        return measure(tools, parent, [tools.wine, tools.bare], wine.env)
+
+    for _ in range(2):
+        exe_install()
+        bare()
+    results["exe install (Wine, warm)"], results["bare start (Wine, warm)"] = [], []
+    for _ in range(runs):
+        results["exe install (Wine, warm)"].append(exe_install())
+        results["bare start (Wine, warm)"].append(bare())
 
 
 def bench_size(tools, wine, work, label, size, runs, cold):
@@ -411,9 +453,10 @@ def make_translation(tools, game, folder):
     return sets
 
 
-def bench_tables(tools, work, cases, runs, translation=False):
+def bench_tables(tools, work, cases, runs, wine=None, translation=False):
     """Our install and remove against the limit on games made by make_game with each
-    case's layout, taking turns; with `translation`, a translation of real size."""
+    case's layout, taking turns; with `wine`, the executable's install too (its sets
+    are the built-in ones); with `translation`, a translation of real size."""
     games = [Game(tools, os.path.join(work, "game-%d" % i), layout=layout) for i, (_, layout) in enumerate(cases)]
     for game in games:
         game.fresh()
@@ -427,6 +470,9 @@ def bench_tables(tools, work, cases, runs, translation=False):
             cases, games, ours_and_limit(tools, games, runs, installer, sets)):
         headers = {a: header_size(game.path(a)) for a in ARCHIVES}
         appended = {a: installed[a][0] - original[a][0] for a in ARCHIVES}
+        if wine:
+            print("bench: %s: the executable under Wine" % label, flush=True)
+            exe_install_peaks(tools, wine, game, results, runs, installed, original)
         summaries.append(summary(label, runs, results, headers, appended, translation=translation))
         shutil.rmtree(game.folder, ignore_errors=True)
     shutil.rmtree(os.path.join(work, "translation"), ignore_errors=True)
@@ -517,17 +563,73 @@ def memory_bound_kb(case):
 # built to keep. The others are told, met or missed, as information.
 BOUNDS = []
 
+def bench_search(tools, work):
+    """The search in a home whose Steam lists a dozen libraries; the page cache warm."""
+    home = os.path.join(work, "search-home")
+    shutil.rmtree(home, ignore_errors=True)
+    done = subprocess.run([tools.search, home], capture_output=True, text=True)
+    shutil.rmtree(home, ignore_errors=True)
+    if done.returncode != 0:
+        die("store_search failed: " + done.stderr)
+    return {k: int(v) for k, v in (item.split("=") for item in done.stdout.split())}
 
 
-def processes_of_user():
-    """How many processes the tool's look for an archive's holder goes through."""
+
+# Open descriptors on the machine while the look before a change is timed:
+# a desktop with a browser and an IDE has about as many.
+MACHINE_DESCRIPTORS = 100_000
+CHECK_RUNS = 101
+# A program that holds up to that many descriptors (of /dev/null, which the
+# look does not ask about), as many as its limit lets it, says how many,
+# and holds them until its standard input ends.
+HOLD_DESCRIPTORS = """
+import os, resource, sys
+n = int(sys.argv[1])
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+try:
+    resource.setrlimit(resource.RLIMIT_NOFILE, (n + 64, max(hard, n + 64)))
+except (ValueError, OSError):
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+limit = resource.getrlimit(resource.RLIMIT_NOFILE)[0]
+fds = [os.open("/dev/null", os.O_RDONLY) for _ in range(min(n, limit - 64))]
+print(len(fds), flush=True)
+sys.stdin.read()
+"""
+
+
+def open_descriptors():
+    """Every process's open descriptors on the machine, as far as this user can count them."""
     count = 0
     for entry in os.listdir("/proc"):
         try:
-            count += entry.isdigit() and os.stat("/proc/" + entry).st_uid == os.getuid()
-        except FileNotFoundError:  # it ended meanwhile
+            count += entry.isdigit() and len(os.listdir("/proc/%s/fd" % entry))
+        except OSError:  # it ended meanwhile, or is not ours to look into
             pass
     return count
+
+
+def bench_check(tools, work):
+    """The median time of the look before a change, with MACHINE_DESCRIPTORS more descriptors open."""
+    game = Game(tools, os.path.join(work, "game"))
+    game.fresh()
+    holders = []
+    try:
+        held = 0
+        while held < MACHINE_DESCRIPTORS:
+            holders.append(subprocess.Popen([sys.executable, "-c", HOLD_DESCRIPTORS, str(MACHINE_DESCRIPTORS - held)],
+                                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True))
+            opened = int(holders[-1].stdout.readline() or 0)
+            expect(opened > 0, "a holder of descriptors could open none")
+            held += opened
+        descriptors = open_descriptors()
+        done = subprocess.run([tools.check, game.folder, str(CHECK_RUNS)], capture_output=True, text=True)
+        if done.returncode != 0:
+            die("check_archives failed: " + done.stderr)
+        return {"check_ns": int(done.stdout), "descriptors": descriptors}
+    finally:
+        for holder in holders:
+            holder.stdin.close()
+            holder.wait()
 
 
 def targets(small, large, right, stale, translation):
@@ -555,11 +657,17 @@ def targets(small, large, right, stale, translation):
     # What our install does beyond the limit that no flush or byte count
     # shows: on the small tables it is most of the difference.
     why = ("" if within else
-           ". Beyond the limit, our install looks through the open files of every process of the user's"
-           " for a program that holds an archive (%d processes here), a check the limit does not make"
-           % processes_of_user())
+           ". Beyond the limit, our install asks the kernel for a lease on each archive (%.0f µs each look,"
+           " below), a check the limit does not make" % (small["check"]["check_ns"] / 1e3))
     row("our install within 1.2× of the limit program, in every case",
         "; ".join("%s %.2f×" % r for r in ratios) + why, within)
+
+    # The checksum is most of an install's work on a large table; the limit
+    # computes the same, with the same code, and writes the same backups.
+    row("our install within 1.1× of the limit program at %d entries, both making the same checksum "
+        "(their backups the same bytes)" % TABLE_ENTRIES,
+        "; ".join("%s %.2f×" % (l, r) for l, r in ratios if l in (right["label"], stale["label"])),
+        all(r <= 1.1 for l, r in ratios if l in (right["label"], stale["label"])))
 
     ratio = stale["results"]["vlmskf-rus install"]["wall_ns"] / right["results"]["vlmskf-rus install"]["wall_ns"]
     # The limit resolves nothing, so its own ratio is what the two folders differ by on the disk.
@@ -574,6 +682,15 @@ def targets(small, large, right, stale, translation):
         row("peak memory of the %s at most H + 16 MiB (H the largest table), in every case" % job,
             "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in peaks),
             all(p <= b for _, p, b in peaks), bound=True)
+    # Under Wine a program holds Wine's own libraries and heaps: the bare
+    # program's peak is what the executable's stands on.
+    exe_peaks = [(s["label"], s["results"]["exe install (Wine, warm)"]["maxrss_kb"] -
+                  s["results"]["bare start (Wine, warm)"]["maxrss_kb"], memory_bound_kb(s))
+                 for s in everything if "exe install (Wine, warm)" in s["results"]]
+    row("peak memory of the executable's install under Wine at most H + 16 MiB above the bare Win32 program's, "
+        "in every case it runs (its sets are its own: not the translation of real size)",
+        "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in exe_peaks),
+        all(p <= b for _, p, b in exe_peaks), bound=True)
     times = [(s["label"], s["results"]["vlmskf-rus remove"]["wall_ns"], s["results"]["vlmskf-rus install"]["wall_ns"],
               ratio_spread(s, "vlmskf-rus remove", "vlmskf-rus install")) for s in (right, stale)]
     row("remove time at most the install's at 200 000 entries",
@@ -606,7 +723,16 @@ def targets(small, large, right, stale, translation):
         rows.append("| the same for its remove from the window, %s session (window, clicks and closing message "
                     "included) | %s (%s against %s) | for information |" % (session, ms(exe - bare), ms(exe), ms(bare)))
 
+    search = small["search"]
+    row("finding the game without a folder takes a few milliseconds: at most 10 ms with %d Steam libraries "
+        "and %d games (median of %d searches, `tools/bench/store_search`)" % (
+            search["libraries"], search["games"], search["runs"]),
+        "%s (longest %s)" % (ms(search["median_ns"]), ms(search["max_ns"])), search["median_ns"] <= 10e6)
+
     speed = large["results"]["xdelta3 apply"]["wall_ns"] / ours_large["wall_ns"]
+    check = small["check"]
+    row("the look before a change (a write lease on each archive) at most 1 ms with %d open descriptors on "
+        "the machine" % check["descriptors"], "%.0f µs" % (check["check_ns"] / 1e3), check["check_ns"] <= 1_000_000, bound=True)
     row("at least 100× faster than the delta route on %s" % large["label"], "%.0f×" % speed, speed >= 100)
     exe = large["results"]["xdelta3 apply"]["wall_ns"] / large["results"]["exe install (Wine, warm)"]["wall_ns"]
     rows.append("| the same for the executable under Wine (warm session, Wine's start-up included) | %.0f× "
@@ -642,7 +768,9 @@ def report(cases, wanted_large, when):
         % (large["label"], small["headers"]["data/SYSTEM00000.pac"], sum(small["appended"].values())),
         "- %s: the game-data table holds %d entries (H = %s), the built-in sets' entries at the numbers they "
         "store. %s: the same table with those entries, and the system data's, moved to the end, as a game update "
-        "moves them, so that every stored number is stale and each replacement is found by its name."
+        "moves them, so that every stored number is stale and each replacement is found by its name. In both "
+        "the executable's install runs under Wine too (warm, after two runs), beside the bare start, for its peak "
+        "memory; vlmskf-rus removes it."
         % (right["label"], TABLE_ENTRIES, amount(right["headers"][GAME_DATA]), stale["label"]),
         "- %s: the %d-entry game with a translation of real size, %d replacements and %s appended (%d scripts "
         "spread over the game-data table; the string table and three fonts of %s each in the system data), "
@@ -653,9 +781,13 @@ def report(cases, wanted_large, when):
            TRANSLATION_SCRIPTS, amount(FONT_BYTES)),
         "- limit install: `tools/bench/limit_install.cpp`, the least an install can do: it reads each table, "
         "creates the backup and flushes its folder (as our install does, so that the new name survives a power "
-        "cut), writes the backup with both headers and flushes it, appends the set's data (as few `pwritev` calls as "
-        "the system takes) and flushes it, and writes the patched table and flushes it, taking the numbers stored "
-        "in the set without looking at a name. × limit: an install's time against it, in the same case and run.",
+        "cut), writes the backup with both headers and flushes it (the same bytes as ours: the same SHA-256 code, "
+        "which takes the processor's SHA instructions where it has them), appends the set's data and flushes it, "
+        "and writes the patched table and flushes it, taking the numbers stored in the set without looking at a "
+        "name. It holds the set as our install does, mapped and let go as it goes: the heads read first, the data "
+        "then written straight from the mapping, files under 1 MiB together in one `pwritev` of up to 1 MiB and "
+        "each larger one by itself, the pages of each call let go after it. × limit: an install's time against "
+        "it, in the same case and run.",
         "- Wall time: from the start of the process to its end, as the launcher `tools/bench/measure` "
         "sees it. × ours: against vlmskf-rus doing the same job on the same archive (its install for "
         "the installs, the full copy, the delta and the bare programs; its remove for the removes). Each "
@@ -665,7 +797,8 @@ def report(cases, wanted_large, when):
         "delta, run apart).",
         "- The bounds (their miss makes `make bench` say so and end with an error): the peak memory of an "
         "install and of a remove at most H + 16 MiB in every case, H being the case's largest table "
-        "(what the program must hold to rewrite it); and at 200 000 entries a remove no slower than an "
+        "(what the program must hold to rewrite it); the same for the executable's install under Wine, above "
+        "the bare program's peak, in every case it runs; and at 200 000 entries a remove no slower than an "
         "install.",
         "- Read and Written: `rchar` and `wchar` of `/proc/<pid>/io`, the bytes the process passed through "
         "read and write calls (page cache included, pipes and sockets too). To disk: `write_bytes`, the pages of "
@@ -706,9 +839,11 @@ def report(cases, wanted_large, when):
         "the deltas are %d bytes. "
         % (ms(large["encode"]["wall_ns"]), "%d KiB" % large["encode"]["maxrss_kb"], large["delta_bytes"]),
         "- vlmskf-rus's install time on the small tables is that of its eight flushes to the disk (the folder "
-        "once each backup is created, then backup, data and table of each archive) and of its look through the "
-        "open files of every process of the user for one that holds an archive, which the limit does not make: "
-        "the archive's size does not enter it, and what scatter there is between runs is the disk's.",
+        "once each backup is created, then backup, data and table of each archive) and of its look whether "
+        "another program holds an archive (a write lease asked of the kernel for each), which the limit does "
+        "not make: the archive's size does not enter it, and what scatter there is between runs is the disk's. "
+        "The look is timed alone by tools/bench/check_archives.cpp, with %d descriptors more held open on the "
+        "machine (of /dev/null), in its target row: it does not go through them." % MACHINE_DESCRIPTORS,
         "- The page cache is warm: the runs follow each other without dropping it, so the data a route "
         "reads comes from memory and the holes of the sparse archive cost no disk reads; a cold cache "
         "would make the two copying routes slower still.",
@@ -763,10 +898,14 @@ def main():
             # The cold rows once: the archive's size does not enter Wine's start-up.
             cases = [bench_size(tools, wine, work, label, size, args.runs, cold=(i == 0))
                      for i, (label, size) in enumerate(sizes)]
-        # Right and stale numbers take turns, so that they compare in the same conditions.
-        cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
-                                            ("200 000 entries, stale numbers", entries + ["--moved"])], args.runs)
+            # Right and stale numbers take turns, so that they compare in the same conditions.
+            cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
+                                                ("200 000 entries, stale numbers", entries + ["--moved"])],
+                                  args.runs, wine=wine)
         cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
+        cases[0]["check"] = bench_check(tools, work)
+        print("bench: the search for the game", flush=True)
+        cases[0]["search"] = bench_search(tools, work)
     finally:
         for folder in ("game", "game-0", "game-1", "deltas", "translation"):
             shutil.rmtree(os.path.join(work, folder), ignore_errors=True)

@@ -4,11 +4,19 @@
 // flushes its folder, as the POSIX host does so that the new name survives
 // a power cut; writes the backup with both headers and its trailer (the
 // tag and the SHA-256 of all before the digest) and flushes it; appends the
-// set's data in as few calls as the system takes and flushes it; then
-// writes the patched table and flushes it. An install that succeeds deletes
-// nothing, so there is no other folder flush. It takes the numbers stored
-// in the set as they are, without looking at any name, and leaves a backup
-// that our remove accepts.
+// set's data and flushes it; then writes the patched table and flushes it.
+// An install that succeeds deletes nothing, so there is no other folder
+// flush. It takes the numbers stored in the set as they are, without
+// looking at any name, and leaves a backup that our remove accepts.
+//
+// It holds the set as our install does, mapped as an executable's image
+// holds it, and no more of it at once: it reads the replacements' heads
+// first (the backup holds the patched table before any data goes out),
+// letting the pages it read go every 1 MiB; then it writes the data, files
+// under 1 MiB together in one call of up to 1 MiB and each larger one by
+// itself, straight from the mapping, and lets each call's pages go. One
+// call for all of the data would hold the whole set in memory at once, and
+// on a large translation take longer for it than ours: no lower bound.
 //
 //   limit_install GAME_FOLDER SETS_DIR
 #include <fcntl.h>
@@ -91,6 +99,38 @@ void FlushFolderOf(const std::string& path) {
 
 iovec Piece(const void* data, size_t size) { return {const_cast<void*>(data), size}; }
 
+void LetGo(ByteView set, const void* from, const void* to) {
+  const uint8_t* begin = static_cast<const uint8_t*>(from);
+  if (set.let_go && begin < to) set.let_go(begin, size_t(static_cast<const uint8_t*>(to) - begin));
+}
+
+// The set's data at `at` onward, as our install appends them.
+void Append(Fd& archive, ByteView set, const std::vector<iovec>& data, uint64_t at) {
+  std::vector<iovec> gathered;
+  size_t gathered_size = 0;
+  auto write = [&](const std::vector<iovec>& pieces, size_t size) {
+    if (pieces.empty()) return;
+    archive.WriteAt(pieces, at);
+    at += size;
+    LetGo(set, pieces.front().iov_base,
+          static_cast<const uint8_t*>(pieces.back().iov_base) + pieces.back().iov_len);
+  };
+  for (const iovec& piece : data) {
+    if (gathered_size + piece.iov_len > kPieceSize) {
+      write(gathered, gathered_size);
+      gathered.clear();
+      gathered_size = 0;
+    }
+    if (piece.iov_len >= kPieceSize) {
+      write({piece}, piece.iov_len);
+      continue;
+    }
+    gathered.push_back(piece);
+    gathered_size += piece.iov_len;
+  }
+  write(gathered, gathered_size);
+}
+
 void Patch(const std::string& archive_path, ByteView set) {
   Fd archive(archive_path, O_RDWR);
   const uint64_t file_length = archive.Length();
@@ -115,7 +155,12 @@ void Patch(const std::string& archive_path, ByteView set) {
   std::vector<iovec> data;
   uint32_t next = static_cast<uint32_t>(file_length - header_size);
   const uint32_t replacements = LoadLE32(set.data);
+  size_t let_go = 0;
   for (size_t i = 0, pos = 4; i < replacements; ++i) {
+    if (pos - let_go >= kPieceSize) {
+      LetGo(set, set.data + let_go, set.data + pos);
+      let_go = pos;
+    }
     const uint8_t* r = set.data + pos;
     const uint32_t target = LoadLE32(r), length = LoadLE32(r + 4 + 264);
     pos += kReplacementHead + length;
@@ -128,6 +173,7 @@ void Patch(const std::string& archive_path, ByteView set) {
     next += length;
     data.push_back(Piece(r + kReplacementHead, length));
   }
+  LetGo(set, set.data, set.data + set.size);
   uint8_t patched_length[4];
   StoreLE32(patched_length, header_size + next);
   sum.Update(patched_length, 4);
@@ -139,7 +185,7 @@ void Patch(const std::string& archive_path, ByteView set) {
                  8 + header_size);
   backup.Flush();
 
-  archive.WriteAt(data, file_length);
+  Append(archive, set, data, file_length);
   archive.Flush();
   archive.WriteAt({Piece(header.data(), header_size)}, 0);
   archive.Flush();

@@ -33,11 +33,12 @@ void Fail(std::string_view before_1251, std::string_view quoted, const std::stri
 
 // What install and remove do before they change anything: enter the
 // folder, take its lock, which keeps out every other program of ours at
-// work in this game folder and no other, and look for a program that has
-// an archive open. The exit status that ends the run, if any; held is the
-// one for an archive held.
-std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder,
-                                std::optional<GameFolderLock>& lock, ExitCode held) {
+// work in this game folder and no other, and ask whether another program
+// has an archive open, whose leases checked then holds for the run. The
+// exit status that ends the run, if any; held is the one for an archive
+// held.
+std::optional<ExitCode> Prepare(PosixPlatform& platform, const std::u16string& folder,
+                                std::optional<GameFolderLock>& lock, ArchivesChecked& checked, ExitCode held) {
   if (!EnterGame(platform, folder)) return ExitCode::WrongPath;
   lock.emplace(platform);
   if (!lock->held()) {
@@ -53,11 +54,9 @@ std::optional<ExitCode> Prepare(Platform& platform, const std::u16string& folder
          U8(tool_texts::kLockRefusedCode) + std::to_string(why.host_error) + U8(tool_texts::kLockRefusedEnd));
     return ExitCode::LockRefused;
   }
-  const std::optional<ArchiveHolder> holder = FindArchiveHolder();
-  if (!holder) return std::nullopt;
-  Fail(tool_texts::kHeldFile, cp1251::Shown(holder->archive),
-       U8(tool_texts::kHeldBy) + holder->name + U8(tool_texts::kHeldPid) + std::to_string(holder->pid) +
-           U8(tool_texts::kHeldEnd));
+  checked = CheckArchives(platform);
+  std::cerr << WhatTheLookFound(checked) << std::flush;
+  if (checked.held.empty()) return std::nullopt;
   return held;
 }
 
@@ -75,7 +74,26 @@ bool Needed(const ArchiveReport& report) {
   return false;
 }
 
-std::string_view StatusText(const ArchiveReport& report) {
+// Why the file at path_1251 did not open, in a terminal's words.
+std::string Reason(FileErrorKind why, const std::string& path_1251) {
+  const std::string file = LinuxPath(path_1251);
+  switch (why) {
+    case FileErrorKind::SharingViolation:
+    case FileErrorKind::LockViolation: return U8(tool_texts::kHeldByAnother);
+    case FileErrorKind::AccessDenied: return U8(tool_texts::kNoRights);
+    case FileErrorKind::ReadOnlyFile: return U8(tool_texts::kReadOnlyFile) + file + U8(tool_texts::kReasonEnd);
+    case FileErrorKind::ReadOnlyMedium: return U8(tool_texts::kReadOnlyMedium);
+    case FileErrorKind::NotAFile:
+    case FileErrorKind::Link: return U8(tool_texts::kNotAFile);
+    case FileErrorKind::FolderUnlisted:
+      return U8(tool_texts::kFolderUnlisted) + file.substr(0, file.rfind('/')) + U8(tool_texts::kReasonEnd);
+    case FileErrorKind::TooManyOpenFiles: return U8(tool_texts::kTooManyOpen);
+    case FileErrorKind::HardIO: return U8(tool_texts::kDiskError);
+    default: return U8(tool_texts::kNoReason);
+  }
+}
+
+std::string_view StatusWords(const ArchiveReport& report) {
   switch (report.status) {
     case ArchiveStatus::Absent:
       return Needed(report) ? tool_texts::kAbsentNeeded.view() : tool_texts::kAbsent.view();
@@ -85,13 +103,26 @@ std::string_view StatusText(const ArchiveReport& report) {
     case ArchiveStatus::Interrupted: return tool_texts::kInterrupted;
     case ArchiveStatus::BadBackup: return tool_texts::kBadBackup;
     case ArchiveStatus::Modified: return tool_texts::kModified;
-    case ArchiveStatus::Unreadable: return tool_texts::kUnreadable;
     case ArchiveStatus::MissingArchive: return tool_texts::kMissingArchive;
-    case ArchiveStatus::UnreadableBackup: return tool_texts::kUnreadableBackup;
     case ArchiveStatus::TranslatedWithoutBackup: return tool_texts::kTranslatedWithoutBackup;
-    case ArchiveStatus::Unwritable: return tool_texts::kUnwritable;
+    case ArchiveStatus::Unreadable:
+    case ArchiveStatus::UnreadableBackup:
+    case ArchiveStatus::Unwritable: break;
   }
   return {};
+}
+
+// The line's text after the path, UTF-8.
+std::string StatusText(const ArchiveReport& report) {
+  switch (report.status) {
+    case ArchiveStatus::Unreadable: return U8(tool_texts::kUnreadable) + Reason(report.why, report.path);
+    case ArchiveStatus::Unwritable:
+      return U8(tool_texts::kUnwritable) + Reason(report.why, report.path) + U8(tool_texts::kUnwritableEnd);
+    case ArchiveStatus::UnreadableBackup:
+      return U8(tool_texts::kUnreadableBackup) + Reason(report.why, BackupPath(report.path)) +
+             U8(tool_texts::kUnreadableBackupEnd);
+    default: return U8(StatusWords(report));
+  }
 }
 
 std::string_view VerdictText(GameVerdict verdict, const std::vector<ArchiveReport>& reports) {
@@ -192,12 +223,7 @@ void Report(std::ostream& out, const SetCheck& check) {
 
 }  // namespace
 
-std::string LinuxPath(const std::string& path_1251) {
-  std::string text = U8(ShownPath(path_1251));
-  for (char& c : text)
-    if (c == '\\') c = '/';
-  return text;
-}
+std::string LinuxPath(const std::string& path_1251) { return U8(ShownPath(path_1251, Phrasing::Terminal)); }
 
 bool EnterGame(Platform& platform, const std::u16string& folder) {
   const std::string shown = cp1251::Shown(cp1251::Utf16ToUtf8(folder));
@@ -206,14 +232,17 @@ bool EnterGame(Platform& platform, const std::u16string& folder) {
     case FolderEntry::NoGameExecutable:
       Fail(tool_texts::kNoGameExecutable, shown, U8(tool_texts::kNoGameExecutableEnd));
       break;
+    case FolderEntry::CannotList: Fail(tool_texts::kCannotList, shown, U8(tool_texts::kCannotListEnd)); break;
     case FolderEntry::CannotEnter: Fail(tool_texts::kCannotEnter, shown, U8(tool_texts::kCannotEnterEnd)); break;
   }
   return false;
 }
 
-ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<GameFolderLock> lock;
-  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::Failed)) return *refused;
+  ArchivesChecked checked;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, checked, ExitCode::Failed))
+    return *refused;
   InstallResult result = InstallResult::Failed;
   // A file error has said it all, as in the window.
   if (!RunReported(platform, [&] { result = InstallTranslation(platform, *lock->held()); })) return ExitCode::Failed;
@@ -221,46 +250,45 @@ ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream&
   return ExitCodeOf(result);
 }
 
-ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out) {
+ExitCode Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out) {
   std::optional<GameFolderLock> lock;
-  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, ExitCode::RemoveFailed))
+  ArchivesChecked checked;
+  if (const std::optional<ExitCode> refused = Prepare(platform, folder, lock, checked, ExitCode::RemoveFailed))
     return *refused;
   RemoveResult result = RemoveResult::NoWayBack;
   if (!RunReported(platform, [&] { result = RemoveTranslation(platform, *lock->held()); }))
     return ExitCode::RemoveFailed;
-  Close(ClosingMessage(result), RemoveSucceeded(result), out);
+  Close(ClosingMessage(result, platform.phrasing()), RemoveSucceeded(result), out);
   return ExitCodeOf(result);
 }
 
 ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json) {
+  // With --json, what was said on standard error while the folder was
+  // entered and looked at is also the JSON of a run that ended so, so that
+  // a launcher reads every ending from standard output.
+  std::ostringstream said;
+  std::streambuf* const err = json ? std::cerr.rdbuf(said.rdbuf()) : nullptr;
+  std::vector<ArchiveReport> reports;
+  std::optional<ExitCode> ended;
+  if (!EnterGame(platform, folder)) ended = ExitCode::WrongPath;
+  else if (!RunReported(platform, [&] { reports = GameStatus(platform); })) ended = ExitCode::Failed;
   if (json) {
-    // A launcher reads the refusal from standard output too, as JSON.
-    std::ostringstream said;
-    std::streambuf* const err = std::cerr.rdbuf(said.rdbuf());
-    const bool entered = EnterGame(platform, folder);
     std::cerr.rdbuf(err);
-    std::cerr << said.str();
-    if (!entered) {
-      std::string message = said.str();
-      if (!message.empty() && message.back() == '\n') message.pop_back();
-      out << "{\"error\": " << JsonString(message) << ", \"exit_status\": " << int(ExitCode::WrongPath) << "}\n";
-      return ExitCode::WrongPath;
-    }
-  } else if (!EnterGame(platform, folder)) {
-    return ExitCode::WrongPath;
+    std::cerr << said.str() << std::flush;
   }
-  GameVerdict verdict = GameVerdict::NotInOrder;
-  if (!RunReported(platform, [&] {
-        const std::vector<ArchiveReport> reports = GameStatus(platform);
-        verdict = Verdict(reports);
-        if (json) {
-          ReportJson(out, reports, verdict);
-          return;
-        }
-        for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << U8(StatusText(r)) << "\n";
-        out << U8(VerdictText(verdict, reports)) << "\n";
-      }))
-    return ExitCode::Failed;
+  if (ended && json) {
+    std::string message = said.str();
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    out << "{\"error\": " << JsonString(message) << ", \"exit_status\": " << int(*ended) << "}\n";
+  }
+  if (ended) return *ended;
+  const GameVerdict verdict = Verdict(reports);
+  if (json) {
+    ReportJson(out, reports, verdict);
+  } else {
+    for (const ArchiveReport& r : reports) out << LinuxPath(r.path) << ": " << StatusText(r) << "\n";
+    out << U8(VerdictText(verdict, reports)) << "\n";
+  }
   const bool whole = verdict == GameVerdict::Original || verdict == GameVerdict::Translated;
   return whole ? ExitCode::Done : ExitCode::Failed;
 }

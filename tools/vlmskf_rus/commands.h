@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform.h"
+#include "posix_platform.h"
 #include "startup.h"
 
 // The tool's commands; each returns the process's exit status. folder is
@@ -21,8 +22,9 @@ std::string LinuxPath(const std::string& path_1251);
 // folder so, and never works in the folder it was started in instead.
 bool EnterGame(Platform& platform, const std::u16string& folder);
 
-ExitCode Install(Platform& platform, const std::u16string& folder, std::ostream& out);
-ExitCode Remove(Platform& platform, const std::u16string& folder, std::ostream& out);
+// Both ask the kernel about the archives through the POSIX host's leases.
+ExitCode Install(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
+ExitCode Remove(PosixPlatform& platform, const std::u16string& folder, std::ostream& out);
 // json: the same facts as one JSON object, for launchers and scripts.
 ExitCode Status(Platform& platform, const std::u16string& folder, std::ostream& out, bool json);
 ExitCode CheckSets(Platform& platform, const std::u16string& folder, std::ostream& out);

@@ -9,6 +9,7 @@
 #include "cp1251.h"
 #include "embedded_sets.h"
 #include "entries.h"
+#include "find_game.h"
 #include "posix_platform.h"
 #include "tool_texts.h"
 
@@ -38,7 +39,7 @@ ExitCode Run(const std::vector<std::string_view>& args) {
   }
   // The translators' commands take their own operands.
   if (!args.empty() && (args[0] == "entries" || args[0] == "extract")) {
-    PosixPlatform platform(EmbeddedSets());
+    PosixPlatform platform(EmbeddedSets(), Phrasing::Terminal);
     const std::vector<std::string> operands(args.begin() + 1, args.end());
     if (args[0] == "entries") return commands::Entries(platform, operands, std::cout);
     return commands::Extract(platform, operands);
@@ -57,13 +58,23 @@ ExitCode Run(const std::vector<std::string_view>& args) {
     else if (args[i].size() > 1 && args[i][0] == '-') return UsageError(tool_texts::kUnknownOption, args[i], tool_texts::kQuoteEnd);
     else operands.push_back(args[i]);
   }
-  if (operands.empty()) return UsageError(tool_texts::kNoFolder);
+  if (operands.empty() && command == "check-sets") return UsageError(tool_texts::kNoFolder);
   if (operands.size() > 1) return UsageError(tool_texts::kExtraArgument, operands[1], tool_texts::kQuoteEnd);
-  // File names are bytes here, UTF-8 or not; the core takes a folder as
-  // UTF-16, which gives them back to every open.
-  const std::u16string folder = cp1251::PathToUtf16(operands[0]);
 
-  PosixPlatform platform(EmbeddedSets());
+  PosixPlatform platform(EmbeddedSets(), Phrasing::Terminal);
+  // File names are bytes here, UTF-8 or not; the core takes a folder as
+  // UTF-16, which gives them back to every open. Without one, the game is
+  // looked for where the stores put it; the folder found is said first,
+  // beside the JSON rather than in it.
+  std::u16string folder;
+  if (!operands.empty()) {
+    folder = cp1251::PathToUtf16(operands[0]);
+  } else if (const std::optional<std::u16string> found =
+                 find_game::FindGameFolder(platform, command, json ? std::cerr : std::cout)) {
+    folder = *found;
+  } else {
+    return ExitCode::UsageError;
+  }
   if (command == "install") return commands::Install(platform, folder, std::cout);
   if (command == "remove") return commands::Remove(platform, folder, std::cout);
   if (command == "status") return commands::Status(platform, folder, std::cout, json);
