@@ -1,6 +1,7 @@
 #include "closing_message.h"
 
 #include "backup_file.h"
+#include "catalogue.h"
 #include "cp1251.h"
 #include "texts.h"
 
@@ -10,6 +11,11 @@ std::string ShownPath(const std::string& path, Phrasing phrasing) {
     for (char& c : shown)
       if (c == '\\') c = '/';
   return shown;
+}
+
+std::string ShortName(const std::string& path) {
+  std::string name = path.substr(path.rfind('\\') + 1);
+  return name.substr(0, name.rfind('.'));
 }
 
 namespace {
@@ -53,13 +59,20 @@ std::string Text(const Finding& finding, Phrasing phrasing) {
   switch (finding.what) {
     case Finding::What::AlreadyRunning:
     case Finding::What::LockHeldElsewhere: return texts::kAlreadyRunning.str();
-    case Finding::What::WrongFolder: return texts::kWrongPath.str();
+    // The folder as the player gave it, whatever it begins with.
+    case Finding::What::WrongFolder:
+      return texts::kWrongPath.str() + texts::kWrongPathFolderPrefix.str() + finding.file +
+             texts::kWrongPathFolderMiddle.str() + (catalogue::kGameExecutable + 1) +
+             texts::kWrongPathFolderSuffix.str();
     // The folder as the player gave it, whatever it begins with.
     case Finding::What::CannotEnterFolder:
       return texts::kCannotEnterFolderPrefix.str() + finding.file + texts::kCannotEnterFolderSuffix.str();
     case Finding::What::LockRefused:
       return texts::kLockRefusedPrefix.str() + file + texts::kLockRefusedSuffix.str();
     case Finding::What::CannotOpenForReading: return texts::kCannotOpenFile.str() + file;
+    case Finding::What::ArchiveMissing:
+      return texts::kCannotOpenFile.str() + ShortName(finding.file) + texts::kArchiveMissingPrefix.str() + file +
+             texts::kArchiveMissingSuffix.str();
     case Finding::What::TableCutShort: return Damaged(file, texts::kNotAnArchiveSuffix);
     case Finding::What::HugeArchive: return Damaged(file, texts::kHugeArchiveSuffix);
     case Finding::What::HugeTable: return Damaged(file, texts::kHugeTableSuffix);
@@ -77,7 +90,10 @@ std::string Text(const Finding& finding, Phrasing phrasing) {
       return texts::kBackupNotFoundPrefix.str() + file + texts::kBackupNotFoundSuffix.str();
     case Finding::What::GameFileMissing:
       return texts::kGameFileMissingPrefix.str() + file + texts::kGameFileMissingSuffix.str();
-    case Finding::What::BackupMismatch: return texts::kBackupMismatch.str();
+    case Finding::What::BackupMismatch:
+      return texts::kBackupMismatch.str() + texts::kBackupMismatchArchivePrefix.str() + file +
+             texts::kBackupMismatchArchiveMiddle.str() + ShownPath(BackupPath(finding.file), phrasing) +
+             texts::kBackupMismatchArchiveSuffix.str();
     case Finding::What::TranslatedWithoutBackup:
       return texts::kTranslatedWithoutBackupPrefix.str() + file + texts::kTranslatedWithoutBackupSuffix.str();
     case Finding::What::StillTranslated:
@@ -96,6 +112,7 @@ std::string Text(const Finding& finding, Phrasing phrasing) {
     case Finding::What::NotElevated: return texts::kInstallNotPermitted.str();
     // The names as the host gave them, whatever they begin with.
     case Finding::What::GameInUse: return texts::kGameInUsePrefix.str() + finding.file + texts::kGameInUseSuffix.str();
+    case Finding::What::NotPermittedUnderWine: return texts::kNotPermittedUnderWine.str();
   }
   return texts::kUnexpectedFailure.str();
 }
@@ -106,14 +123,17 @@ void Tell(Platform& platform, const Finding& finding) {
   platform.Message(Text(finding, platform.phrasing()));
 }
 
-void TellUncompressedData(Platform& platform, bool game, bool system) {
+void TellUncompressedData(Platform& platform, bool game, bool system, const std::string& translated_by_us) {
   platform.Message(texts::kUncompressedData);
-  // The marker lines follow as the installer has always shown them.
+  // The marker lines follow as the installer has always shown them, then
+  // the step.
   std::string markers = "game0 = ";
   markers += game ? "1" : "0";
   markers += "\r\nsystem0 = ";
   markers += system ? "1" : "0";
   markers += "\r\n";
+  markers += translated_by_us.empty() ? texts::kAnotherModification.str()
+                                      : Text({Finding::What::TranslatedWithoutBackup, translated_by_us}, platform.phrasing());
   platform.Message(markers);
 }
 
@@ -137,8 +157,9 @@ Finding WhyNotPutBack(const ArchiveLook& look, const std::string& path) {
 }
 
 Finding WhyNotEntered(FolderEntry entry, const std::u16string& host_folder) {
-  if (entry == FolderEntry::NoGameExecutable) return {Finding::What::WrongFolder};
-  return {Finding::What::CannotEnterFolder, cp1251::FromUtf16(host_folder)};
+  const Finding::What what =
+      entry == FolderEntry::NoGameExecutable ? Finding::What::WrongFolder : Finding::What::CannotEnterFolder;
+  return {what, cp1251::FromUtf16(host_folder)};
 }
 
 std::string_view ClosingMessage(InstallResult result) {

@@ -2,17 +2,12 @@
 
 #include "backup_file.h"
 #include "catalogue.h"
+#include "closing_message.h"
 #include "our_translation.h"
 #include "pack_archive.h"
 #include "restore.h"
 
 namespace {
-
-// The short name the install's messages use: the file name without ".pac".
-std::string ShortName(const std::string& path) {
-  std::string name = path.substr(path.rfind('\\') + 1);
-  return name.substr(0, name.rfind('.'));
-}
 
 const catalogue::InstallTarget* InstallTargetAt(const std::string& path) {
   for (const catalogue::InstallTarget* t : catalogue::kInstallTargets)

@@ -16,6 +16,9 @@
 
 namespace {
 
+// Not there at all: the file, or the folder it stands in.
+bool Missing(FileErrorKind why) { return why == FileErrorKind::FileNotFound || why == FileErrorKind::BadPath; }
+
 // Tells why the install stops here; only rights the run lacks, or a file
 // in use, leave the window something to offer.
 InstallResult Stop(Platform& platform, const Finding& finding) {
@@ -36,6 +39,15 @@ struct Job {
   PackArchive archive;
   PatchSet set;
 };
+
+// The short name of the first data archive with uncompressed entries that
+// holds our translation; empty when none does.
+std::string TranslatedByUs(Platform& platform, const std::vector<Job*>& data) {
+  for (Job* job : data)
+    if (job->archive.has_uncompressed && HoldsOurTranslation(platform, *job->target, *job->file))
+      return job->target->short_name;
+  return {};
+}
 
 // One that another program holds, or that this user may not write, stops
 // the install here, before anything is written. One that does not open
@@ -67,8 +79,7 @@ std::optional<InstallResult> PutBackWhatEarlierRunsLeft(Platform& platform, cons
   for (const Job* job : order) {
     const std::string backup_path = BackupPath(job->target->path);
     // A missing archive is reported when its table is read.
-    const bool missing = job->why == FileErrorKind::FileNotFound || job->why == FileErrorKind::BadPath;
-    if ((!job->file && missing) || !platform.FileExists(backup_path)) {
+    if ((!job->file && Missing(job->why)) || !platform.FileExists(backup_path)) {
       ways.push_back(WayBack::None);
       continue;
     }
@@ -185,16 +196,23 @@ InstallResult InstallTranslation(Platform& platform, const HeldFolderLock&) {
   if (const auto refused = OpenArchives(platform, order)) return *refused;
   if (const auto refused = PutBackWhatEarlierRunsLeft(platform, order)) return *refused;
 
-  for (Job& job : jobs)
+  for (Job& job : jobs) {
+    // One that is not there is named by its path, with the way to get it back.
+    if (!job.file && Missing(job.why)) {
+      Tell(platform, {Finding::What::ArchiveMissing, job.target->path});
+      return InstallResult::Failed;
+    }
     if (!job.archive.Open(platform, job.file.get(), job.target->path, job.target->short_name))
       return InstallResult::Failed;
+  }
 
   if (game.archive.has_uncompressed || system.archive.has_uncompressed) {
     if (platform.FileExists(std::string(catalogue::kAnyDataBackup))) {
       Tell(platform, {Finding::What::AlreadyInstalled});
       return InstallResult::AlreadyInstalled;
     }
-    TellUncompressedData(platform, game.archive.has_uncompressed, system.archive.has_uncompressed);
+    TellUncompressedData(platform, game.archive.has_uncompressed, system.archive.has_uncompressed,
+                         TranslatedByUs(platform, {&game, &system}));
     return InstallResult::Failed;
   }
 

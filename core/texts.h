@@ -7,6 +7,13 @@ namespace texts {
 
 inline constexpr cp1251::Text kAlreadyRunning{u8"Уже запущено!"};
 inline constexpr cp1251::Text kWrongPath{u8"Неверный путь!"};
+// Below it, the folder given and the game executable's name between them.
+inline constexpr cp1251::Text kWrongPathFolderPrefix{u8"\r\nВ папке "};
+inline constexpr cp1251::Text kWrongPathFolderMiddle{u8" нет файла "};
+inline constexpr cp1251::Text kWrongPathFolderSuffix{
+    u8", или путь к нему длиннее 259 знаков.\r\n"
+    u8"Укажите папку, в которой лежит этот файл; если путь слишком длинный, перенесите игру "
+    u8"в папку с более коротким путём и повторите."};
 inline constexpr cp1251::Text kLockRefusedPrefix{u8"Не удалось заблокировать файл "};
 inline constexpr cp1251::Text kLockRefusedSuffix{
     u8" от других копий русификатора: файловая система папки игры отказала. Ничего не изменено.\r\n"
@@ -18,6 +25,11 @@ inline constexpr cp1251::Text kCannotEnterFolderSuffix{
     u8"и повторите."};
 
 inline constexpr cp1251::Text kCannotOpenFile{u8"Не удалось открыть файл "};
+inline constexpr cp1251::Text kArchiveMissingPrefix{u8"\r\nФайла "};
+inline constexpr cp1251::Text kArchiveMissingSuffix{
+    u8" нет в папке игры.\r\n"
+    u8"Проверьте целостность файлов игры в её лаунчере (это вернёт недостающий файл) "
+    u8"и установите русификатор снова."};
 inline constexpr cp1251::Text kBadRecordNumber{u8"it->num != i"};
 inline constexpr cp1251::Text kNotAnArchivePrefix{u8"Файл "};
 inline constexpr cp1251::Text kNotAnArchiveSuffix{u8" повреждён: его заголовок не помещается в файл."};
@@ -79,6 +91,11 @@ inline constexpr cp1251::Text kAlreadyInstalled{
     u8"Похоже, что русификатор уже установлен.\r\n"
     u8"Воспользуйтесь кнопкой 'удалить', чтобы удалить его."};
 inline constexpr cp1251::Text kUncompressedData{u8"Несжатые данные в архивах игры!"};
+// After the marker lines, where no archive holds our translation.
+inline constexpr cp1251::Text kAnotherModification{
+    u8"В архивах игры стоит другая модификация, а русификатор ставится только на оригинальные архивы.\r\n"
+    u8"Удалите эту модификацию или проверьте целостность файлов игры в её лаунчере (это вернёт "
+    u8"оригиналы) и установите русификатор снова."};
 
 inline constexpr cp1251::Text kBackupNotFoundPrefix{u8"Не удаётся найти только что созданный файл бэкапа "};
 inline constexpr cp1251::Text kBackupNotFoundSuffix{
@@ -90,6 +107,9 @@ inline constexpr cp1251::Text kCannotOpenBackupSuffix{
     u8".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
     u8"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."};
 inline constexpr cp1251::Text kBackupMismatch{u8"Файл бэкапа не соответствует файлу игры!"};
+inline constexpr cp1251::Text kBackupMismatchArchivePrefix{u8"\r\nАрхив "};
+inline constexpr cp1251::Text kBackupMismatchArchiveMiddle{u8": его бэкап "};
+inline constexpr cp1251::Text kBackupMismatchArchiveSuffix{u8" не возвращает оригинал этого архива."};
 
 inline constexpr cp1251::Text kInstallDone{u8"Установка успешно завершена!"};
 inline constexpr cp1251::Text kInstallFailed{u8"Русификатор не установлен!"};
@@ -129,6 +149,13 @@ inline constexpr cp1251::Text kOfferAdministrator{
     u8"У русификатора нет прав на запись в файлы игры в этой папке (так бывает, когда игра "
     u8"установлена в Program Files).\r\n"
     u8"Запустить русификатор снова от имени администратора? Windows попросит подтверждения."};
+// Under Wine, where Linux decides what may be written and a run as
+// administrator gets no further.
+inline constexpr cp1251::Text kNotPermittedUnderWine{
+    u8"Русификатор ничего не изменил: игра осталась как была.\r\n"
+    u8"Запуск от имени администратора здесь не поможет: писать в папку игры не даёт Linux. "
+    u8"Сделайте своего пользователя владельцем папки игры и её файлов (или дайте ему право записи "
+    u8"в них) и проверьте, что диск с игрой подключён для записи. Затем повторите."};
 inline constexpr cp1251::Text kInstallNotPermitted{
     u8"Русификатор не установлен: игра осталась как была.\r\n"
     u8"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз."};

@@ -18,7 +18,8 @@ namespace {
 // The set is an embedded resource addressed with 32-bit numbers.
 constexpr uint64_t kMaxSetSize = 0xFFFFFFFFu;
 
-constexpr std::string_view kFields = "expected TARGET<TAB>NAME<TAB>SOURCE";
+constexpr std::string_view kFields =
+    "нужны три поля через табуляцию, TARGET<TAB>NAME<TAB>SOURCE, и ни одно не пустое";
 
 // One character of a line: its code point and where its bytes start.
 struct Character {
@@ -89,24 +90,24 @@ class Packer {
     if (name.empty() || source.empty()) return std::string(kFields);
     // A note after the file name would otherwise be taken for part of it.
     if (size_t hash = source.find('#'); hash != std::string_view::npos)
-      return "'#' at column " + std::to_string(ColumnOf(decoded, tab2 + 1 + hash)) +
-             " in SOURCE \"" + std::string(source) +
-             "\": a comment goes on a line of its own, starting with '#'";
+      return "'#' в столбце " + std::to_string(ColumnOf(decoded, tab2 + 1 + hash)) +
+             " в SOURCE \"" + std::string(source) +
+             "\": комментарий пишется отдельной строкой, начиная с '#'";
 
     std::optional<uint32_t> target = ParseTarget(target_text);
     if (!target)
-      return "target is not a decimal number up to 4294967295: \"" + std::string(target_text) +
-             "\"";
+      return "TARGET не десятичное число от 0 до 4294967295: \"" + std::string(target_text) +
+             "\": напишите номер записи цифрами, без пробелов";
     std::string name_1251;
     if (std::string reason = EncodeName(line, decoded, tab1 + 1, tab2, name_1251); !reason.empty())
       return reason;
 
     if (auto [first, added] = names_.emplace(name_1251, number); !added)
-      return "NAME \"" + std::string(name) + "\" is on line " + std::to_string(first->second) +
-             " as well: one line for each entry";
+      return "NAME \"" + std::string(name) + "\" есть и в строке " +
+             std::to_string(first->second) + ": для каждой записи одна строка";
     if (auto [first, added] = targets_.emplace(*target, number); !added)
-      return "TARGET " + std::to_string(*target) + " is on line " + std::to_string(first->second) +
-             " as well: one line for each entry";
+      return "TARGET " + std::to_string(*target) + " есть и в строке " +
+             std::to_string(first->second) + ": для каждой записи одна строка";
     if (std::string reason = AddFile(*target, name_1251, source); !reason.empty()) return reason;
     lines_.push_back(number);
     return {};
@@ -127,29 +128,33 @@ class Packer {
       if (c.offset < begin || c.offset >= end) continue;
       std::optional<char> byte = cp1251::ByteFor(c.code);
       if (!byte)
-        return "name has a character outside Windows-1251: \"" +
+        return "в имени знак не из Windows-1251: \"" +
                std::string(line.substr(c.offset, c.length)) + "\" (" + CodePoint(c.code) +
-               ") at column " + std::to_string(ColumnOf(decoded, c.offset)) + " in \"" + name + "\"";
+               ") в столбце " + std::to_string(ColumnOf(decoded, c.offset)) + " в \"" + name +
+               "\": в архиве таких имён нет, сверьте имя с vlmskf-rus entries";
       name_1251 += *byte;
     }
     if (name_1251.find('/') != std::string::npos)
-      return "names inside the archive use backslashes: \"" + name + "\"";
+      return "в имени \"" + name + "\" есть '/': имена в архиве пишутся через обратную косую черту, '\\'";
     if (name_1251.size() >= kNameSize)
-      return "name is " + std::to_string(name_1251.size()) + " bytes, at most " +
-             std::to_string(kNameSize - 1) + " fit: \"" + name + "\"";
+      return "имя занимает байт: " + std::to_string(name_1251.size()) +
+             ", а в архиве помещается не больше " + std::to_string(kNameSize - 1) + ": \"" + name +
+             "\"";
     return {};
   }
 
   std::string AddFile(uint32_t target, const std::string& name_1251, std::string_view source) {
     std::filesystem::path path = list_.parent_path() / std::filesystem::path(source);
-    std::string unreadable = "cannot read source file \"" + path.string() + "\"";
+    std::string unreadable = "не читается файл SOURCE \"" + path.string() +
+                             "\": путь в SOURCE считается от папки списка";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return unreadable;
     uint64_t length = std::filesystem::file_size(path, ec);
     if (ec) return unreadable;
     // Checked before reading, so an oversized source is never loaded.
     if (bytes_.size() + kReplacementHeadSize + length > kMaxSetSize)
-      return "the set would exceed " + std::to_string(kMaxSetSize) + " bytes";
+      return "набор превысил бы " + std::to_string(kMaxSetSize) +
+             " байт, предел встроенного набора: уберите из него файлы";
 
     size_t head = bytes_.size();
     bytes_.resize(head + kReplacementHeadSize + length);
@@ -177,10 +182,10 @@ class Packer {
 std::string NotUtf8(std::string_view line, const Decoded& decoded) {
   char byte[8];
   std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(line[*decoded.bad_byte]));
-  return std::string("the list is not UTF-8 (byte ") + byte + " at column " +
+  return std::string("список не в UTF-8 (байт ") + byte + " в столбце " +
          std::to_string(ColumnOf(decoded, *decoded.bad_byte)) +
-         "; saved as Windows-1251 or UTF-16?): save it as UTF-8, in Notepad with \"Save as\" and "
-         "the encoding UTF-8";
+         "; сохранён в Windows-1251 или UTF-16?): сохраните его в UTF-8, в Блокноте — "
+         "«Сохранить как» и кодировка UTF-8";
 }
 
 bool IsBlankOrComment(std::string_view line) {
@@ -192,7 +197,7 @@ bool IsBlankOrComment(std::string_view line) {
 
 PackedSet PackSetList(const std::filesystem::path& list) {
   std::ifstream in(list, std::ios::binary);
-  if (!in) return {{}, {}, list.string() + ": cannot read the list"};
+  if (!in) return {{}, {}, list.string() + ": список не читается"};
 
   Packer packer(list);
   std::string line;
@@ -208,6 +213,6 @@ PackedSet PackSetList(const std::filesystem::path& list) {
     if (std::string reason = packer.AddLine(line, decoded, number); !reason.empty())
       return {{}, {}, where + reason};
   }
-  if (in.bad()) return {{}, {}, list.string() + ": cannot read the list"};
+  if (in.bad()) return {{}, {}, list.string() + ": список не читается"};
   return packer.Finish();
 }

@@ -9,6 +9,8 @@
 # both). Everything is drawn from fixed shapes and a fixed star list, so a
 # rerun gives the same files.
 set -euo pipefail
+# The names are counted and cut by characters, whatever the caller's locale.
+export LC_ALL=C.UTF-8
 
 credits_only=false
 case "${1:-}" in
@@ -152,43 +154,100 @@ convert "$tmp/credits_frame.png" \
   "$tmp/credits_bar.png"
 
 # Heading, and the roles and names of res/credits.txt: "role: name" lines,
-# at most six, each within its half of the page.
+# at most six, between the two rules (y 136.5 and 384.5). The roles end at
+# one column and the names start at the next; the block is centred both
+# ways. What limits a line is the page's width at the font: the widest role,
+# the gap and the widest name lie within 6 pixels of the inner border
+# (x 21 to 477), as the old half-page layout kept them.
 credits_list=$out/credits.txt
-roles=() names=()
+roles=() names=() lines=() numbers=()
 number=0
 while IFS= read -r line || [ -n "$line" ]; do
   number=$((number + 1))
   line=${line%$'\r'}
   case "$line" in ''|'#'*) continue ;; esac
   if [[ "$line" != *:* ]]; then
-    echo "make_pictures: $credits_list:$number: expected \"role: name\", as in \"Перевод: Имя Фамилия\"" >&2
+    echo "make_pictures: $credits_list:$number: нет двоеточия после роли: строка пишется «роль: имя», например «Перевод: Имя Фамилия»" >&2
     exit 1
   fi
   role=${line%%:*} name=${line#*:}
   name=${name#"${name%%[! ]*}"}
-  roles+=("$role") names+=("$name")
+  roles+=("$role") names+=("$name") lines+=("$line") numbers+=("$number")
 done <"$credits_list"
 if [ ${#roles[@]} -lt 1 ] || [ ${#roles[@]} -gt 6 ]; then
-  echo "make_pictures: $credits_list: ${#roles[@]} lines of \"role: name\"; the picture holds 1 to 6" >&2
+  echo "make_pictures: $credits_list: строк «роль: имя»: ${#roles[@]}, а картинка вмещает от 1 до 6" >&2
   exit 1
 fi
-text_width() { convert -font "$1" -pointsize 16 label:"$2" -format %w info:; }
+# An empty text takes no room (ImageMagick draws no label of it).
+text_width() { if [ -z "$2" ]; then echo 0; else convert -font "$1" -pointsize 16 label:"$2" -format %w info:; fi; }
+page_left=21 page_right=477 gap=16
+role_widths=() name_widths=()
+widest_role=0 widest_name=0 widest_role_at=0
 for i in "${!roles[@]}"; do
-  if [ "$(text_width "$sans" "${roles[$i]}:")" -gt 216 ] || [ "$(text_width "$sans_bold" "${names[$i]}")" -gt 224 ]; then
-    echo "make_pictures: $credits_list: \"${roles[$i]}: ${names[$i]}\" is too wide for the picture: shorten the role or the name" >&2
-    exit 1
-  fi
+  role_widths[i]=$(text_width "$sans" "${roles[$i]}:")
+  name_widths[i]=$(text_width "$sans_bold" "${names[$i]}")
+  if [ "${role_widths[$i]}" -gt "$widest_role" ]; then widest_role=${role_widths[$i]} widest_role_at=$i; fi
+  [ "${name_widths[$i]}" -le "$widest_name" ] || widest_name=${name_widths[$i]}
 done
+# The most characters of TEXT, from its start, that FONT draws within WIDTH
+# pixels; a text is never narrower than a part of it.
+fitting() { # FONT TEXT WIDTH
+  local low=0 high=${#2} middle
+  while [ "$low" -lt "$high" ]; do
+    middle=$(((low + high + 1) / 2))
+    if [ "$middle" -gt 0 ] && [ "$(text_width "$1" "${2:0:middle}")" -le "$3" ]; then
+      low=$middle
+    else
+      high=$((middle - 1))
+    fi
+  done
+  echo "$low"
+}
+# A line that does not fit is told by its characters: how many of it, from
+# its start, the picture holds, with the names starting after the widest role.
+room=$((page_right - page_left - gap - widest_role))
+too_wide=
+if [ "$room" -lt 0 ]; then
+  too_wide=$widest_role_at
+else
+  for i in "${!roles[@]}"; do
+    if [ "${name_widths[$i]}" -gt "$room" ]; then too_wide=$i; break; fi
+  done
+fi
+if [ -n "$too_wide" ]; then
+  i=$too_wide
+  line=${lines[$i]}
+  if [ "$room" -lt 0 ]; then
+    held=$(fitting "$sans" "${roles[$i]}:" $((page_right - page_left - gap)))
+  else
+    held=$((${#line} - ${#names[$i]} + $(fitting "$sans_bold" "${names[$i]}" "$room")))
+  fi
+  fits=${line:0:held}
+  if [ "$room" -lt 0 ]; then
+    fix="сократите роль"
+  elif [ "$i" != "$widest_role_at" ]; then
+    fix="имена начинаются после самой широкой роли, «${roles[$widest_role_at]}:» в строке ${numbers[$widest_role_at]}: сократите имя или ту роль"
+  else
+    fix="сократите имя или роль"
+  fi
+  echo "make_pictures: $credits_list:${numbers[$i]}: строка «$line» не помещается в картинку: из её ${#line} знаков помещаются первые $held, «${fits% }»; $fix" >&2
+  exit 1
+fi
 mid=$((CW / 2))
 text=(-gravity North -fill "$frame" -font "$serif_bold" -pointsize 26 -annotate +0+64 'Авторы русификатора'
       -fill '#7a5a2a' -font "$serif_italic" -pointsize 14 -annotate +0+104 "$subtitle")
-y=164
+# Each line's height is the font's (its ascent and descent), a line every 36
+# pixels; the block's middle is the rules' (y 260.5).
+line_height=$(convert -font "$sans_bold" -pointsize 16 label:'Ё' -format %h info:)
+pitch=36
+y=$(((521 - (${#roles[@]} - 1) * pitch - line_height) / 2))
+role_end=$((mid - (widest_role + gap + widest_name) / 2 + widest_role))
 for i in "${!roles[@]}"; do
   text+=(-gravity NorthEast -fill '#7a5a2a' -font "$sans" -pointsize 16
-         -annotate "+$((CW - mid + 12))+$y" "${roles[$i]}:"
+         -annotate "+$((CW - role_end))+$y" "${roles[$i]}:"
          -gravity NorthWest -fill '#1e1638' -font "$sans_bold" -pointsize 16
-         -annotate "+$((mid + 4))+$y" "${names[$i]}")
-  y=$((y + 36))
+         -annotate "+$((role_end + gap))+$y" "${names[$i]}")
+  y=$((y + pitch))
 done
 text+=(-gravity North -fill '#5a4326' -font "$serif_italic" -pointsize 15
        -annotate +0+402 'Спасибо, что играете с нами!')

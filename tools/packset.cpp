@@ -26,7 +26,7 @@ bool WriteWhole(const fs::path& output, const std::vector<uint8_t>& bytes) {
     out.close();
     if (!out) {
       fs::remove(temporary, ignored);
-      std::fprintf(stderr, "packset: cannot write %s\n", temporary.string().c_str());
+      std::fprintf(stderr, "packset: не удалось записать %s\n", temporary.string().c_str());
       return false;
     }
   }
@@ -34,7 +34,7 @@ bool WriteWhole(const fs::path& output, const std::vector<uint8_t>& bytes) {
   fs::rename(temporary, output, ec);
   if (ec) {
     fs::remove(temporary, ignored);
-    std::fprintf(stderr, "packset: cannot rename %s to %s: %s\n", temporary.string().c_str(),
+    std::fprintf(stderr, "packset: не удалось переименовать %s в %s: %s\n", temporary.string().c_str(),
                  output.string().c_str(), ec.message().c_str());
     return false;
   }
@@ -45,7 +45,7 @@ bool WriteWhole(const fs::path& output, const std::vector<uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: packset LIST SET [LINES]\n");
+    std::fprintf(stderr, "вызов: packset СПИСОК НАБОР [СТРОКИ]\n");
     return 2;
   }
   const fs::path output = argv[2];

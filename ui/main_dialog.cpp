@@ -21,6 +21,7 @@
 #include "smooth_scaling.h"
 #include "startup.h"
 #include "texts.h"
+#include "under_wine.h"
 #include "win32_store_places.h"
 
 namespace {
@@ -152,9 +153,12 @@ void CVlmSkf_rusDlg::SetUpKeyboard() {
   // The template marks three buttons as default.
   for (int id : {IDC_INSTALL, IDC_REMOVE, IDC_BROWSE})
     SendDlgItemMessageW(hwnd(), id, BM_SETSTYLE, BS_PUSHBUTTON, FALSE);
-  const int start = IsWindowEnabled(m_install.hwnd()) ? IDC_INSTALL : IDC_BROWSE;
-  SendMessageW(hwnd(), DM_SETDEFID, start, 0);
-  SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), start)), TRUE);
+  GoOnWith(IsWindowEnabled(m_install.hwnd()) ? IDC_INSTALL : IDC_BROWSE);
+}
+
+void CVlmSkf_rusDlg::GoOnWith(int button) {
+  SendMessageW(hwnd(), DM_SETDEFID, button, 0);
+  SendMessageW(hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(hwnd(), button)), TRUE);
 }
 
 // The top left corner stays where it is.
@@ -244,18 +248,22 @@ void CVlmSkf_rusDlg::OnBrowse() {
                                     catalogue::kGameExecutableW + 1};
   const std::optional<std::u16string> file = ui::ChooseExistingFile(hwnd(), request);
   if (!file) return;
-  // Whatever file it is, its folder is taken for the game folder.
-  UseGameFolder(file->substr(0, file->rfind(u'\\')));
+  // Whatever file it is, its folder is taken for the game folder; where
+  // the game is, Enter goes on to install it.
+  if (UseGameFolder(file->substr(0, file->rfind(u'\\'))) &&
+      m_platform.FileExists(std::string(".") + catalogue::kGameExecutable))
+    GoOnWith(IDC_INSTALL);
 }
 
-void CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
+bool CVlmSkf_rusDlg::UseGameFolder(const std::u16string& folder) {
   // The folder of whatever file the player picked, the game's or not.
   const FolderEntry entry = EnterFolder(m_platform, folder);
   if (entry != FolderEntry::Entered) {
     Tell(m_platform, WhyNotEntered(entry, folder));
-    return;
+    return false;
   }
   ShowGameFolder(folder);
+  return true;
 }
 
 void CVlmSkf_rusDlg::ShowGameFolder(const std::u16string& folder) {
@@ -308,8 +316,9 @@ void CVlmSkf_rusDlg::OnInstall() {
 // The argument form of the program only installs, so the run as
 // administrator is the window again, started in the game folder, where
 // it finds the game; the player presses Remove there, and that window says
-// how it went.
-// Retried in place as the install is.
+// how it went. This one ends as soon as it has started: none waits hidden
+// behind it, and each press offers the run once at most. Retried in place
+// as the install is.
 void CVlmSkf_rusDlg::OnRemove() {
   RemoveResult result;
   do {
@@ -322,35 +331,44 @@ void CVlmSkf_rusDlg::OnRemove() {
     result = RemoveTranslation(m_platform, *held);
   } while (result == RemoveResult::InUse && m_platform.OfferRetry(ClosingMessage(result)));
   // A file in use was said in the retry box.
-  const bool said = result == RemoveResult::InUse;
-  if (!said && (result != RemoveResult::NotPermitted || !RunAgainAsAdministrator(u"")))
+  if (result == RemoveResult::InUse) {
+  } else if (result != RemoveResult::NotPermitted) {
     m_platform.Message(ClosingMessage(result));
+  } else if (RunsUnderWine()) {
+    Tell(m_platform, {Finding::What::NotPermittedUnderWine});
+  } else if (!RunAgainAsAdministrator(u"")) {
+    m_platform.Message(ClosingMessage(result));
+  }
   OnCancel();
 }
 
-std::optional<DWORD> CVlmSkf_rusDlg::RunAgainAsAdministrator(const std::u16string& command_tail) {
+std::optional<ui::StartedProgram> CVlmSkf_rusDlg::RunAgainAsAdministrator(const std::u16string& command_tail) {
   if (!m_platform.Ask(texts::kOfferAdministrator)) return std::nullopt;
   m_platform.ReleaseSingleInstanceLock();
-  const ui::StartedProgram elevated = ui::StartAsAdministrator(hwnd(), command_tail, CurrentFolder());
+  ui::StartedProgram elevated = ui::StartAsAdministrator(hwnd(), command_tail, CurrentFolder());
   if (!elevated.started()) return std::nullopt;
-  // Hidden while it runs, so that no window stands unanswering, nor two
-  // alike.
-  ShowWindow(SW_HIDE);
-  return elevated.WaitForExit();
+  return elevated;
 }
 
 // The elevated install, given the game folder, shows no window: its own
-// messages say what went wrong, and this one says how it ended.
+// messages say what went wrong, and this one says how it ended. Under Wine
+// none is offered: Linux decides, and the player reads what it needs.
 void CVlmSkf_rusDlg::InstallAsAdministrator() {
+  if (RunsUnderWine()) {
+    Tell(m_platform, {Finding::What::NotPermittedUnderWine});
+    return;
+  }
   std::u16string quoted_folder = u"\"";
   quoted_folder += CurrentFolder();
   quoted_folder += u'"';
-  const std::optional<DWORD> exit_status = RunAgainAsAdministrator(quoted_folder);
-  if (!exit_status) {
+  const std::optional<ui::StartedProgram> elevated = RunAgainAsAdministrator(quoted_folder);
+  if (!elevated) {
     Tell(m_platform, {Finding::What::NotElevated});
     return;
   }
-  const std::string_view closing = ClosingMessage(InstallResultOf(*exit_status));
+  // Hidden while it runs, so that no window stands unanswering.
+  ShowWindow(SW_HIDE);
+  const std::string_view closing = ClosingMessage(InstallResultOf(elevated->WaitForExit()));
   if (!closing.empty()) m_platform.Message(closing);
 }
 

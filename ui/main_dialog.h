@@ -9,6 +9,7 @@
 #include "controls.h"
 #include "dialog.h"
 #include "gdi.h"
+#include "own_program.h"
 #include "win32_platform.h"
 
 // The installer's main window: the game folder, Install, Remove and Exit
@@ -50,16 +51,18 @@ class CVlmSkf_rusDlg : public ui::Dialog {
   void SetControlFont(UINT dpi);
   // The tab order, the default button and the first focus.
   void SetUpKeyboard();
+  // Makes button the default one and gives it the focus.
+  void GoOnWith(int button);
 
   // Shows the folder and makes it current, or, when it cannot be entered,
-  // says so and leaves the window as it was.
-  void UseGameFolder(const std::u16string& folder);
+  // says so and leaves the window as it was: whether it was entered.
+  bool UseGameFolder(const std::u16string& folder);
   // The folder entered, in the path box, with the buttons for it.
   void ShowGameFolder(const std::u16string& folder);
   // Where the game folder may not be written: the program started again
-  // with the administrator's rights, once the player agrees: its exit
-  // status once it has ended, nothing when it did not start.
-  std::optional<DWORD> RunAgainAsAdministrator(const std::u16string& command_tail);
+  // with the administrator's rights, once the player agrees, with this
+  // one's single-instance lock let go; nothing when it did not start.
+  std::optional<ui::StartedProgram> RunAgainAsAdministrator(const std::u16string& command_tail);
   void InstallAsAdministrator();
 
   Win32Platform& m_platform;

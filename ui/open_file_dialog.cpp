@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "library.h"
+
 namespace ui {
 
 namespace {
@@ -20,28 +22,6 @@ struct Releaser {
 };
 template <class T>
 using ComRef = std::unique_ptr<T, Releaser>;
-
-// A library loaded for as long as one caller needs it.
-class Library {
- public:
-  explicit Library(const wchar_t* name) : module_(LoadLibraryW(name)) {}
-  Library(const Library&) = delete;
-  Library& operator=(const Library&) = delete;
-  ~Library() {
-    if (module_) FreeLibrary(module_);
-  }
-
-  // The function `name` as type F, or null.
-  template <class F>
-  F Find(const char* name) const {
-    if (!module_) return nullptr;
-    // Through the function type that GCC lets stand for any other.
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module_, name)));
-  }
-
- private:
-  HMODULE module_;
-};
 
 // The COM library for the length of one dialog.
 class ComScope {
@@ -91,10 +71,6 @@ std::optional<std::u16string> ChooseInClassicDialog(HWND owner, const OpenFileRe
   how.lpstrFile = file.data();
   how.nMaxFile = static_cast<DWORD>(file.size());
   how.Flags = OFN_HIDEREADONLY | OFN_FILEMUSTEXIST | OFN_EXPLORER;
-  // Loaded here rather than imported: the library and the shell libraries
-  // it imports would otherwise load at every start, unattended installs
-  // included, and under Wine that costs a run more than the rest of the
-  // program's own work.
   const Library dialogs(L"comdlg32.dll");
   const auto get_open_file_name = dialogs.Find<BOOL(WINAPI*)(OPENFILENAMEW*)>("GetOpenFileNameW");
   if (!get_open_file_name || !get_open_file_name(&how)) return std::nullopt;

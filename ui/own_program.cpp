@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "library.h"
+
 namespace ui {
 
 namespace {
@@ -46,7 +48,10 @@ StartedProgram StartAsAdministrator(HWND owner, const std::u16string& command_ta
   run.lpParameters = tail.empty() ? nullptr : tail.c_str();
   run.lpDirectory = directory.c_str();
   run.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&run)) return StartedProgram(nullptr);
+  // The shell and the libraries it imports, only for this.
+  const Library shell(L"shell32.dll");
+  const auto shell_execute = shell.Find<BOOL(WINAPI*)(SHELLEXECUTEINFOW*)>("ShellExecuteExW");
+  if (!shell_execute || !shell_execute(&run)) return StartedProgram(nullptr);
   return StartedProgram(run.hProcess);
 }
 

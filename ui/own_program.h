@@ -3,6 +3,7 @@
 #include "win32_api.h"
 
 #include <string>
+#include <utility>
 
 // The running program's own file: the folder it stands in, and starting it
 // once more with the administrator's rights.
@@ -16,6 +17,7 @@ class StartedProgram {
  public:
   explicit StartedProgram(HANDLE process) : process_(process) {}
   ~StartedProgram();
+  StartedProgram(StartedProgram&& other) noexcept : process_(std::exchange(other.process_, nullptr)) {}
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
 

@@ -20,6 +20,7 @@
 #include "patch_one.h"
 #include "recording_platform.h"
 #include "restore.h"
+#include "catalogue.h"
 #include "test_env.h"
 
 // Backups that the program did not leave as they are: written by an older
@@ -32,7 +33,13 @@ using fixture::Bytes;
 
 constexpr char kGame[] = ".\\data\\GAME00000.pac";
 
-const std::string kMismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+const std::string kMismatch = MismatchMessage("data\\GAME00000.pac");
+// The mismatch message, naming whichever archive of the remove's it is.
+bool SaysMismatch(const std::vector<std::string>& messages) {
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
+    if (messages == std::vector<std::string>{MismatchMessage(std::string(target.path).substr(2))}) return true;
+  return false;
+}
 // How the remove's message begins when it names an archive that keeps the
 // translation with no way back, shown as "data\\GAME00000.pac".
 std::string StillTranslatedStart(const std::string& shown) {
@@ -544,7 +551,7 @@ std::string RunCase(const fixture::GeneratedGame& game, const std::map<std::stri
   }
   if (!result) return "the remove failed, though the status said every archive of ours had a way back";
   if (!all_original) return "the remove said success";
-  if (!messages.empty() && messages != std::vector<std::string>{kMismatch})
+  if (!messages.empty() && !SaysMismatch(messages))
     return "the remove's messages do not say why";
   return "";
 }

@@ -7,6 +7,7 @@
 #include "fault_sweep.h"
 #include "format_reader.h"
 #include "install.h"
+#include "catalogue.h"
 #include "test_env.h"
 
 // Every fault a run may meet, at every operation of an install or a remove,
@@ -21,7 +22,12 @@
 // hold after; the promises every row keeps are checked for every run.
 namespace {
 
-const std::string kMismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+// The mismatch message, naming whichever archive of the remove's it is.
+bool SaysMismatch(const std::vector<std::string>& messages) {
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
+    if (messages == std::vector<std::string>{MismatchMessage(std::string(target.path).substr(2))}) return true;
+  return false;
+}
 const std::string kLeftForRemove = cp1251::FromUtf16(
     u"Установка прервана, и вернуть игру в исходный вид сразу не удалось.\r\n"
     u"Ничего не потеряно: нажмите «Удалить» — бэкапы вернут все архивы.");
@@ -332,17 +338,17 @@ void CheckRun(const SweepCase& sweep, const fixture::GeneratedGame& game, const 
   EXPECT_TRUE(run.remove_result);
   EXPECT_TRUE(run.all_back);
   EXPECT_FALSE(run.backups_left);
-  const std::vector<std::string> mismatch = {kMismatch};
   switch (sweep.remove_says) {
     case RemoveSays::Nothing: EXPECT_TRUE(run.remove_messages.empty()); break;
     case RemoveSays::MismatchOnlyBesideATornBackup:
       if (!run.remove_messages.empty()) {
-        EXPECT_EQ(run.remove_messages, mismatch);
+        EXPECT_TRUE(SaysMismatch(run.remove_messages)) << run.remove_messages.front();
         EXPECT_TRUE(torn) << "a remove complained, yet no backup was torn";
       }
       break;
     case RemoveSays::MismatchWhereABackupIsShort:
-      EXPECT_EQ(run.remove_messages, short_backup ? mismatch : std::vector<std::string>{});
+      if (short_backup) EXPECT_TRUE(SaysMismatch(run.remove_messages));
+      else EXPECT_TRUE(run.remove_messages.empty());
       break;
     case RemoveSays::Unchecked: break;
   }

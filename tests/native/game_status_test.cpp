@@ -191,7 +191,7 @@ TEST(GameStatus, JudgesTheArchivesTheInstallLeavesAlone) {
   EXPECT_EQ(StatusOf(GameStatus(env.platform()), kDlc7), ArchiveStatus::BadBackup);
   EXPECT_EQ(Verdict(GameStatus(env.platform())), GameVerdict::Original);
   EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NothingInstalled);
-  EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
+  EXPECT_EQ(env.platform().messages, std::vector<std::string>{MismatchMessage(std::string(kDlc7).substr(2))});
   EXPECT_FALSE(env.folder.Exists(std::string(kDlc7) + ".jbak"));
   EXPECT_EQ(env.folder.Read(kDlc7), fixture::MakeArchive(fixture::Dlc6Entries(), 7));
 }

@@ -99,6 +99,11 @@ TEST_F(InstallTest, UncompressedEntriesWithoutBackupAreReported) {
       {true, false, "game0 = 1\r\nsystem0 = 0\r\n"},
       {true, true, "game0 = 1\r\nsystem0 = 1\r\n"},
   };
+  // Below the marker lines, the step: none of it is our translation.
+  const std::string another = cp1251::FromUtf16(
+      u"В архивах игры стоит другая модификация, а русификатор ставится только на оригинальные архивы.\r\n"
+      u"Удалите эту модификацию или проверьте целостность файлов игры в её лаунчере (это вернёт "
+      u"оригиналы) и установите русификатор снова.");
   for (const Case& c : cases) {
     std::vector<fixture::Entry> game = fixture::GameDataEntries();
     std::vector<fixture::Entry> system = fixture::SystemDataEntries();
@@ -111,9 +116,29 @@ TEST_F(InstallTest, UncompressedEntriesWithoutBackupAreReported) {
     env.platform().messages.clear();
     EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
     EXPECT_EQ(env.platform().messages,
-              (std::vector<std::string>{texts::kUncompressedData.str(), c.listing}));
+              (std::vector<std::string>{cp1251::FromUtf16(u"Несжатые данные в архивах игры!"),
+                                        c.listing + another}));
     EXPECT_EQ(env.Snapshot(), before);
   }
+}
+
+// Our own translation without its backups: said so, with the way back to
+// the originals, below the marker lines; nothing is changed.
+TEST_F(InstallTest, OurTranslationWithoutItsBackupsIsRecognisedBelowTheMarkers) {
+  env.folder.AddGame(false);
+  ASSERT_EQ(LockedInstall(env.platform()), InstallResult::Installed);
+  for (const char* archive : {fixture::kGameData, fixture::kSystemData}) env.folder.Remove(std::string(archive) + ".jbak");
+  const auto before = env.Snapshot();
+  env.platform().messages.clear();
+  EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
+  EXPECT_EQ(env.platform().messages,
+            (std::vector<std::string>{
+                cp1251::FromUtf16(u"Несжатые данные в архивах игры!"),
+                cp1251::FromUtf16(u"game0 = 1\r\nsystem0 = 1\r\n"
+                                  u"Архив GAME00000 уже русифицирован, а бэкапа, который вернул бы его оригинал, "
+                                  u"нет: второй перевод поверх первого ставить нельзя.\r\nПроверьте целостность "
+                                  u"файлов игры в её лаунчере (это вернёт оригинал) и установите русификатор снова.")}));
+  EXPECT_EQ(env.Snapshot(), before);
 }
 
 TEST_F(InstallTest, ABackupAloneDoesNotMeanInstalled) {
@@ -123,14 +148,20 @@ TEST_F(InstallTest, ABackupAloneDoesNotMeanInstalled) {
 }
 
 TEST_F(InstallTest, AMissingArchiveStopsBeforeAnyChange) {
-  for (const char* missing : {fixture::kGameData, fixture::kSystemData}) {
+  const std::pair<const char*, std::u16string> archives[] = {{fixture::kGameData, u"GAME00000"},
+                                                            {fixture::kSystemData, u"SYSTEM00000"}};
+  for (const auto& [missing, name] : archives) {
     env.folder.AddGame(true);
     env.folder.Remove(missing);
     auto before = env.Snapshot();
     env.platform().messages.clear();
     EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
-    ASSERT_EQ(env.platform().messages.size(), 1u);
-    EXPECT_EQ(env.platform().messages[0].rfind(texts::kCannotOpenFile.str(), 0), 0u);
+    // The written first line, then where the file should be and how to get it back.
+    EXPECT_EQ(env.platform().messages,
+              std::vector<std::string>{cp1251::FromUtf16(
+                  u"Не удалось открыть файл " + name + u"\r\nФайла data\\" + name +
+                  u".pac нет в папке игры.\r\nПроверьте целостность файлов игры в её лаунчере (это вернёт "
+                  u"недостающий файл) и установите русификатор снова.")});
     EXPECT_EQ(env.Snapshot(), before);
   }
 }
@@ -194,8 +225,13 @@ TEST(InstallAgain, AnArchiveDeletedBesideItsBackupIsNotTakenForOneInUse) {
     env.folder.Remove(deleted);
     env.platform().messages.clear();
     EXPECT_EQ(LockedInstall(env.platform()), InstallResult::Failed);
-    const std::u16string name = deleted == std::string(fixture::kGameData) ? u"GAME00000" : u"SYSTEM00000";
-    EXPECT_EQ(env.platform().messages, std::vector<std::string>{cp1251::FromUtf16(u"Не удалось открыть файл " + name)});
+    const bool game = deleted == std::string(fixture::kGameData);
+    const std::u16string name = game ? u"GAME00000" : u"SYSTEM00000";
+    EXPECT_EQ(env.platform().messages,
+              std::vector<std::string>{cp1251::FromUtf16(
+                  u"Не удалось открыть файл " + name + u"\r\nФайла data\\" + name +
+                  u".pac нет в папке игры.\r\nПроверьте целостность файлов игры в её лаунчере (это вернёт "
+                  u"недостающий файл) и установите русификатор снова.")});
     EXPECT_TRUE(env.folder.Exists(std::string(deleted) + ".jbak"));
   }
 }

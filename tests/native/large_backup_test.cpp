@@ -55,7 +55,7 @@ class LargeBackup : public ::testing::Test {
 };
 
 TEST_F(LargeBackup, TheRemoveDecidesAsForASmallTableWhereverAPieceEnds) {
-  const std::string mismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+  const std::string mismatch = MismatchMessage("data\\GAME00000.pac");
   struct Case {
     const char* name;
     std::function<void(Bytes& archive, Bytes& backup)> make;

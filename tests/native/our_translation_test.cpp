@@ -33,7 +33,7 @@ TEST(OurTranslation, ADlcArchiveTranslatedWithoutItsBackupIsNeverTranslatedTwice
       u"его оригинал, нет, поэтому русификатор не вернул ни одного архива: иначе игра осталась бы "
       u"русифицированной наполовину.\r\nПроверьте целостность файлов игры в её лаунчере: это вернёт "
       u"оригиналы всех архивов. Оставшиеся бэкапы затем уберёт кнопка «Удалить».");
-  const std::string mismatch = cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!");
+  const std::string mismatch = MismatchMessage("DLC\\VSKFDLC000000006\\VSKFDLC00000000600000.pac");
   // The others are not put back either: the game half translated is broken.
   const auto translated = env.Snapshot();
   env.platform().messages.clear();

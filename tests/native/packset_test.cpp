@@ -93,7 +93,7 @@ TEST_F(PackSetTest, ListWithoutEntriesGivesEmptySet) {
 TEST_F(PackSetTest, MissingListIsNamed) {
   std::string path = folder_.HostPath("absent.list");
   PackedSet set = PackSetList(path);
-  EXPECT_EQ(set.error, path + ": cannot read the list");
+  EXPECT_EQ(set.error, path + ": список не читается");
   EXPECT_TRUE(set.bytes.empty());
 }
 
@@ -105,34 +105,45 @@ TEST_F(PackSetTest, BadListIsRefusedWithItsLine) {
   folder_.Write("huge", {});
   std::filesystem::resize_file(folder_.HostPath("huge"), 0xFFFFFFFFull - 4 - 272 + 1);
   std::string long_name(264, 'a');
+  const std::string fields =
+      "нужны три поля через табуляцию, TARGET<TAB>NAME<TAB>SOURCE, и ни одно не пустое";
+  auto not_a_number = [](const std::string& target) {
+    return "TARGET не десятичное число от 0 до 4294967295: \"" + target +
+           "\": напишите номер записи цифрами, без пробелов";
+  };
   struct Case {
     std::string list;
     int line;
     std::string reason;
   };
   const Case cases[] = {
-      {"# two fields\n\n1\tname\n", 3, "expected TARGET<TAB>NAME<TAB>SOURCE"},
-      {"1\tname\tok\textra\n", 1, "expected TARGET<TAB>NAME<TAB>SOURCE"},
-      {"1\t\tok\n", 1, "expected TARGET<TAB>NAME<TAB>SOURCE"},
-      {"1\tname\t\n", 1, "expected TARGET<TAB>NAME<TAB>SOURCE"},
-      {"1\ta\tok\n12a\tb\tok\n", 2, "target is not a decimal number"},
-      {"-1\ta\tok\n", 1, "target is not a decimal number"},
-      {" 1\ta\tok\n", 1, "target is not a decimal number"},
-      {"\ta\tok\n", 1, "target is not a decimal number"},
-      {"4294967296\ta\tok\n", 1, "target is not a decimal number"},
-      {"1\t" + long_name + "\tok\n", 1, "name is 264 bytes, at most 263 fit"},
+      {"# two fields\n\n1\tname\n", 3, fields},
+      {"1\tname\tok\textra\n", 1, fields},
+      {"1\t\tok\n", 1, fields},
+      {"1\tname\t\n", 1, fields},
+      {"1\ta\tok\n12a\tb\tok\n", 2, not_a_number("12a")},
+      {"-1\ta\tok\n", 1, not_a_number("-1")},
+      {" 1\ta\tok\n", 1, not_a_number(" 1")},
+      {"\ta\tok\n", 1, not_a_number("")},
+      {"4294967296\ta\tok\n", 1, not_a_number("4294967296")},
+      {"1\t" + long_name + "\tok\n", 1,
+       "имя занимает байт: 264, а в архиве помещается не больше 263: \"" + long_name + "\""},
 
-      {"1\tevent/script\tok\n", 1, "names inside the archive use backslashes"},
-      {"1\ta\tmissing\n", 1, "cannot read source file \"" + folder_.HostPath("missing") + "\""},
-      {"1\ta\tfolder\n", 1, "cannot read source file"},
-      {"# big\n1\ta\thuge\n", 2, "the set would exceed 4294967295 bytes"},
+      {"1\tevent/script\tok\n", 1,
+       "в имени \"event/script\" есть '/': имена в архиве пишутся через обратную косую черту, '\\'"},
+      {"1\ta\tmissing\n", 1,
+       "не читается файл SOURCE \"" + folder_.HostPath("missing") +
+           "\": путь в SOURCE считается от папки списка"},
+      {"1\ta\tfolder\n", 1,
+       "не читается файл SOURCE \"" + folder_.HostPath("folder") +
+           "\": путь в SOURCE считается от папки списка"},
+      {"# big\n1\ta\thuge\n", 2,
+       "набор превысил бы 4294967295 байт, предел встроенного набора: уберите из него файлы"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);
     PackedSet set = Pack(c.list);
-    std::string prefix = ListPath() + ":" + std::to_string(c.line) + ": ";
-    EXPECT_EQ(set.error.substr(0, prefix.size()), prefix);
-    EXPECT_NE(set.error.find(c.reason), std::string::npos) << set.error;
+    EXPECT_EQ(set.error, ListPath() + ":" + std::to_string(c.line) + ": " + c.reason);
     EXPECT_TRUE(set.bytes.empty());
   }
 }
@@ -149,24 +160,26 @@ TEST_F(PackSetTest, ListErrorsSayWhatToFix) {
   const Case cases[] = {
       // Saved as Windows-1251: "# Перевод", then a name in Cyrillic.
       {"# \xCF\xE5\xF0\xE5\xE2\xEE\xE4\n1\t\xF2\xE5\xEA\xF1\xF2\ta\n",
-       "1: the list is not UTF-8 (byte 0xCF at column 3; saved as Windows-1251 or UTF-16?): "
-       "save it as UTF-8, in Notepad with \"Save as\" and the encoding UTF-8"},
+       "1: список не в UTF-8 (байт 0xCF в столбце 3; сохранён в Windows-1251 или UTF-16?): "
+       "сохраните его в UTF-8, в Блокноте — «Сохранить как» и кодировка UTF-8"},
       {"1\ta\ta\n2\tтекст\\\xE2\xEE\ta\n",
-       "2: the list is not UTF-8 (byte 0xE2 at column 9; saved as Windows-1251 or UTF-16?): "
-       "save it as UTF-8, in Notepad with \"Save as\" and the encoding UTF-8"},
+       "2: список не в UTF-8 (байт 0xE2 в столбце 9; сохранён в Windows-1251 или UTF-16?): "
+       "сохраните его в UTF-8, в Блокноте — «Сохранить как» и кодировка UTF-8"},
       {"1\tevent\\日本\\main.cl3\ta\n",
-       "1: name has a character outside Windows-1251: \"日\" (U+65E5) at column 9 in "
-       "\"event\\日本\\main.cl3\""},
+       "1: в имени знак не из Windows-1251: \"日\" (U+65E5) в столбце 9 в "
+       "\"event\\日本\\main.cl3\": в архиве таких имён нет, сверьте имя с vlmskf-rus entries"},
       {"# с комментарием\n1\tсобытие\\ā\ta\n",
-       "2: name has a character outside Windows-1251: \"ā\" (U+0101) at column 11 in \"событие\\ā\""},
+       "2: в имени знак не из Windows-1251: \"ā\" (U+0101) в столбце 11 в \"событие\\ā\": в архиве "
+       "таких имён нет, сверьте имя с vlmskf-rus entries"},
       {"1\tevent\\a\ta\n# second\n\n2\tevent\\a\tb\n",
-       "4: NAME \"event\\a\" is on line 1 as well: one line for each entry"},
-      {"1\tтекст\ta\n2\tтекст\tb\n", "2: NAME \"текст\" is on line 1 as well: one line for each entry"},
+       "4: NAME \"event\\a\" есть и в строке 1: для каждой записи одна строка"},
+      {"1\tтекст\ta\n2\tтекст\tb\n",
+       "2: NAME \"текст\" есть и в строке 1: для каждой записи одна строка"},
       {"7\tevent\\a\ta\n7\tevent\\b\tb\n",
-       "2: TARGET 7 is on line 1 as well: one line for each entry"},
+       "2: TARGET 7 есть и в строке 1: для каждой записи одна строка"},
       {"1\tevent\\a\ta # the first script\n",
-       "1: '#' at column 13 in SOURCE \"a # the first script\": a comment goes on a line of its own, "
-       "starting with '#'"},
+       "1: '#' в столбце 13 в SOURCE \"a # the first script\": комментарий пишется отдельной "
+       "строкой, начиная с '#'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list);

@@ -118,7 +118,7 @@ TEST_F(PutBackTest, EveryEndingOfTheRemoveOfOneArchive) {
   const std::string folder_for_game = cp1251::FromUtf16(
       u"Не удалось открыть для записи файл data\\GAME00000.pac: на его месте не обычный файл "
       u"(папка, ссылка или устройство).\r\nУберите его оттуда и попробуйте ещё раз.");
-  const std::string mismatch = texts::kBackupMismatch.str();
+  const std::string mismatch = MismatchMessage("data\\GAME00000.pac");
   auto restored = [](Scene& s) { s.expected = s.original; };
   auto backup = [](Scene& s, const Bytes& bytes) { s.folder.Write(kBackup, bytes); };
   auto archive = [](Scene& s, const Bytes& bytes) { s.folder.Write(kPath, bytes); };
@@ -398,7 +398,7 @@ TEST_F(PutBackTest, AStrayTwelveByteBackupLeavesTheArchiveWhole) {
     // The archive holds no translation: there was nothing to remove.
     EXPECT_EQ(LockedRemove(env.platform()), RemoveResult::NothingInstalled);
     EXPECT_EQ(env.platform().messages,
-              std::vector<std::string>{cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!")});
+              std::vector<std::string>{MismatchMessage("data\\GAME00000.pac")});
     EXPECT_EQ(env.folder.Read(kPath), scene.original);
     EXPECT_FALSE(env.folder.Exists(kBackup));
     ASSERT_TRUE(PatchOne(env.platform(), kPath, kSet));
@@ -422,7 +422,9 @@ TEST_F(PutBackTest, TheBackupGoesLast) {
        {"write " + a + " " + std::to_string(scene.h), "flush " + a,
         "set-length " + a + " " + std::to_string(scene.original.size()), "flush " + a, "close " + a,
         "delete " + b}},
-      {"discarded", true, {"message Файл бэкапа не соответствует файлу игры!", "delete " + b}},
+      {"discarded", true, {"message Файл бэкапа не соответствует файлу игры!\r\nАрхив data\\GAME00000.pac: его бэкап "
+        "data\\GAME00000.pac.jbak не возвращает оригинал этого архива.",
+        "delete " + b}},
   };
   for (const Order& o : orders) {
     SCOPED_TRACE(o.name);
@@ -602,7 +604,7 @@ TEST_F(RemoveTranslationTest, OnlyTheFirstFailureIsReported) {
          env.folder.Write(game1 + ".jbak", Bytes(12, 0));
          env.folder.Write(system, originals[system]);
        },
-       {texts::kBackupMismatch.str()}, RemoveResult::Removed},
+       {MismatchMessage("data\\GAME00001.pac")}, RemoveResult::Removed},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
@@ -654,7 +656,8 @@ TEST_F(RemoveTranslationTest, ATranslationWithNoWayBackStopsTheRemoveBeforeAnyCh
          ASSERT_EQ(::mkfifo(env.folder.HostPath(backup).c_str(), 0644), 0);
        },
        {CannotOpenBackup("data\\SYSTEM00000.pac.jbak")}},
-      {"a backup that leads nowhere", [&] { env.folder.Write(backup, Bytes(12, 0)); }, {texts::kBackupMismatch.str()}},
+      {"a backup that leads nowhere", [&] { env.folder.Write(backup, Bytes(12, 0)); },
+       {MismatchMessage("data\\SYSTEM00000.pac")}},
       {"no backup", [&] { env.folder.Remove(backup); }, {}},
   };
   for (const Case& c : cases) {

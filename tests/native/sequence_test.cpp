@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "catalogue.h"
 #include "cp1251.h"
 #include "fault_platform.h"
 #include "format_reader.h"
@@ -29,7 +30,6 @@ namespace {
 using fixture::Bytes;
 
 const std::set<std::string> kRemoveTexts = {
-    cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!"),
     cp1251::FromUtf16(u"Не удалось открыть файл игры!"),
 };
 
@@ -42,6 +42,8 @@ const std::string kRemoveTextsNaming[] = {
 
 bool ARemoveText(const std::string& text) {
   if (kRemoveTexts.count(text)) return true;
+  for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder)
+    if (text == MismatchMessage(std::string(target.path).substr(2))) return true;
   for (const std::string& start : kRemoveTextsNaming)
     if (text.rfind(start, 0) == 0) return true;
   return false;

@@ -57,7 +57,13 @@ TEST_F(StartupTest, AFolderWithoutTheGameIsAWrongPath) {
   env.folder.Remove(fixture::kExecutable);
   auto before = env.Snapshot();
   EXPECT_EQ(app.InitInstance(Root()), ExitCode::WrongPath);
-  EXPECT_EQ(env.platform().messages, std::vector<std::string>{texts::kWrongPath.str()});
+  // The written first line, then the folder given and what to do.
+  EXPECT_EQ(env.platform().messages,
+            std::vector<std::string>{cp1251::FromUtf16(
+                u"Неверный путь!\r\nВ папке " + Root() +
+                u" нет файла VelmoriaSkyforge.exe, или путь к нему длиннее 259 знаков.\r\n"
+                u"Укажите папку, в которой лежит этот файл; если путь слишком длинный, перенесите игру "
+                u"в папку с более коротким путём и повторите.")});
   EXPECT_EQ(env.Snapshot(), before);
   EXPECT_EQ(windows_shown, 0);
 }

@@ -20,11 +20,21 @@ TEST(Texts, EveryMessageReadsAsItMust) {
   const Row rows[] = {
       {texts::kAlreadyRunning, u"Уже запущено!"},
       {texts::kWrongPath, u"Неверный путь!"},
+      {texts::kWrongPathFolderPrefix, u"\r\nВ папке "},
+      {texts::kWrongPathFolderMiddle, u" нет файла "},
+      {texts::kWrongPathFolderSuffix,
+       u", или путь к нему длиннее 259 знаков.\r\n"
+       u"Укажите папку, в которой лежит этот файл; если путь слишком длинный, перенесите игру "
+       u"в папку с более коротким путём и повторите."},
       {texts::kCannotEnterFolderPrefix, u"Не удалось открыть папку "},
       {texts::kCannotEnterFolderSuffix,
        u": к ней нет доступа или путь к ней слишком длинный.\r\n"
        u"Проверьте права доступа к папке или перенесите игру в папку с более коротким путём и повторите."},
       {texts::kCannotOpenFile, u"Не удалось открыть файл "},
+      {texts::kArchiveMissingPrefix, u"\r\nФайла "},
+      {texts::kArchiveMissingSuffix,
+       u" нет в папке игры.\r\nПроверьте целостность файлов игры в её лаунчере (это вернёт недостающий "
+       u"файл) и установите русификатор снова."},
       {texts::kBadRecordNumber, u"it->num != i"},
       {texts::kNotAnArchivePrefix, u"Файл "},
       {texts::kNotAnArchiveSuffix, u" повреждён: его заголовок не помещается в файл."},
@@ -48,11 +58,18 @@ TEST(Texts, EveryMessageReadsAsItMust) {
       {texts::kAlreadyInstalled,
        u"Похоже, что русификатор уже установлен.\r\nВоспользуйтесь кнопкой 'удалить', чтобы удалить его."},
       {texts::kUncompressedData, u"Несжатые данные в архивах игры!"},
+      {texts::kAnotherModification,
+       u"В архивах игры стоит другая модификация, а русификатор ставится только на оригинальные архивы.\r\n"
+       u"Удалите эту модификацию или проверьте целостность файлов игры в её лаунчере (это вернёт "
+       u"оригиналы) и установите русификатор снова."},
       {texts::kCannotOpenBackupPrefix, u"Не удалось открыть для чтения файл бэкапа "},
       {texts::kCannotOpenBackupSuffix,
        u".\r\nЕсли это файл, разрешите его чтение и не удаляйте: по нему русификатор возвращает "
        u"архив игры. Если это не файл (папка, канал), уберите его. Затем попробуйте ещё раз."},
       {texts::kBackupMismatch, u"Файл бэкапа не соответствует файлу игры!"},
+      {texts::kBackupMismatchArchivePrefix, u"\r\nАрхив "},
+      {texts::kBackupMismatchArchiveMiddle, u": его бэкап "},
+      {texts::kBackupMismatchArchiveSuffix, u" не возвращает оригинал этого архива."},
       {texts::kInstallDone, u"Установка успешно завершена!"},
       {texts::kInstallFailed, u"Русификатор не установлен!"},
       {texts::kRemoveDone, u"Удаление успешно произведено!"},
@@ -61,6 +78,11 @@ TEST(Texts, EveryMessageReadsAsItMust) {
        u"У русификатора нет прав на запись в файлы игры в этой папке (так бывает, когда игра "
        u"установлена в Program Files).\r\n"
        u"Запустить русификатор снова от имени администратора? Windows попросит подтверждения."},
+      {texts::kNotPermittedUnderWine,
+       u"Русификатор ничего не изменил: игра осталась как была.\r\n"
+       u"Запуск от имени администратора здесь не поможет: писать в папку игры не даёт Linux. "
+       u"Сделайте своего пользователя владельцем папки игры и её файлов (или дайте ему право записи "
+       u"в них) и проверьте, что диск с игрой подключён для записи. Затем повторите."},
       {texts::kInstallNotPermitted,
        u"Русификатор не установлен: игра осталась как была.\r\n"
        u"Запустите русификатор от имени администратора и нажмите «Установить» ещё раз."},

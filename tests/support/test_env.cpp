@@ -57,3 +57,8 @@ ArchiveStatus StatusOf(const std::vector<ArchiveReport>& reports, const std::str
 }
 
 ArchiveStatus StatusOf(Platform& platform, const std::string& path) { return StatusOf(GameStatus(platform), path); }
+
+std::string MismatchMessage(const std::string& shown_path) {
+  return cp1251::FromUtf16(u"Файл бэкапа не соответствует файлу игры!\r\nАрхив ") + shown_path +
+         cp1251::FromUtf16(u": его бэкап ") + shown_path + cp1251::FromUtf16(u".jbak не возвращает оригинал этого архива.");
+}

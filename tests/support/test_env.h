@@ -46,6 +46,10 @@ class TestEnv {
   std::string previous_directory_;
 };
 
+// What the player reads of a backup that does not lead its archive back,
+// the archive's shown path ("data\\GAME00000.pac") given, in Windows-1251.
+std::string MismatchMessage(const std::string& shown_path);
+
 // The sets the build packed from the shipped translation.
 std::map<int, fixture::Bytes> ShippedSets(const std::string& sets_dir);
 

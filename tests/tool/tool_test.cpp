@@ -773,7 +773,8 @@ TEST_F(ToolTest, AFailedRemoveSaysWhy) {
   };
   const Case cases[] = {
       {[&] { game_.Write(fixture::kSystemData, fixture::MakeArchive(fixture::SystemDataEntries(), 9)); },
-       "Файл бэкапа не соответствует файлу игры!\n", "Удаление успешно произведено!\n", 0},
+       "Файл бэкапа не соответствует файлу игры!\nАрхив data/SYSTEM00000.pac: его бэкап data/SYSTEM00000.pac.jbak "
+       "не возвращает оригинал этого архива.\n", "Удаление успешно произведено!\n", 0},
       {[&] { game_.Remove(fixture::kSystemData); },
        "Нет файла игры data/SYSTEM00000.pac, а его бэкап есть: вернуть этот архив нечем.\n"
        "Вас спасет только проверка кэша!\n",
@@ -1283,7 +1284,8 @@ TEST_F(ToolTest, ARemoveThatCannotTakeEveryArchiveBackChangesNone) {
        cannot_read},
       {"an older backup with a bit flipped", older_flipped, true,
        StillTranslated("data/SYSTEM00000.pac") + file_check, no_way_back,
-       "Файл бэкапа не соответствует файлу игры!\n"},
+       "Файл бэкапа не соответствует файлу игры!\nАрхив data/SYSTEM00000.pac: его бэкап data/SYSTEM00000.pac.jbak "
+       "не возвращает оригинал этого архива.\n"},
       {"a folder at the archive", folder, false, not_a_file, not_looked_at},
       {"a pipe at the archive", pipe, false, not_a_file, not_looked_at},
   };
@@ -1356,7 +1358,8 @@ TEST_F(ToolTest, AStrayBackupBesideAnArchiveTheInstallNeverPatchesCostsNothing) 
 
     Outcome removed = Run({"remove", Folder()});
     EXPECT_EQ(removed.status, 0);
-    EXPECT_EQ(removed.err, "Файл бэкапа не соответствует файлу игры!\n");
+    EXPECT_EQ(removed.err, "Файл бэкапа не соответствует файлу игры!\nАрхив data/GAME00001.pac: его бэкап data/GAME00001.pac.jbak "
+              "не возвращает оригинал этого архива.\n");
     EXPECT_EQ(removed.out, row.out);
     EXPECT_FALSE(game_.Exists(std::string(game1) + ".jbak"));
     EXPECT_EQ(game_.Read(game1), copy);

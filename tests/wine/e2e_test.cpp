@@ -121,18 +121,34 @@ TEST_F(EndToEnd, InstallingAgainAfterAnInterruptedInstallKeepsTheWayBack) {
   EXPECT_EQ(game_.Read(fixture::kGameData), patched);
 }
 
+// The written first line, then the folder as given and what to do.
+std::wstring WrongPath(const std::wstring& folder) {
+  return L"Неверный путь!\r\nВ папке " + folder +
+         L" нет файла VelmoriaSkyforge.exe, или путь к нему длиннее 259 знаков.\r\n"
+         L"Укажите папку, в которой лежит этот файл; если путь слишком длинный, перенесите игру "
+         L"в папку с более коротким путём и повторите.";
+}
+
+// The written first line, then where the archive should be and how to get it back.
+std::wstring ArchiveMissing(const std::wstring& name) {
+  return L"Не удалось открыть файл " + name + L"\r\nФайла data\\" + name +
+         L".pac нет в папке игры.\r\nПроверьте целостность файлов игры в её лаунчере (это вернёт "
+         L"недостающий файл) и установите русификатор снова.";
+}
+
 TEST_F(EndToEnd, AWrongPathIsRefusedAndNothingChanges) {
   driver::Outcome outcome = Run(L"\"" + scratch_.path() + L"\"");
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
-  ExpectBoxes(outcome, {L"Неверный путь!"});
+  ExpectBoxes(outcome, {WrongPath(scratch_.path())});
   ExpectAll(Recovery::Original);
 }
 
 // Started in one game folder with another past the path limit: neither is
 // touched, and the start folder is not taken for the one asked for.
 TEST_F(EndToEnd, AGamePathPastTheLimitIsRefusedAndNothingChanges) {
-  const std::wstring far_folder = MakeFolderOfLength(scratch_.path(), MAX_PATH + 20);
+  // With a space now and then, so that the message box can wrap the folder it names.
+  const std::wstring far_folder = MakeFolderOfLength(scratch_.path(), MAX_PATH + 20, true);
   fixture::GameFolder far_game(std::filesystem::path(far_folder).string());
   far_game.AddGame(true);
   std::map<std::string, fixture::Bytes> far_originals;
@@ -141,7 +157,7 @@ TEST_F(EndToEnd, AGamePathPastTheLimitIsRefusedAndNothingChanges) {
   driver::Outcome outcome = driver::Run(WindowsPathOf(PRODUCT_EXE), L"\"" + far_folder + L"\"", GameFolder());
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::WrongPath));
-  ExpectBoxes(outcome, {L"Неверный путь!"});
+  ExpectBoxes(outcome, {WrongPath(far_folder)});
   ExpectAll(Recovery::Original);
   for (const std::string& path : archives_) {
     EXPECT_EQ(far_game.Read(path), far_originals[path]) << path;
@@ -228,7 +244,7 @@ TEST_F(EndToEnd, TheCaptionIsTheRunningFileName) {
   ASSERT_TRUE(CopyFileW(WindowsPathOf(PRODUCT_EXE).c_str(), renamed.c_str(), TRUE));
   driver::Outcome outcome = Run(L"\"" + scratch_.path() + L"\"", renamed);
   ASSERT_TRUE(outcome.finished);
-  ExpectBoxes(outcome, {L"Неверный путь!"}, driver::Icon::Warning, L"Русификатор 2.2");
+  ExpectBoxes(outcome, {WrongPath(scratch_.path())}, driver::Icon::Warning, L"Русификатор 2.2");
 }
 
 // A game folder so deep that the game data archive's name keeps within
@@ -279,7 +295,7 @@ TEST_F(EndToEnd, AMissingArchiveIsNamedAndNoFileIsWritten) {
   driver::Outcome outcome = Run(L"\"" + GameFolder() + L"\"");
   ASSERT_TRUE(outcome.finished);
   EXPECT_EQ(outcome.exit_code, Code(ExitCode::Failed));
-  ExpectBoxes(outcome, {L"Не удалось открыть файл SYSTEM00000"});
+  ExpectBoxes(outcome, {ArchiveMissing(L"SYSTEM00000")});
   EXPECT_EQ(game_.Read(fixture::kGameData), originals_[fixture::kGameData]);
   EXPECT_EQ(game_.Read(fixture::kDlc6), originals_[fixture::kDlc6]);
   EXPECT_EQ(backups(), std::vector<std::wstring>{});

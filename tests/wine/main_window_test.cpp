@@ -35,6 +35,19 @@ const std::wstring kAlreadyInstalled =
     L"Похоже, что русификатор уже установлен.\r\n"
     L"Воспользуйтесь кнопкой 'удалить', чтобы удалить его.";
 
+// The written first line, then where the archive should be and how to get it back.
+std::wstring ArchiveMissing(const std::wstring& name) {
+  return L"Не удалось открыть файл " + name + L"\r\nФайла data\\" + name +
+         L".pac нет в папке игры.\r\nПроверьте целостность файлов игры в её лаунчере (это вернёт "
+         L"недостающий файл) и установите русификатор снова.";
+}
+
+// The written first line, then the data archive whose backup it is.
+std::wstring Mismatch(const std::wstring& name) {
+  return L"Файл бэкапа не соответствует файлу игры!\r\nАрхив data\\" + name + L".pac: его бэкап data\\" + name +
+         L".pac.jbak не возвращает оригинал этого архива.";
+}
+
 TEST(MainWindowTemplate, HoldsExactlyTheWindowsControls) {
   const std::optional<DialogTemplate> dialog = LoadDialogTemplate(ProductExe(), 102);
   ASSERT_TRUE(dialog);
@@ -59,9 +72,9 @@ TEST(MainWindowTemplate, HoldsExactlyTheWindowsControls) {
   const DWORD child = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
   // In template order; the window sets the tab order itself.
   const Control expected[] = {
-      {1, L"Button", L"Установить", 7, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
-      {2, L"Button", L"Выход", 190, 101, 50, 14, child | BS_PUSHBUTTON},
-      {3, L"Button", L"Удалить", 62, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
+      {1, L"Button", L"У&становить", 7, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
+      {2, L"Button", L"Вы&ход", 190, 101, 50, 14, child | BS_PUSHBUTTON},
+      {3, L"Button", L"У&далить", 62, 101, 50, 14, child | WS_DISABLED | BS_DEFPUSHBUTTON},
       {1000, L"RichEdit20A", L"", 7, 84, 215, 13, child | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL},
       {4, L"Button", L"...", 223, 84, 17, 13, child | BS_DEFPUSHBUTTON | BS_FLAT},
       {-1, L"Static", L"", 7, 99, 233, 1, WS_CHILD | SS_ETCHEDFRAME},
@@ -184,8 +197,8 @@ TEST(MainWindow, OpensCentredAndEnablesTheButtonsForTheStartFolder) {
     ASSERT_TRUE(window);
     EXPECT_EQ(driver::WindowText(window), L"VlmSkf_rus");
     ExpectShown(window, c.shown);
-    for (auto [id, text] : {std::pair{kInstall, L"Установить"}, {kRemove, L"Удалить"},
-                            {kExit, L"Выход"}, {kBrowse, L"..."}, {kAuthors, L"Авторы"}})
+    for (auto [id, text] : {std::pair{kInstall, L"У&становить"}, {kRemove, L"У&далить"},
+                            {kExit, L"Вы&ход"}, {kBrowse, L"..."}, {kAuthors, L"Авторы"}})
       EXPECT_EQ(driver::Inspect(window, id).text, text) << id;
     for (int hidden : {kAuthors, -1}) {
       const driver::ControlState state = driver::Inspect(window, hidden);
@@ -250,7 +263,7 @@ TEST(MainWindow, AnyOtherChosenFileNamesItsFolderToo) {
   ExpectShown(session.window(), {true, false}, place.PathOf("notes"));
 
   ASSERT_TRUE(driver::Press(session.window(), kInstall));
-  ExpectBox(session.product(), L"Не удалось открыть файл GAME00000", session.window());
+  ExpectBox(session.product(), ArchiveMissing(L"GAME00000"), session.window());
   ExpectBox(session.product(), kInstallFailed, session.window());
   session.ExpectClosed();
   EXPECT_EQ(place.Files(), before);
@@ -373,7 +386,7 @@ TEST(MainWindow, InstallAndRemoveReportTheOutcomeAndClose) {
        {L"Русификатор не установлен: удалять нечего."}, Recovery::Original},
       {"remove with a damaged backup",
        [](const Place& place) { place.Game("game").Write(".\\data\\GAME00000.pac.jbak", {1, 2, 3}); },
-       kRemove, {L"Файл бэкапа не соответствует файлу игры!", L"Русификатор не установлен: удалять нечего."},
+       kRemove, {Mismatch(L"GAME00000"), L"Русификатор не установлен: удалять нечего."},
        Recovery::Original},
   };
   for (const Case& c : cases) {
@@ -610,7 +623,7 @@ TEST(MainWindowKeyboard, EnterPressesTheFocusedButton) {
 }
 
 // Started elsewhere, the keyboard alone finds the game: Enter opens the
-// file dialog, and after the choice a Tab and Enter install.
+// file dialog, and after the choice of the game Enter installs.
 TEST(MainWindowKeyboard, StartedElsewhereEnterOpensTheFileDialog) {
   Place place;
   place.AddGame("game");
@@ -624,8 +637,6 @@ TEST(MainWindowKeyboard, StartedElsewhereEnterOpensTheFileDialog) {
   ASSERT_TRUE(dialog);
   ASSERT_TRUE(driver::ChooseFile(dialog, place.PathOf("game") + L"\\VelmoriaSkyforge.exe"));
   ExpectShown(window, {true, false}, place.PathOf("game"));
-  ExpectFocusOn(window, kBrowse);
-  driver::Key(window, VK_TAB);
   ExpectFocusOn(window, kInstall);
   driver::Key(window, VK_RETURN);
   ExpectBox(session.product(), kInstallDone, window);
@@ -778,7 +789,7 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
          game.Write(".\\data\\GAME00001.pac", originals.at(fixture::kGameData));
          game.Write(".\\data\\GAME00001.pac.jbak", {0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF});
        },
-       {kRemove, {L"Файл бэкапа не соответствует файлу игры!", not_translated}},
+       {kRemove, {Mismatch(L"GAME00001"), not_translated}},
        {L"\\data\\GAME00001.pac.jbak"},
        [](const Place&, const ArchiveBytes&) {},
        {kInstall, {kInstallDone}}, Recovery::Patched},
@@ -796,7 +807,7 @@ TEST(MainWindow, WhatStandsInTheWayIsNamedAndThePlayersNextPressFinishes) {
        },
        {kRemove, {kRemoveDone}}, Recovery::Original, L"", true},
       {"no system data archive", false, move_aside,
-       {kInstall, {L"Не удалось открыть файл SYSTEM00000", kInstallFailed}}, {}, move_back,
+       {kInstall, {ArchiveMissing(L"SYSTEM00000"), kInstallFailed}}, {}, move_back,
        {kInstall, {kInstallDone}}, Recovery::Patched},
   };
   for (const Case& c : cases) {
@@ -987,12 +998,59 @@ class RunsStartedBy {
   DWORD parent_;
 };
 
+BOOL CALLBACK CountMainWindow(HWND window, LPARAM count) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != GetCurrentProcessId() && driver::IsMainWindow(window)) ++*reinterpret_cast<int*>(count);
+  return TRUE;
+}
+
+// Every main window of ours there is, shown or hidden, but the test's own.
+int MainWindows() {
+  int count = 0;
+  EnumWindows(CountMainWindow, reinterpret_cast<LPARAM>(&count));
+  return count;
+}
+
+// Under Wine a run as administrator has no more rights than this one:
+// none is offered. The player reads what Linux needs, and the window
+// closes with the game as it was.
+TEST(MainWindow, UnderWineNoRunAsAdministratorIsOffered) {
+  const std::wstring under_wine =
+      L"Русификатор ничего не изменил: игра осталась как была.\r\n"
+      L"Запуск от имени администратора здесь не поможет: писать в папку игры не даёт Linux. "
+      L"Сделайте своего пользователя владельцем папки игры и её файлов (или дайте ему право записи "
+      L"в них) и проверьте, что диск с игрой подключён для записи. Затем повторите.";
+  for (int button : {kInstall, kRemove}) {
+    SCOPED_TRACE(button == kInstall ? "install" : "remove");
+    Place place;
+    place.AddGame("game");
+    if (button == kRemove) place.InstallUnattended("game");
+    const FileTree before = place.Files();
+    WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
+    if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
+
+    Session session(place, "game");
+    const RunsStartedBy runs(session.product());
+    ASSERT_TRUE(session.window());
+    ASSERT_TRUE(driver::Press(session.window(), button));
+    ExpectBox(session.product(), kNoWriteAccess, session.window());
+    ExpectBox(session.product(), under_wine, session.window());
+    session.ExpectClosed();
+    EXPECT_EQ(MainWindows(), 0);
+    archive.Lift();
+    EXPECT_EQ(place.Files(), before);
+  }
+}
+
 // The game data archive may not be written: Install names it and offers to
 // start the program again as administrator, which runs the unattended
 // install on the game folder once this instance has let go of its lock.
-// Under Wine that run has no more rights, so whether it gets through is the
-// test's to decide: the archive is made writable before it starts or not.
-TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
+// The executable is the one that takes the path it takes on Windows; under
+// Wine the run it starts has no more rights, so whether it gets through is
+// the test's to decide: the archive is made writable before it starts or
+// not. The new run asks nothing: one offer for one press.
+TEST(MainWindow, OnWindowsAnInstallThatMayNotWriteOffersToRunAsAdministratorOnce) {
   struct Case {
     const char* name;
     int answer;
@@ -1020,7 +1078,7 @@ TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
     WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
     if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
 
-    Session session(place, "game");
+    Session session(place, "game", ProductAsOnWindowsExe());
     const RunsStartedBy runs(session.product());
     ASSERT_TRUE(session.window());
     ASSERT_TRUE(driver::Press(session.window(), kInstall));
@@ -1045,8 +1103,9 @@ TEST(MainWindow, AnInstallThatMayNotWriteOffersToRunAsAdministrator) {
 
 // The same for Remove. The program's argument only installs, so the run as
 // administrator is the window again, in the game folder, where the player
-// presses Remove once more.
-TEST(MainWindow, ARemoveThatMayNotWriteOffersToRunAsAdministrator) {
+// presses Remove once more; the first window ends as soon as the new one
+// has started, so that none waits hidden behind it.
+TEST(MainWindow, OnWindowsARemoveThatMayNotWriteOffersToRunAsAdministrator) {
   for (int answer : {IDNO, IDYES}) {
     SCOPED_TRACE(answer == IDYES ? "agreed" : "declined");
     Place place;
@@ -1057,7 +1116,7 @@ TEST(MainWindow, ARemoveThatMayNotWriteOffersToRunAsAdministrator) {
     WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
     if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
 
-    Session session(place, "game");
+    Session session(place, "game", ProductAsOnWindowsExe());
     const RunsStartedBy runs(session.product());
     ASSERT_TRUE(session.window());
     ASSERT_TRUE(driver::Press(session.window(), kRemove));
@@ -1075,18 +1134,131 @@ TEST(MainWindow, ARemoveThatMayNotWriteOffersToRunAsAdministrator) {
     }
     archive.Lift();
     AnswerQuestion(session.product(), session.window(), IDYES);
+    // This run ends without a word: the new window says how it goes.
+    session.ExpectClosed();
     HWND again = WaitForAnotherRun(session.product(), driver::IsMainWindow);
     ASSERT_TRUE(again) << "no window of the new run";
-    EXPECT_FALSE(IsWindowVisible(session.window()));
+    EXPECT_EQ(MainWindows(), 1);
     ExpectShown(again, {true, true});
     ASSERT_TRUE(driver::Press(again, kRemove));
     HWND box = WaitForAnotherRun(session.product(), driver::IsMessageBox);
     ASSERT_TRUE(box);
     EXPECT_EQ(driver::ReadBox(box).text, kRemoveDone);
     EXPECT_TRUE(driver::AnswerBox(box));
-    // The new window has said how it went; this run ends without a word.
-    session.ExpectClosed();
+    EXPECT_TRUE(driver::WaitUntil([] { return MainWindows() == 0; }));
     ExpectArchives(place, "game", originals, Recovery::Original);
+  }
+}
+
+// A remove refused again in the window that the run as administrator
+// opened: that press offers the run once more, and whatever the answer,
+// one window stands at a time, none hidden behind another.
+TEST(MainWindow, OnWindowsARemoveRefusedTwiceLeavesOneWindow) {
+  Place place;
+  place.AddGame("game");
+  place.InstallUnattended("game");
+  const FileTree before = place.Files();
+  WriteProtected archive(place.PathOf("game") + L"\\data\\GAME00000.pac");
+  if (!archive.set()) GTEST_SKIP() << "the host does not let files be made immutable";
+
+  Session session(place, "game", ProductAsOnWindowsExe());
+  const RunsStartedBy runs(session.product());
+  ASSERT_TRUE(session.window());
+  ASSERT_TRUE(driver::Press(session.window(), kRemove));
+  ExpectBox(session.product(), kNoWriteAccess, session.window());
+  AnswerQuestion(session.product(), session.window(), IDYES);
+  session.ExpectClosed();
+
+  HWND again = WaitForAnotherRun(session.product(), driver::IsMainWindow);
+  ASSERT_TRUE(again) << "no window of the new run";
+  EXPECT_EQ(MainWindows(), 1);
+  DWORD again_id = 0;
+  GetWindowThreadProcessId(again, &again_id);
+  HANDLE again_run = OpenProcess(SYNCHRONIZE, FALSE, again_id);
+  ASSERT_TRUE(again_run);
+  ASSERT_TRUE(driver::Press(again, kRemove));
+  HWND box = WaitForAnotherRun(session.product(), driver::IsMessageBox);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(driver::ReadBox(box).text, kNoWriteAccess);
+  EXPECT_TRUE(driver::AnswerBox(box));
+  HWND question = WaitForAnotherRun(session.product(), driver::IsMessageBox);
+  ASSERT_TRUE(question);
+  EXPECT_EQ(driver::ReadBox(question).text, kOfferAdministrator);
+  EXPECT_EQ(MainWindows(), 1);
+  EXPECT_TRUE(driver::AnswerBox(question, IDNO));
+  HWND closing = WaitForAnotherRun(session.product(), driver::IsMessageBox);
+  ASSERT_TRUE(closing);
+  EXPECT_EQ(driver::ReadBox(closing).text,
+            L"Русификатор не удалён, но ничего не потеряно: игра осталась как была.\r\n"
+            L"Запустите русификатор от имени администратора и нажмите «Удалить» ещё раз.");
+  EXPECT_TRUE(driver::AnswerBox(closing));
+  EXPECT_EQ(WaitForSingleObject(again_run, driver::kPatience), WAIT_OBJECT_0);
+  CloseHandle(again_run);
+  EXPECT_EQ(MainWindows(), 0);
+  archive.Lift();
+  EXPECT_EQ(place.Files(), before);
+}
+
+// After a pick with "...", Enter goes on with the game found there: Install
+// is the default button and has the focus. A folder without the game keeps
+// them on "...", for another pick.
+TEST(MainWindow, AfterAPickEnterGoesOnWithTheGameFound) {
+  Place place;
+  place.AddGame("game");
+  place.Game("notes").Write(".\\readme.txt", {'h', 'i'});
+  const auto originals = Originals(place, "game");
+  Session session(place, "");
+  ASSERT_TRUE(session.window());
+  const auto focused = [&] {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetWindowThreadProcessId(session.window(), nullptr), &info);
+    return GetDlgCtrlID(info.hwndFocus);
+  };
+  const auto default_button = [&] { return LOWORD(SendMessageW(session.window(), DM_GETDEFID, 0, 0)); };
+
+  session.Choose(place.PathOf("notes") + L"\\readme.txt");
+  ExpectShown(session.window(), {true, false}, place.PathOf("notes"));
+  EXPECT_EQ(default_button(), kBrowse);
+  EXPECT_EQ(focused(), kBrowse);
+
+  session.Choose(place.PathOf("game") + L"\\VelmoriaSkyforge.exe");
+  ExpectShown(session.window(), {true, false}, place.PathOf("game"));
+  EXPECT_TRUE(driver::WaitUntil([&] { return focused() == kInstall; }));
+  EXPECT_EQ(default_button(), kInstall);
+  driver::Key(session.window(), VK_RETURN);
+  ExpectBox(session.product(), kInstallDone, session.window());
+  session.ExpectClosed();
+  ExpectArchives(place, "game", originals, Recovery::Patched);
+}
+
+// Install, Remove and Exit answer Alt and their underlined letters.
+TEST(MainWindow, TheButtonsAnswerTheirAccessKeys) {
+  struct Case {
+    const char* name;
+    wchar_t letter;
+    bool installed;
+    std::wstring closing;  // none when empty
+    Recovery after;
+  };
+  const Case cases[] = {
+      {"Установить", L'с', false, kInstallDone, Recovery::Patched},
+      {"Удалить", L'д', true, kRemoveDone, Recovery::Original},
+      {"Выход", L'х', true, L"", Recovery::Patched},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Place place;
+    place.AddGame("game");
+    const auto originals = Originals(place, "game");
+    if (c.installed) place.InstallUnattended("game");
+    Session session(place, "game");
+    ASSERT_TRUE(session.window());
+    ExpectShown(session.window(), {true, c.installed});
+    driver::AltKey(session.window(), c.letter);
+    if (!c.closing.empty()) ExpectBox(session.product(), c.closing, session.window());
+    session.ExpectClosed();
+    ExpectArchives(place, "game", originals, c.after);
   }
 }
 

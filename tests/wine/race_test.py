@@ -26,6 +26,11 @@ BUSY = "Уже запущено!"
 # under Wine, which the folder lock turned away. Both then change nothing.
 HELD = "открыт программой"
 INSTALLED = "Похоже, что русификатор уже установлен."
+# The tool holds a lease on every archive for its run, which makes Wine
+# refuse the executable's open of the game data archive as a file in use
+# before it reaches the folder lock: the executable then changes nothing
+# and names the archive held, which is the tool turning it away.
+HELD_BY_TOOL = "Не удалось открыть для записи файл data\\GAME00000.pac"
 
 
 def windows(path):
@@ -76,6 +81,10 @@ def main():
                 loser = theirs_out if theirs == 4 else ours.stderr
                 if BUSY not in loser:
                     failures.append(outcome + ": the loser did not say it is already running")
+            elif theirs == 1 and ours.returncode == 0:
+                met["tool"] += 1
+                if HELD_BY_TOOL not in theirs_out or "Закройте игру" not in theirs_out:
+                    failures.append(outcome + ": the executable did not name the archive held")
             elif theirs == 4 and ours.returncode == 1 and HELD in ours.stderr:
                 stood_back += 1
                 if BUSY not in theirs_out:

@@ -56,11 +56,14 @@ fixture::Bytes ReadBytes(const std::wstring& path) {
   return fixture::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
-std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length) {
+std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length, bool spaced) {
   std::wstring path = parent + L"\\";
   if (length <= path.size()) throw std::runtime_error("the parent is already that long");
+  std::wstring segment(99, L'd');
+  if (spaced)
+    for (size_t i = 9; i + 1 < segment.size(); i += 10) segment[i] = L' ';
   while (length - path.size() > 100) {
-    path += std::wstring(99, L'd');
+    path += segment;
     CreateDirectoryW(path.c_str(), nullptr);
     path += L'\\';
   }

@@ -30,8 +30,8 @@ fixture::Bytes ReadBytes(const std::wstring& path);
 
 // A new folder below parent whose full path is `length` characters long
 // (past MAX_PATH too: Wine makes such folders), with the folders on the
-// way to it.
-std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length);
+// way to it; spaced, with a space in every ten characters of their names.
+std::wstring MakeFolderOfLength(const std::wstring& parent, size_t length, bool spaced = false);
 
 // The Unix path Wine gives a Windows one; empty when it cannot say.
 std::string UnixPathOf(const std::wstring& windows_path);

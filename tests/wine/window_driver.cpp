@@ -182,6 +182,16 @@ void Key(HWND window, UINT virtual_key) {
   Post(target, WM_KEYUP, virtual_key, 1 | (scan << 16) | (3u << 30));
 }
 
+void AltKey(HWND window, wchar_t letter) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  HWND target = window;
+  if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) && info.hwndFocus)
+    target = info.hwndFocus;
+  // Bit 29: Alt is down.
+  Post(target, WM_SYSCHAR, letter, 1 | (1u << 29));
+}
+
 void CloseBox(HWND window) { Post(window, WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void MouseDown(HWND window, POINT client) {

@@ -74,6 +74,9 @@ bool Press(HWND dialog, int id);
 void Command(HWND window, int id);
 // A key pressed and released in the control that has the focus.
 void Key(HWND window, UINT virtual_key);
+// Alt and a letter, as the keyboard's layout gives it, in the control
+// that has the focus: what presses a button by its access key.
+void AltKey(HWND window, wchar_t letter);
 // The close box, or Alt+F4.
 void CloseBox(HWND window);
 // Button messages posted to the window, at a point of its client area.

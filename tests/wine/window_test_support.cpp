@@ -8,6 +8,8 @@
 
 std::wstring ProductExe() { return WindowsPathOf(PRODUCT_EXE); }
 
+std::wstring ProductAsOnWindowsExe() { return WindowsPathOf(PRODUCT_AS_ON_WINDOWS_EXE); }
+
 FileTree ReadTree(const std::wstring& root) {
   FileTree tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {

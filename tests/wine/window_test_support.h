@@ -13,6 +13,9 @@
 inline const std::wstring kMessageCaption = L"VlmSkf_rus_dialogs_v2.2";
 
 std::wstring ProductExe();
+// The executable built with a stand-in that hides Wine from it, so that it
+// takes the path it takes on Windows.
+std::wstring ProductAsOnWindowsExe();
 
 // Every file and folder below `root`, with the bytes of the files.
 using FileTree = std::map<std::wstring, fixture::Bytes>;

@@ -608,6 +608,46 @@ def open_descriptors():
     return count
 
 
+def startup_rows(results, session, row):
+    """The executable's own start-up and work under Wine, against the bare programs': the bound row
+    through `row`, the rows for information returned."""
+    exe = results["exe install (Wine, %s)" % session]["wall_ns"]
+    bare = results["bare start (Wine, %s)" % session]["wall_ns"]
+    row("the executable's own share of its install at most 20 ms, %s session (its time minus the bare "
+        "program's: its start-up and its work)" % session, "%s (%s against %s)" % (ms(exe - bare), ms(exe), ms(bare)),
+        exe - bare <= 20e6)
+    least = results["bare install (Wine, %s)" % session]["wall_ns"]
+    return ["| of which the least install's reads, writes and flushes under Wine, %s session (the bare "
+            "install's time minus the bare start's) | %s (%s against %s) | for information |" % (
+                session, ms(least - bare), ms(least), ms(bare)),
+            "| and the rest, the executable's start-up and work beyond them, %s session (its time minus the bare "
+            "install's) | %s | for information |" % (session, ms(exe - least))]
+
+
+def startup_only(tools, work, runs):
+    """The executable's start-up rows alone, warm session, on the 20 MiB game: seconds, not the GiBs
+    of the whole benchmark; nothing is written to docs/benchmark.md."""
+    game = Game(tools, os.path.join(work, "game"), 20 * MiB)
+    game.fresh()
+    parent, name = os.path.dirname(game.folder), os.path.basename(game.folder)
+    original = game.state()
+    subprocess.run([tools.tool, "install", name], cwd=parent, check=True, capture_output=True)
+    installed = game.state()
+    subprocess.run([tools.tool, "remove", name], cwd=parent, check=True, capture_output=True)
+    results = {}
+    with Wine(os.path.join(work, "wine")) as wine:
+        exe_routes(tools, wine, game, results, WINE_RUNS_FACTOR * runs, False, installed, original)
+    shutil.rmtree(game.folder, ignore_errors=True)
+    rows = []
+
+    def row(what, value, ok, bound=False):
+        rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
+        BOUNDS.append((what, value, ok))
+
+    rows.extend(startup_rows({k: median_run(v) for k, v in results.items()}, "warm", row))
+    return "| Target | Measured | |\n|---|---|---|\n" + "\n".join(rows)
+
+
 def bench_check(tools, work):
     """The median time of the look before a change, with MACHINE_DESCRIPTORS more descriptors open."""
     game = Game(tools, os.path.join(work, "game"))
@@ -707,16 +747,7 @@ def targets(small, large, right, stale, translation):
         ours_small["maxrss_kb"], ours_large["maxrss_kb"]), abs(grow) <= 256)
 
     for session in ("warm", "cold"):
-        exe = small["results"]["exe install (Wine, %s)" % session]["wall_ns"]
-        bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
-        row("the executable's own share of its install at most 20 ms, %s session (its time minus the bare "
-            "program's)" % session, "%s (%s against %s)" % (ms(exe - bare), ms(exe), ms(bare)), exe - bare <= 20e6)
-        least = small["results"]["bare install (Wine, %s)" % session]["wall_ns"]
-        rows.append("| of which the least install's reads, writes and flushes under Wine, %s session (the bare "
-                    "install's time minus the bare start's) | %s (%s against %s) | for information |" % (
-                        session, ms(least - bare), ms(least), ms(bare)))
-        rows.append("| and the rest, the executable's work beyond them, %s session (its time minus the bare "
-                    "install's) | %s | for information |" % (session, ms(exe - least)))
+        rows.extend(startup_rows(small["results"], session, row))
     for session in ("warm", "cold"):
         exe = small["results"]["exe remove (Wine, %s)" % session]["wall_ns"]
         bare = small["results"]["bare start (Wine, %s)" % session]["wall_ns"]
@@ -878,12 +909,20 @@ def main():
     parser.add_argument("--work", default=os.path.join(ROOT, "build", "bench"))
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--out", default=os.path.join(ROOT, "docs", "benchmark.md"))
+    parser.add_argument("--startup-only", action="store_true",
+                        help="only the executable's start-up rows, on the small game, printed and not written")
     args = parser.parse_args()
     tools = Tools(args)
 
     work = os.path.abspath(args.work)
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    if args.startup_only:
+        print(startup_only(tools, work, args.runs))
+        missed = [(what, value) for what, value, ok in BOUNDS if not ok]
+        for what, value in missed:
+            print("bench: TARGET MISSED: %s: %s" % (what, value), file=sys.stderr)
+        sys.exit(1 if missed else 0)
     wanted = int(3.9 * GiB)
     room = shutil.disk_usage(work).free - DISK_MARGIN
     large = min(wanted, room // MiB * MiB)
