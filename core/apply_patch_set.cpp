@@ -120,18 +120,27 @@ bool ArchivePatch::Translates(const ArchiveLook& look) {
 
 // The whole backup is on the disk before the archive is touched: the
 // table is written once as it was opened and once patched, and the
-// trailer proves both whole. A file the host could not make whole (its
-// folder's flush failing) it does not leave behind: only a backup that was
-// created stands here.
+// trailer proves both whole. A file error of the create is the host's word
+// that it left no file of its own (it takes back one it could not make
+// whole, its folder's flush failing); any other failure may come once the
+// file is made (memory that ran out as the host wraps it), so what stands
+// at the backup's path is deleted: none, or one this install was about
+// to replace beside an archive not yet touched.
 bool ArchivePatch::WriteBackup() {
   const std::string backup_path = BackupPath(path_);
-  std::unique_ptr<OutFile> out = platform_.CreateForWriting(backup_path);
+  std::unique_ptr<OutFile> out;
+  auto discard = [&] {
+    Unpatch(archive_, saved_);
+    saved_.clear();
+    out.reset();
+    platform_.DeleteFile(backup_path);
+  };
   try {
+    out = platform_.CreateForWriting(backup_path);
     // The remove, the status and the next install find a backup by its
     // name: one they would not see would leave the archive with no way back.
     if (!platform_.FileExists(backup_path)) {
-      out.reset();
-      platform_.DeleteFile(backup_path);
+      discard();
       return false;
     }
     BackupWriter writer(*out);
@@ -140,11 +149,11 @@ bool ArchivePatch::WriteBackup() {
     writer.WriteTail(patched_length, archive_.header);
     out->Flush();
     out->Close();
+  } catch (const FileError&) {
+    if (out) discard();
+    throw;
   } catch (...) {
-    Unpatch(archive_, saved_);
-    saved_.clear();
-    out.reset();
-    platform_.DeleteFile(backup_path);
+    discard();
     throw;
   }
   stage_ = Stage::BackupWritten;

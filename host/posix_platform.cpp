@@ -511,7 +511,15 @@ std::unique_ptr<OutFile> PosixPlatform::CreateForWriting(const std::string& path
   std::string host = AsOnDisk(HostPath(path));
   int fd = OpenRegular(host, O_WRONLY | O_CREAT | O_NOFOLLOW, 0644);
   if (fd < 0) throw FileError(KindOf(errno), FullPath(host));
-  auto file = std::make_unique<PosixFile>(fd, FullPath(host));
+  std::unique_ptr<PosixFile> file;
+  try {
+    file = std::make_unique<PosixFile>(fd, FullPath(host));
+  } catch (...) {
+    // Memory that ran out: the descriptor is closed; the caller deletes
+    // what a failure that is no file error may have left.
+    ::close(fd);
+    throw;
+  }
   try {
     file->SetLength(0);
     if (const int error = FlushFolderOf(host)) throw FileError(KindOf(error), FullPath(host));

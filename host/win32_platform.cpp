@@ -385,7 +385,15 @@ std::unique_ptr<OutFile> Win32Platform::CreateForWriting(const std::string& path
     DeleteFileW(path.c_str());
     throw FileError(FileErrorKindOf(error), Utf16(full_path));
   }
-  return std::make_unique<Win32File>(handle, std::move(full_path));
+  try {
+    return std::make_unique<Win32File>(handle, std::move(full_path));
+  } catch (...) {
+    // Memory that ran out: the handle, opened unshared, would keep the
+    // caller from deleting the file, as it does after a failure that is
+    // no file error.
+    CloseHandle(handle);
+    throw;
+  }
 }
 
 // Wine deletes what a Unix link points at, not the link, so a link is left

@@ -48,8 +48,6 @@ using Backup = ArchiveAfter::Backup;
 
 const std::set<Recovery> kWholeArchives = {Recovery::Original, Recovery::Patched};
 const std::set<Recovery> kWholeOrFinishable = {Recovery::Original, Recovery::Patched, Recovery::Unfinished};
-// A backup left beside its untouched archive costs nothing: Remove deletes it.
-const std::set<Recovery> kWholeBesideStaleBackups = {Recovery::Original, Recovery::Patched, Recovery::StaleBackup};
 
 const SweepCase kSweeps[] = {
     // A fault the program sees while it lives: each archive is untouched
@@ -172,10 +170,13 @@ const SweepCase kSweeps[] = {
     // A cut that tears a write sector by sector, each sector new or old,
     // or garbage where the write grew the file: a backup torn so is
     // refused by its trailer, an archive torn so is led back by the backup
-    // flushed before it.
+    // flushed before it. An install after it finds a file at its full
+    // length that may hold garbage: it undoes the change, never finishes it.
     {.name = "InstallPowerCutGarbage", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
      .seeds = {1000, 2000, 3000}, .ends = Ends::Crashed,
      .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 100, .meets = kMeetsUnfinished},
+    {.name = "InstallPowerCutGarbageThenInstall", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
+     .next = Next::InstallThenRemove, .seeds = {4000, 5000}, .ends = Ends::Crashed, .min_runs = 60},
     {.name = "InstallPowerCutGarbageThenStatus", .procedure = Procedure::Install, .fault = Fault::PowerCutGarbage,
      .next = Next::StatusThenRemove, .seeds = {7000}, .ends = Ends::Crashed,
      .remove_says = RemoveSays::MismatchOnlyBesideATornBackup, .min_runs = 30},
@@ -190,11 +191,10 @@ const SweepCase kSweeps[] = {
     // message. What stopped the run reaches the top, and the game is whole.
     {.name = "InstallFailedAllocationThenInstall", .procedure = Procedure::Install,
      .fault = Fault::FailedAllocation, .next = Next::InstallThenRemove, .ends = Ends::Raised,
-     .allowed = kWholeBesideStaleBackups, .whole_or_told = true, .never_half = true, .min_runs = 40},
+     .allowed = kWholeArchives, .whole_or_told = true, .never_half = true, .min_runs = 40},
     {.name = "InstallFailedAllocationThenStatus", .procedure = Procedure::Install,
      .fault = Fault::FailedAllocation, .next = Next::StatusThenRemove, .games = 1, .ends = Ends::Raised,
-     .allowed = kWholeBesideStaleBackups, .remove_says = RemoveSays::MismatchWhereABackupIsShort,
-     .whole_or_told = true, .never_half = true, .min_runs = 20},
+     .allowed = kWholeArchives, .whole_or_told = true, .never_half = true, .min_runs = 20},
     {.name = "RemoveFailedAllocation", .procedure = Procedure::Remove, .fault = Fault::FailedAllocation,
      .ends = Ends::RaisedOrLeftForRemove, .allowed = kWholeOrFinishable, .whole_or_told = true,
      .min_runs = 40},

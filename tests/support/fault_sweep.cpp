@@ -107,20 +107,28 @@ int Run(Place& place, Procedure procedure) {
   return int(LockedRemove(place.platform()));
 }
 
+// Each archive of the game before the install, and as a clean install
+// (with the archives it never touches patched) leaves it: a translated
+// archive is one byte for byte so.
+struct Expected {
+  std::map<std::string, fixture::Bytes> originals, translated;
+};
+
 // What the place holds of the archive at path and its backup.
-Recovery AssessIn(const Place& place, const std::string& path, const fixture::Bytes& original) {
+Recovery AssessIn(const Place& place, const std::string& path, const Expected& expected) {
   const std::optional<fixture::Bytes> backup = place.Read(BackupPath(path));
-  return Assess(place.Read(path).value_or(fixture::Bytes{}), backup ? &*backup : nullptr, original);
+  return Assess(place.Read(path).value_or(fixture::Bytes{}), backup ? &*backup : nullptr,
+                expected.originals.at(path), &expected.translated.at(path));
 }
 
 // What the run left of each archive, and of the game as a whole.
-void Judge(const Place& place, const fixture::GeneratedGame& game, Procedure procedure,
-           const std::map<std::string, fixture::Bytes>& originals, SweepRun& run) {
-  for (const auto& [path, original] : originals) {
+void Judge(const Place& place, const fixture::GeneratedGame& game, Procedure procedure, const Expected& expected,
+           SweepRun& run) {
+  for (const auto& [path, original] : expected.originals) {
     ArchiveAfter& after = run.archives[path];
     const fixture::Bytes archive = place.Read(path).value_or(fixture::Bytes{});
     const std::optional<fixture::Bytes> backup = place.Read(BackupPath(path));
-    after.state = Assess(archive, backup ? &*backup : nullptr, original);
+    after.state = Assess(archive, backup ? &*backup : nullptr, original, &expected.translated.at(path));
     after.backup_leads_back = WayBackOf(archive, backup ? &*backup : nullptr) != WayBack::None;
     after.changed = archive != original;
     after.reads_original =
@@ -163,11 +171,15 @@ SweepResult RunSweep(const SweepCase& sweep, const fixture::GeneratedGame& game,
                  ", seed " + std::to_string(seed) +
                  (again ? ", a second fault " + std::to_string(again) + " operations after" : "");
   result.archives = int(game.archives.size());
-  const auto originals = game.Originals();
+  Expected expected{game.Originals(), {}};
   std::map<std::string, fixture::Bytes> start;
   {
     const std::unique_ptr<Place> place = NewPlace(sweep.on_disk, game.sets);
     for (const auto& [path, bytes] : game.Files()) place->Write(path, bytes);
+    const std::unique_ptr<Place> installed = NewPlace(false, game.sets);
+    for (const auto& [path, bytes] : game.Files()) installed->Write(path, bytes);
+    Install(*installed, game);
+    for (const auto& [path, original] : expected.originals) expected.translated[path] = *installed->Read(path);
     if (procedure == Procedure::Remove) Install(*place, game);
     if (procedure == Procedure::InstallOverInterrupted) {
       // Every archive of the install as a kill while appending leaves it:
@@ -213,7 +225,7 @@ SweepResult RunSweep(const SweepCase& sweep, const fixture::GeneratedGame& game,
     const bool fired = fault == Fault::FailedAllocation ? FailingAllocation::fired() : platform.fired();
     if (!fired) {
       result.operations = platform.operations();
-      Judge(*place, game, procedure, originals, run);
+      Judge(*place, game, procedure, expected, run);
       result.clean_done = run.done && !run.raised && !run.crashed;
       break;
     }
@@ -221,7 +233,7 @@ SweepResult RunSweep(const SweepCase& sweep, const fixture::GeneratedGame& game,
     if (CutsPower(fault)) platform.CutPower();
     platform.Arm(Fault::None, 0);
 
-    Judge(*place, game, procedure, originals, run);
+    Judge(*place, game, procedure, expected, run);
     run.run_messages = platform.messages;
     platform.messages.clear();
     if (sweep.next == Next::InstallThenRemove) {
@@ -230,7 +242,7 @@ SweepResult RunSweep(const SweepCase& sweep, const fixture::GeneratedGame& game,
       for (const fixture::GeneratedArchive& a : game.archives)
         if (a.set_number)
           run.installed_whole =
-              run.installed_whole && AssessIn(*place, a.path, originals.at(a.path)) == Recovery::Patched;
+              run.installed_whole && AssessIn(*place, a.path, expected) == Recovery::Patched;
       platform.messages.clear();
     }
     if (sweep.next == Next::StatusThenRemove) {
@@ -240,7 +252,7 @@ SweepResult RunSweep(const SweepCase& sweep, const fixture::GeneratedGame& game,
     run.remove_result = RemoveSucceeded(LockedRemove(platform));
     run.remove_messages = platform.messages;
     run.all_back = true;
-    for (const auto& [path, original] : originals)
+    for (const auto& [path, original] : expected.originals)
       run.all_back = run.all_back && place->Read(path) == original;
     run.backups_left = AnyBackupIn(place->Snapshot());
     result.runs.push_back(std::move(run));

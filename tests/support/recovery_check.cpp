@@ -66,7 +66,8 @@ WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Ba
   return WayBackOf(folder.Read(path), &backup, read);
 }
 
-Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup_bytes, const fixture::Bytes& original) {
+Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup_bytes, const fixture::Bytes& original,
+                const fixture::Bytes* translated) {
   if (!backup_bytes) return archive == original ? Recovery::Original : Recovery::Broken;
   // An untouched archive is never broken, whatever lies beside it.
   const Recovery otherwise = archive == original ? Recovery::StaleBackup : Recovery::Broken;
@@ -82,7 +83,8 @@ Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup_byte
   fixture::Bytes restored(archive.begin(), archive.begin() + backup.unpatched_length);
   std::copy(backup.unpatched_header.begin(), backup.unpatched_header.end(), restored.begin());
   if (restored != original) return otherwise;
-  return way == WayBack::AsRecorded ? Recovery::Patched : Recovery::Unfinished;
+  if (way != WayBack::AsRecorded) return Recovery::Unfinished;
+  return !translated || archive == *translated ? Recovery::Patched : Recovery::Broken;
 }
 
 Recovery Assess(const fixture::GameFolder& folder, const std::string& path, const fixture::Bytes& original) {

@@ -31,8 +31,11 @@ Recovery Assess(const fixture::GameFolder& folder, const std::string& path, cons
 WayBack WayBackOf(const fixture::GameFolder& folder, const std::string& path, Backup* read = nullptr);
 
 // The same of an archive's bytes and its backup's (null where there is
-// none), wherever the files lie.
-Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup, const fixture::Bytes& original);
+// none), wherever the files lie. Given what a clean install makes of the
+// archive, one whose table the backup records but whose bytes differ (data
+// a power cut left as garbage under the new table) is Broken, not Patched.
+Recovery Assess(const fixture::Bytes& archive, const fixture::Bytes* backup, const fixture::Bytes& original,
+                const fixture::Bytes* translated = nullptr);
 WayBack WayBackOf(const fixture::Bytes& archive, const fixture::Bytes* backup, Backup* read = nullptr);
 
 // True when every record of the archive points at data inside the file.
