@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,17 @@ using fixture::Bytes;
 namespace {
 
 using tool_run::Outcome;
+
+// Waits for a state another process brings about, with a deadline that a
+// loaded machine does not reach; true once it holds.
+bool WaitUntil(const std::function<bool()>& holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ::usleep(5000);
+  }
+  return true;
+}
 
 std::string Slurp(const std::string& path) {
   Bytes bytes = fixture::ReadHostFile(path);
@@ -347,8 +359,7 @@ TEST_F(ToolTest, ACopyAtWorkKeepsOutOnlyItsOwnFolder) {
   ::close(pipe_ends[1]);
   // It is at work once it holds the archives, which nobody may open
   // meanwhile, the test included.
-  for (int i = 0; i < 2000 && !Leased(first, game_.HostPath(fixture::kDlc6)); ++i) ::usleep(5000);
-  ASSERT_TRUE(Leased(first, game_.HostPath(fixture::kDlc6)));
+  ASSERT_TRUE(WaitUntil([&] { return Leased(first, game_.HostPath(fixture::kDlc6)); }));
 
   Outcome elsewhere = Run({"install", other.root()});
   EXPECT_EQ(elsewhere.status, Code(ExitCode::Done));
@@ -444,7 +455,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
         std::getline(in, line);
         return line;
       };
-      for (int i = 0; i < 2000 && name() != expected; ++i) ::usleep(1000);
+      WaitUntil([&] { return name() == expected; });
       EXPECT_EQ(name(), expected);
     }
     ~Holder() {
@@ -591,13 +602,11 @@ TEST_F(ToolTest, AProgramThatOpensAnArchiveDuringTheRunWaitsAndFindsItWhole) {
     ASSERT_GT(tool, 0);
     ::close(pipe_ends[1]);
     const std::string archive = game_.HostPath(fixture::kSystemData);
-    for (int i = 0; i < 2000 && !Leased(tool, archive); ++i) ::usleep(5000);
-    ASSERT_TRUE(Leased(tool, archive));
+    ASSERT_TRUE(WaitUntil([&] { return Leased(tool, archive); }));
 
     Holding late("open", archive);
     const std::string waiting = " " + std::to_string(late.pid()) + " ";
-    for (int i = 0; i < 2000 && !HasLine(LocksOn(archive), "BREAKER", waiting); ++i) ::usleep(5000);
-    EXPECT_TRUE(HasLine(LocksOn(archive), "BREAKER", waiting));
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(LocksOn(archive), "BREAKER", waiting); }));
     EXPECT_TRUE(late.Silent());
 
     std::string said;
@@ -651,6 +660,7 @@ TEST_F(ToolTest, AWindowsProgramUnderWineInAFreshPrefixIsSeen) {
     }
     return false;
   };
+  // Each look scans every process: a few a second are enough.
   for (int i = 0; i < 1200 && !held(); ++i) ::usleep(50'000);
   if (!held()) {
     end_wine();
