@@ -2,10 +2,11 @@
 
 #include <commctrl.h>
 #include <restartmanager.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "cp1251.h"
@@ -577,6 +578,41 @@ std::map<DWORD, std::wstring> RestartManagerUsers(const std::vector<std::wstring
   return users;
 }
 
+// Every process by its file's name, from the system's list in one call;
+// nothing when the list cannot be had. The Toolhelp snapshot reads the
+// same list, but under Wine it copies it into a file mapping that each
+// step of the walk maps again: three times the cost of the list alone, at
+// the start of every install and remove.
+std::vector<std::pair<DWORD, std::wstring>> RunningPrograms() {
+  constexpr NTSTATUS kTooSmall = static_cast<NTSTATUS>(0xC0000004);  // STATUS_INFO_LENGTH_MISMATCH
+  std::vector<std::pair<DWORD, std::wstring>> programs;
+  // Enough for a prefix under Wine and for most of Windows at the first
+  // call; the list may grow between the calls, so a few tries are enough.
+  ULONG size = 256 * 1024;
+  for (int tries = 0; tries < 4; ++tries) {
+    // Not cleared first: the system writes what it reports.
+    std::unique_ptr<uint8_t[]> list(new uint8_t[size]);
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(SystemProcessInformation, list.get(), size, &needed);
+    if (status == kTooSmall) {
+      size = std::max(needed, size) + 64 * 1024;
+      continue;
+    }
+    if (!NT_SUCCESS(status)) return programs;
+    for (ULONG at = 0; at + sizeof(SYSTEM_PROCESS_INFORMATION) <= size;) {
+      const auto* process = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.get() + at);
+      // The first entry, the system's idle process, has no name.
+      if (process->ImageName.Buffer)
+        programs.emplace_back(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(process->UniqueProcessId)),
+                              std::wstring(process->ImageName.Buffer, process->ImageName.Length / sizeof(WCHAR)));
+      if (process->NextEntryOffset == 0) break;
+      at += process->NextEntryOffset;
+    }
+    return programs;
+  }
+  return programs;
+}
+
 }  // namespace
 
 std::vector<std::string> Win32Platform::ProgramsUsingGame(std::string_view game_executable,
@@ -590,15 +626,8 @@ std::vector<std::string> Win32Platform::ProgramsUsingGame(std::string_view game_
   // The game seen by its process: under Wine, where the Restart Manager
   // knows nothing, that is the game of the same prefix, as Proton runs it.
   const std::wstring game = HostPath(std::string(game_executable));
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot != INVALID_HANDLE_VALUE) {
-    PROCESSENTRY32W process{};
-    process.dwSize = sizeof process;
-    for (BOOL more = Process32FirstW(snapshot, &process); more; more = Process32NextW(snapshot, &process))
-      if (CompareStringOrdinal(process.szExeFile, -1, game.c_str(), -1, TRUE) == CSTR_EQUAL)
-        users.emplace(process.th32ProcessID, process.szExeFile);
-    CloseHandle(snapshot);
-  }
+  for (const auto& [id, name] : RunningPrograms())
+    if (CompareStringOrdinal(name.c_str(), -1, game.c_str(), -1, TRUE) == CSTR_EQUAL) users.emplace(id, name);
   // This program has the archives open itself while it asks.
   users.erase(GetCurrentProcessId());
   std::vector<std::string> names;
