@@ -289,6 +289,14 @@ class FileRangeLock {
 
 bool AnyEntryFound(const std::wstring& pattern) {
   if (!WithinPathLimit(pattern, FullPathOf(pattern))) return false;
+  // A plain name that the system says is not there, nor its folder, is in
+  // no listing either. Asking costs a fraction of a search, which under
+  // Wine reads the folder; any other answer is left to the search.
+  if (pattern.find_first_of(L"*?<>\"") == std::wstring::npos &&
+      GetFileAttributesW(pattern.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  }
   WIN32_FIND_DATAW found;
   HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return false;

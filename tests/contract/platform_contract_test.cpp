@@ -242,6 +242,8 @@ TEST_F(PlatformContract, APipeNeverOpensAndNeverHangs) {
   if (files.empty()) GTEST_SKIP() << "this run has no files made by Unix calls";
   const std::string pipe = files + "pipe.pac";
   for (Open open : kSharedOpens) EXPECT_FALSE(open(*platform_, pipe));
+  // Its name is there all the same: a backup's path it stands at is taken.
+  EXPECT_TRUE(platform_->FileExists(pipe));
   EXPECT_EQ(CreateRefusal(pipe), FullPath(pipe) + U16(u8" — не обычный файл (папка, канал, сокет или "
                                                       u8"устройство). Уберите его оттуда и повторите."));
   EXPECT_EQ(platform_->LockGameFolder(pipe).state(), FolderLock::State::NothingToHold);

@@ -234,6 +234,9 @@ TEST_F(Win32PlatformTest, FileExistsMatchesLikeFindFirstFile) {
       {".\\data\\*.xyz", false},
       {".\\d*\\GAME00000.pac", false},
       {".\\VelmoriaSkyforge.exe", false},
+      {".\\data\\SYSTEM00000.pac.jbak", false},
+      {".\\absent\\GAME00000.pac", false},
+      {".\\data\\GAME00000.pac\\inside", false},
       {std::string(MAX_PATH, 'n'), false},
   };
   for (const auto& [pattern, expected] : cases)
