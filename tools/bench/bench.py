@@ -20,8 +20,9 @@ for it), it measures side by side:
 Then, against the limit, our install and remove on a game-data table of
 200 000 entries with the sets' numbers right and with all of them stale
 (and there the executable's install under Wine, for its peak memory),
-and a translation of real size (5 000 replacements, 100 MB) that the set
-packer builds from generated files. Last, the search for the game that
+and translations of real size (5 000 replacements, 100 MB) and larger
+(1 000 replacements, 1 GB) that the set packer builds from generated
+files. Last, the search for the game that
 vlmskf-rus makes when given no folder, in a home whose Steam lists a
 dozen libraries (tools/bench/store_search.cpp).
 
@@ -402,8 +403,10 @@ def bench_size(tools, wine, work, label, size, runs, cold):
 
 
 TABLE_ENTRIES = 200000
-TRANSLATION_SCRIPTS = 4996  # with the four system files, 5 000 replacements
-TRANSLATION_BYTES = 100 * 1000 * 1000
+# Translations packed from generated files: (label, scripts, bytes in all);
+# with the four system files, 5 000 and 1 000 replacements.
+TRANSLATIONS = [("5 000 replacements, 100 MB", 4996, 100 * 1000 * 1000),
+                ("1 000 replacements, 1 GB", 996, 1000 * 1000 * 1000)]
 FONT_BYTES = 16 * 1000 * 1000
 
 
@@ -416,10 +419,10 @@ def entry_names(path):
     return [table[288 * i + 8:288 * i + 272].split(b"\0")[0].decode("cp1251") for i in range(count)]
 
 
-def make_translation(tools, game, folder):
-    """A translation of real size, packed by the set packer from generated files.
+def make_translation(tools, game, folder, scripts, total):
+    """A translation of `total` bytes, packed by the set packer from generated files.
 
-    Sets 129 and 130 replace 4 996 entries spread over the game-data table, and
+    Sets 129 and 130 replace `scripts` entries spread over the game-data table, and
     the string table and three large fonts of the system data; the other sets
     are the shipped ones."""
     shutil.rmtree(folder, ignore_errors=True)
@@ -427,15 +430,15 @@ def make_translation(tools, game, folder):
     sets = os.path.join(folder, "sets")
     os.makedirs(sets)
     names = {a: entry_names(game.path(a)) for a in ARCHIVES}
-    step = len(names[GAME_DATA]) // TRANSLATION_SCRIPTS
+    step = len(names[GAME_DATA]) // scripts
     system = [names["data/SYSTEM00000.pac"].index(n) for n in
               ("database\\strevent.gstr", "window\\font\\advfont.ffu", "window\\font\\msgfont.ffu",
                "window\\font\\sysfont.ffu")]
-    scripts_bytes = TRANSLATION_BYTES - 3 * FONT_BYTES - 2 * 1000 * 1000
-    sizes = {GAME_DATA: [scripts_bytes // TRANSLATION_SCRIPTS] * TRANSLATION_SCRIPTS,
+    scripts_bytes = total - 3 * FONT_BYTES - 2 * 1000 * 1000
+    sizes = {GAME_DATA: [scripts_bytes // scripts] * scripts,
              "data/SYSTEM00000.pac": [2 * 1000 * 1000] + [FONT_BYTES] * 3}
-    sizes[GAME_DATA][-1] += scripts_bytes % TRANSLATION_SCRIPTS
-    targets = {GAME_DATA: [i * step for i in range(TRANSLATION_SCRIPTS)], "data/SYSTEM00000.pac": system}
+    sizes[GAME_DATA][-1] += scripts_bytes % scripts
+    targets = {GAME_DATA: [i * step for i in range(scripts)], "data/SYSTEM00000.pac": system}
     for number, archive in ((129, GAME_DATA), (130, "data/SYSTEM00000.pac")):
         lines = []
         for k, (target, size) in enumerate(zip(targets[archive], sizes[archive])):
@@ -453,16 +456,17 @@ def make_translation(tools, game, folder):
     return sets
 
 
-def bench_tables(tools, work, cases, runs, wine=None, translation=False):
+def bench_tables(tools, work, cases, runs, wine=None, translation=None):
     """Our install and remove against the limit on games made by make_game with each
     case's layout, taking turns; with `wine`, the executable's install too (its sets
-    are the built-in ones); with `translation`, a translation of real size."""
+    are the built-in ones); with `translation` (scripts, bytes), a translation made
+    by make_translation."""
     games = [Game(tools, os.path.join(work, "game-%d" % i), layout=layout) for i, (_, layout) in enumerate(cases)]
     for game in games:
         game.fresh()
     installer, sets = [tools.tool], tools.sets
     if translation:
-        sets = make_translation(tools, games[0], os.path.join(work, "translation"))
+        sets = make_translation(tools, games[0], os.path.join(work, "translation"), *translation)
         installer = [tools.from_sets, sets]
     print("bench: %s: vlmskf-rus and the limit" % ", ".join(label for label, _ in cases), flush=True)
     summaries = []
@@ -473,7 +477,8 @@ def bench_tables(tools, work, cases, runs, wine=None, translation=False):
         if wine:
             print("bench: %s: the executable under Wine" % label, flush=True)
             exe_install_peaks(tools, wine, game, results, runs, installed, original)
-        summaries.append(summary(label, runs, results, headers, appended, translation=translation))
+        summaries.append(summary(label, runs, results, headers, appended,
+                                 scripts=translation[0] if translation else None))
         shutil.rmtree(game.folder, ignore_errors=True)
     shutil.rmtree(os.path.join(work, "translation"), ignore_errors=True)
     return summaries
@@ -672,7 +677,7 @@ def bench_check(tools, work):
             holder.wait()
 
 
-def targets(small, large, right, stale, translation):
+def targets(small, large, right, stale, *translations):
     ours_small, ours_large = small["results"]["vlmskf-rus install"], large["results"]["vlmskf-rus install"]
     rows = []
     BOUNDS.clear()
@@ -682,7 +687,7 @@ def targets(small, large, right, stale, translation):
         if bound:
             BOUNDS.append((what, value, ok))
 
-    everything = (small, large, right, stale, translation)
+    everything = (small, large, right, stale) + translations
     worst = 0.0
     for s in everything:
         for route, minimum in (("vlmskf-rus install", s["minimum_install"]), ("vlmskf-rus remove", s["minimum_remove"])):
@@ -728,7 +733,7 @@ def targets(small, large, right, stale, translation):
                   s["results"]["bare start (Wine, warm)"]["maxrss_kb"], memory_bound_kb(s))
                  for s in everything if "exe install (Wine, warm)" in s["results"]]
     row("peak memory of the executable's install under Wine at most H + 16 MiB above the bare Win32 program's, "
-        "in every case it runs (its sets are its own: not the translation of real size)",
+        "in every case it runs (its sets are its own: not the translations)",
         "; ".join("%s %.1f MiB against %.1f MiB" % (l, p / 1024, b / 1024) for l, p, b in exe_peaks),
         all(p <= b for _, p, b in exe_peaks), bound=True)
     times = [(s["label"], s["results"]["vlmskf-rus remove"]["wall_ns"], s["results"]["vlmskf-rus install"]["wall_ns"],
@@ -772,7 +777,7 @@ def targets(small, large, right, stale, translation):
 
 
 def report(cases, wanted_large, when):
-    small, large, right, stale, translation = cases
+    small, large, right, stale, *translations = cases
     lines = [
         "# Benchmark: our install against the other ways to patch an archive",
         "",
@@ -803,13 +808,15 @@ def report(cases, wanted_large, when):
         "the executable's install runs under Wine too (warm, after two runs), beside the bare start, for its peak "
         "memory; vlmskf-rus removes it."
         % (right["label"], TABLE_ENTRIES, amount(right["headers"][GAME_DATA]), stale["label"]),
-        "- %s: the %d-entry game with a translation of real size, %d replacements and %s appended (%d scripts "
-        "spread over the game-data table; the string table and three fonts of %s each in the system data), "
-        "packed by `packset` from generated files. Our install and remove here are `tools/bench/install_from_sets`: "
-        "vlmskf-rus's own commands with the sets mapped from files, as an executable's image holds them, so "
-        "that its peak RSS also counts the pages of the set that it wrote out."
-        % (translation["label"], TABLE_ENTRIES, TRANSLATION_SCRIPTS + 4, amount(sum(translation["appended"].values())),
-           TRANSLATION_SCRIPTS, amount(FONT_BYTES)),
+        "- %s: the %d-entry game with translations packed by `packset` from generated files: %s (scripts "
+        "spread over the game-data table; the string table and three fonts of %s each in the system data). "
+        "Our install and remove here are `tools/bench/install_from_sets`: vlmskf-rus's own commands with the "
+        "sets mapped from files, as an executable's image holds them, so that its peak RSS also counts the "
+        "pages of the set that it wrote out."
+        % ("; ".join(t["label"] for t in translations), TABLE_ENTRIES,
+           "; ".join("%d replacements and %s appended (%d scripts)" % (
+               t["scripts"] + 4, amount(sum(t["appended"].values())), t["scripts"]) for t in translations),
+           amount(FONT_BYTES)),
         "- limit install: `tools/bench/limit_install.cpp`, the least an install can do: it reads each table, "
         "creates the backup and flushes its folder (as our install does, so that the new name survives a power "
         "cut), writes the backup with both headers and flushes it (the same bytes as ours: the same SHA-256 code, "
@@ -941,7 +948,8 @@ def main():
             cases += bench_tables(tools, work, [("200 000 entries, right numbers", entries),
                                                 ("200 000 entries, stale numbers", entries + ["--moved"])],
                                   args.runs, wine=wine)
-        cases += bench_tables(tools, work, [("5 000 replacements, 100 MB", entries)], args.runs, translation=True)
+        for label, scripts, total in TRANSLATIONS:
+            cases += bench_tables(tools, work, [(label, entries)], args.runs, translation=(scripts, total))
         cases[0]["check"] = bench_check(tools, work)
         print("bench: the search for the game", flush=True)
         cases[0]["search"] = bench_search(tools, work)
