@@ -373,6 +373,13 @@ class HeldLease {
 
 }  // namespace
 
+// The folder lock on a file, and which file it is.
+struct PosixPlatform::LockedFile {
+  LockedFile(FileId file, std::shared_ptr<KeptDescription> kept) : id(file), lock(std::move(kept)) {}
+  const FileId id;
+  const FileRangeLock<KeptDescription> lock;
+};
+
 PosixPlatform::PosixPlatform(std::map<int, ByteView> embedded, Phrasing phrasing)
     : embedded_(std::move(embedded)), phrasing_(phrasing) {}
 
@@ -591,14 +598,15 @@ FolderLock PosixPlatform::LockGameFolder(const std::string& path) {
   struct stat st;
   if (::fstat(kept->fd, &st) != 0) return {FolderLock::State::Refused, errno};
   const FileId id{st.st_dev, st.st_ino};
-  if (std::optional<FolderLock> again = folder_locks_.Again(id)) return std::move(*again);
+  if (std::optional<FolderLock> again = folder_locks_.Again([&](const LockedFile& held) { return held.id == id; }))
+    return std::move(*again);
   struct flock range = FolderLockRange(F_WRLCK);
   if (::fcntl(kept->fd, F_OFD_SETLK, &range) != 0) {
     error = errno;
     if (error == EAGAIN || error == EACCES) return FolderLock::State::HeldElsewhere;
     return {FolderLock::State::Refused, error};
   }
-  return folder_locks_.Hold(id, std::make_shared<FileRangeLock<KeptDescription>>(std::move(kept)));
+  return folder_locks_.Hold(std::make_shared<LockedFile>(id, std::move(kept)));
 }
 
 bool PosixPlatform::PrepareWindowing() { return true; }

@@ -90,6 +90,7 @@ class PosixPlatform : public Platform {
  private:
   using FileId = std::pair<dev_t, ino_t>;
   struct KeptDescription;
+  struct LockedFile;
 
   // The description kept for the file at host, if any; and the same, or
   // else one opened for update now and kept while it is used (error: the
@@ -103,5 +104,5 @@ class PosixPlatform : public Platform {
   std::map<FileId, std::weak_ptr<KeptDescription>> kept_;
   Phrasing phrasing_;
   int lock_fd_ = -1;
-  FolderLockRegistry<FileId> folder_locks_;
+  FolderLockRegistry<LockedFile> folder_locks_;
 };

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -264,29 +265,6 @@ DWORD FlushFolderOf(const std::wstring& full_path) {
   return error != 0 && DiskFailed(FileErrorKindOf(error)) ? error : 0;
 }
 
-// The range lock and the handle it lives on, released together.
-class FileRangeLock {
- public:
-  explicit FileRangeLock(HANDLE handle) : handle_(handle) {}
-  FileRangeLock(const FileRangeLock&) = delete;
-  FileRangeLock& operator=(const FileRangeLock&) = delete;
-  ~FileRangeLock() {
-    OVERLAPPED at = LockPlace();
-    UnlockFileEx(handle_, 0, 1, 0, &at);
-    CloseHandle(handle_);
-  }
-
-  static OVERLAPPED LockPlace() {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(kFolderLockOffset);
-    at.OffsetHigh = static_cast<DWORD>(kFolderLockOffset >> 32);
-    return at;
-  }
-
- private:
-  HANDLE handle_;
-};
-
 bool AnyEntryFound(const std::wstring& pattern) {
   if (!WithinPathLimit(pattern, FullPathOf(pattern))) return false;
   // A plain name that the system says is not there, nor its folder, is in
@@ -497,21 +475,66 @@ bool Win32Platform::AcquireSingleInstanceLock(const std::string& name_1251) {
   return true;
 }
 
+// The range lock and the handle it lives on, released together.
+class Win32Platform::FileRangeLock {
+ public:
+  explicit FileRangeLock(HANDLE handle) : handle_(handle) {}
+  FileRangeLock(const FileRangeLock&) = delete;
+  FileRangeLock& operator=(const FileRangeLock&) = delete;
+  ~FileRangeLock() {
+    OVERLAPPED at = LockPlace();
+    UnlockFileEx(handle_, 0, 1, 0, &at);
+    CloseHandle(handle_);
+  }
+
+  static OVERLAPPED LockPlace() {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(kFolderLockOffset);
+    at.OffsetHigh = static_cast<DWORD>(kFolderLockOffset >> 32);
+    return at;
+  }
+
+  HANDLE handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+namespace {
+
+// Volume serial number and file index: a file whatever its name.
+using FileId = std::tuple<DWORD, DWORD, DWORD>;
+
+// Which file the handle is open on; nothing when the host cannot say, and
+// then its error is the last one.
+std::optional<FileId> FileIdOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return std::nullopt;
+  return FileId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+}  // namespace
+
 FolderLock Win32Platform::LockGameFolder(const std::string& path_1251) {
   std::wstring path = HostPath(path_1251);
   if (!WithinPathLimit(path, FullPathOf(path))) return FolderLock::State::NothingToHold;
   HANDLE handle = OpenDiskFile(path, GENERIC_READ | GENERIC_WRITE);
   if (handle == INVALID_HANDLE_VALUE) return FolderLock::State::NothingToHold;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(handle, &info)) {
-    const DWORD error = GetLastError();
+  // Which file it is, is asked only while this program holds a lock: the
+  // volume's serial number costs Wine a call to its mount manager.
+  std::optional<FileId> id;
+  std::optional<DWORD> unknown;  // the host's error when it could not say
+  std::optional<FolderLock> again = folder_locks_.Again([&](const FileRangeLock& held) {
+    if (!id && !unknown) {
+      id = FileIdOf(handle);
+      if (!id) unknown = GetLastError();
+    }
+    return id && FileIdOf(held.handle()) == id;
+  });
+  if (again || unknown) {
     CloseHandle(handle);
-    return {FolderLock::State::Refused, int(error)};
-  }
-  const FileId id{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
-  if (std::optional<FolderLock> again = folder_locks_.Again(id)) {
-    CloseHandle(handle);
-    return std::move(*again);
+    if (again) return std::move(*again);
+    return {FolderLock::State::Refused, int(*unknown)};
   }
   OVERLAPPED at = FileRangeLock::LockPlace();
   if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
@@ -520,7 +543,7 @@ FolderLock Win32Platform::LockGameFolder(const std::string& path_1251) {
     if (error == ERROR_LOCK_VIOLATION) return FolderLock::State::HeldElsewhere;
     return {FolderLock::State::Refused, int(error)};
   }
-  return folder_locks_.Hold(id, std::make_shared<FileRangeLock>(handle));
+  return folder_locks_.Hold(std::make_shared<FileRangeLock>(handle));
 }
 
 bool Win32Platform::PrepareWindowing() {

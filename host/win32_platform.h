@@ -3,7 +3,6 @@
 #include "win32_api.h"
 
 #include <memory>
-#include <tuple>
 
 #include "folder_lock_registry.h"
 #include "platform.h"
@@ -63,10 +62,9 @@ class Win32Platform : public Platform {
   // Every message box: its text, with the owner and the caption of all.
   int Show(std::u16string_view text, UINT style);
 
-  // Volume serial number and file index: a file whatever its name.
-  using FileId = std::tuple<DWORD, DWORD, DWORD>;
+  class FileRangeLock;
 
   HWND message_owner_ = nullptr;
   HANDLE instance_lock_ = nullptr;
-  FolderLockRegistry<FileId> folder_locks_;
+  FolderLockRegistry<FileRangeLock> folder_locks_;
 };

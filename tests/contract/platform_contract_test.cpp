@@ -413,6 +413,21 @@ TEST_F(PlatformContract, TheFolderLockKeepsOtherProgramsOutAndTheFileFree) {
                           std::filesystem::directory_iterator()), 1);
 }
 
+// One program at work in two games' folders holds a lock on each: the
+// lock on the one it lets go of is not what keeps the other.
+TEST_F(PlatformContract, EachFolderLockIsOnItsOwnFile) {
+  Put("one\\GAME00000.pac", "1");
+  Put("two\\GAME00000.pac", "2");
+  std::optional<FolderLock> one = platform_->LockGameFolder("one\\GAME00000.pac");
+  const FolderLock two = platform_->LockGameFolder("two\\GAME00000.pac");
+  ASSERT_EQ(one->state(), FolderLock::State::Held);
+  ASSERT_EQ(two.state(), FolderLock::State::Held);
+  one.reset();
+  std::unique_ptr<Platform> other = NewPlatform();
+  EXPECT_EQ(other->LockGameFolder("two\\GAME00000.pac").state(), FolderLock::State::HeldElsewhere);
+  EXPECT_EQ(other->LockGameFolder("one\\GAME00000.pac").state(), FolderLock::State::Held);
+}
+
 TEST_F(PlatformContract, TheFolderLockOnAMissingFileHoldsNothingAndMakesNoFile) {
   const FolderLock lock = platform_->LockGameFolder("data\\GAME00000.pac");
   EXPECT_EQ(lock.state(), FolderLock::State::NothingToHold);
