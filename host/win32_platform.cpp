@@ -550,9 +550,11 @@ bool Win32Platform::PrepareWindowing() {
   if (!LoadLibraryW(L"Riched32.dll")) return false;
   INITCOMMONCONTROLSEX controls;
   controls.dwSize = sizeof controls;
-  // The main window's push buttons and its static line; the path box is
-  // Riched32's, and the file dialog and message boxes set up their own.
-  controls.dwICC = ICC_STANDARD_CLASSES;
+  // All eight groups of common controls (list and tree views, bars, tabs,
+  // up-downs, progress bars, hot keys, animation), so that any dialog of
+  // this program may hold them; the push buttons and the static line come
+  // with the library itself, which the manifest names.
+  controls.dwICC = 0xFF;
   InitCommonControlsEx(&controls);
   return true;
 }
