@@ -863,7 +863,10 @@ def report(cases, wanted_large, when):
         "rich-edit library and ends, so the executable's time minus its time is the executable's own. Bare "
         "install (`tools/bench/bare_install.cpp`) starts as bare start does and then does what the limit "
         "program does but the folder flush, through the Win32 file calls, reading the two sets from their files: the part of the "
-        "executable's own share that is the disk's and Wine's file calls, not our work. The "
+        "executable's own share that is the disk's and Wine's file calls, not our work. Another part of it is "
+        "the common controls' library, which the start-up sets up before it looks at the command line, so "
+        "that the unattended install pays for it too: loading it under Wine connects to the display, about "
+        "11 ms of the warm share on this machine (a build without that step, set beside this one). The "
         "remove is the window's: the run starts the program in the game folder without an argument, and a "
         "small Win32 program (`tools/bench/remove_clicker.cpp`), started at the same moment, presses Remove "
         "and then OK on the closing message, so the time includes opening the window.",
