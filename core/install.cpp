@@ -57,6 +57,10 @@ std::string TranslatedByUs(Platform& platform, const std::vector<Job*>& data) {
 // archive that does not open.
 std::optional<InstallResult> OpenArchives(Platform& platform, const std::vector<Job*>& order) {
   for (Job* job : order) {
+    // A folder that hides whether a backup is there would have a backup it
+    // does not show taken for none, and written over.
+    if (PresenceOf(platform, BackupPath(job->target->path)) == Presence::CannotTell)
+      return Stop(platform, {Finding::What::FolderUnlisted, job->target->path});
     Opened<UpdateFile> opened = platform.OpenSharedUpdate(job->target->path);
     job->why = opened.failure();
     if (opened) job->file = std::move(opened);
@@ -181,7 +185,10 @@ InstallResult PatchTogether(Platform& platform, const std::vector<Job*>& order) 
 
 InstallResult InstallTranslation(Platform& platform, const HeldFolderLock&) {
   if (TellGameInUse(platform)) return InstallResult::InUse;
-  const bool dlc_present = platform.FileExists(std::string(catalogue::kDlc6.path));
+  // A DLC that its folder hides would be left out of the translation.
+  const Presence dlc = PresenceOf(platform, std::string(catalogue::kDlc6.path));
+  if (dlc == Presence::CannotTell) return Stop(platform, {Finding::What::FolderUnlisted, catalogue::kDlc6.path});
+  const bool dlc_present = dlc == Presence::There;
 
   // The tables are read DLC first; the sets are applied game, system, DLC.
   std::vector<Job> jobs;

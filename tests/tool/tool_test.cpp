@@ -1530,6 +1530,38 @@ TEST_F(ToolTest, AnObstacleIsNamedWithItsStepAndTheRemoveWaitsForIt) {
   }
 }
 
+// A remove cut after the game data's table went back leaves its data
+// behind it and the backup that cuts them. In a data folder this user may
+// enter but not list, the install cannot see that backup: it changes
+// nothing and says why, and once the folder may be read the remove puts
+// the archive back byte for byte.
+TEST_F(ToolTest, AnInstallThatCannotSeeTheBackupsChangesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
+  const Launch nobody = AsNobody();
+  ASSERT_EQ(Run({"install", Folder()}, nobody).status, Code(ExitCode::Done));
+  const Bytes installed = game_.Read(fixture::kGameData);
+  Bytes left = originals_[fixture::kGameData];
+  left.insert(left.end(), installed.begin() + left.size(), installed.end());
+  game_.Write(fixture::kGameData, left);
+  const std::string data = game_.HostPath(".\\data");
+  ASSERT_EQ(::chmod(data.c_str(), 0311), 0);
+  const auto before = Snapshot();
+
+  Outcome again = Run({"install", Folder()}, nobody);
+  EXPECT_EQ(again.status, Code(ExitCode::Failed));
+  EXPECT_EQ(again.err,
+            "Не удаётся просмотреть папку, в которой лежит data/GAME00000.pac: нет права на чтение её содержимого, "
+            "поэтому не понять, есть ли там архив и его бэкап.\nРазрешите чтение этой папки (chmod u+r data) и "
+            "повторите.\nРусификатор не установлен!\n");
+  EXPECT_EQ(Snapshot(), before);
+
+  ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
+  Outcome removed = Run({"remove", Folder()}, nobody);
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_EQ(removed.out, "Удаление успешно произведено!\n");
+  ExpectAll(Recovery::Original);
+}
+
 // A game folder this user may enter but not list hides the game
 // executable: every command says that, not that the executable is absent,
 // and goes ahead once the folder may be read.
