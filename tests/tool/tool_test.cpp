@@ -1445,9 +1445,9 @@ TEST_F(ToolTest, ABackupTheUserCannotReadIsNeverReplaced) {
 
 // As an ordinary user, with the data folder writable but not listable (mode
 // 333): the program cannot find its files by name there, so a backup made
-// there would be lost to the remove. The install stops before any archive
-// changes, says so and leaves no backup; once the folder may be listed, the
-// install and the remove go through.
+// there would be lost to the remove. The install stops before it writes
+// anything, says so and leaves no backup; once the folder may be listed,
+// the install and the remove go through.
 TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   if (::geteuid() != 0) GTEST_SKIP() << "running the tool as another user takes root";
   const Launch nobody = AsNobody();
@@ -1457,9 +1457,9 @@ TEST_F(ToolTest, AFolderTheUserMayWriteButNotListGetsNoBackup) {
   Outcome refused = Run({"install", Folder()}, nobody);
   EXPECT_EQ(refused.status, Code(ExitCode::Failed));
   EXPECT_EQ(refused.err,
-            "Не удаётся найти только что созданный файл бэкапа data/GAME00000.pac.jbak: похоже, нет права на "
-            "просмотр содержимого его папки, а без бэкапа архив не вернуть. Игра не изменена.\n"
-            "Разрешите чтение этой папки и попробуйте ещё раз.\nРусификатор не установлен!\n");
+            "Не удаётся просмотреть папку, в которой лежит data/GAME00000.pac: нет права на чтение её содержимого, "
+            "поэтому не понять, есть ли там архив и его бэкап.\nРазрешите чтение этой папки (chmod u+r data) и "
+            "повторите.\nРусификатор не установлен!\n");
   EXPECT_EQ(Snapshot(), before);
 
   ASSERT_EQ(::chmod(data.c_str(), 0755), 0);
