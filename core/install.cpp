@@ -50,11 +50,11 @@ std::string TranslatedByUs(Platform& platform, const std::vector<Job*>& data) {
 }
 
 // One that another program holds, or that this user may not write, stops
-// the install here, before anything is written. One that does not open
-// for another reason (it is not there, something else stands in its
-// place) is told where the install has always told it: beside a backup,
-// before any archive goes back; else when its table would be read, as an
-// archive that does not open.
+// the install here, before anything is written, and so does a folder that
+// hides its backup. One that does not open for another reason (it is not
+// there, something else stands in its place) is told later: beside a
+// backup, before any archive goes back; else before any table is read, by
+// its path when it is not there.
 std::optional<InstallResult> OpenArchives(Platform& platform, const std::vector<Job*>& order) {
   for (Job* job : order) {
     // A folder that hides whether a backup is there would have a backup it

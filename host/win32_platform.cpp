@@ -550,11 +550,10 @@ bool Win32Platform::PrepareWindowing() {
   if (!LoadLibraryW(L"Riched32.dll")) return false;
   INITCOMMONCONTROLSEX controls;
   controls.dwSize = sizeof controls;
-  // All eight groups of common controls (list and tree views, bars, tabs,
-  // up-downs, progress bars, hot keys, animation), so that any dialog of
-  // this program may hold them; the push buttons and the static line come
-  // with the library itself, which the manifest names.
-  controls.dwICC = 0xFF;
+  // Every group of common controls, so that any dialog of this program may
+  // hold them; the push buttons and the static line come with the library
+  // itself, which the manifest names.
+  controls.dwICC = ICC_WIN95_CLASSES;
   InitCommonControlsEx(&controls);
   return true;
 }

@@ -39,7 +39,8 @@ class Win32Platform : public Platform {
   // Refused carries GetLastError's code.
   FolderLock LockGameFolder(const std::string& path) override;
   bool PrepareWindowing() override;
-  // Every process of the session named game_executable, and those the
+  // Every process on the system (under Wine, those of this prefix) named
+  // game_executable, and those the
   // Restart Manager (rstrtmgr.dll, loaded when asked) knows to use one of
   // the files at paths.
   std::vector<std::string> ProgramsUsingGame(std::string_view game_executable,

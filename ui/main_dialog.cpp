@@ -331,13 +331,14 @@ void CVlmSkf_rusDlg::OnRemove() {
     result = RemoveTranslation(m_platform, *held);
   } while (result == RemoveResult::InUse && m_platform.OfferRetry(ClosingMessage(result)));
   // A file in use was said in the retry box.
-  if (result == RemoveResult::InUse) {
-  } else if (result != RemoveResult::NotPermitted) {
-    m_platform.Message(ClosingMessage(result));
-  } else if (RunsUnderWine()) {
-    Tell(m_platform, {Finding::What::NotPermittedUnderWine});
-  } else if (!RunAgainAsAdministrator(u"")) {
-    m_platform.Message(ClosingMessage(result));
+  if (result != RemoveResult::InUse) {
+    if (result != RemoveResult::NotPermitted) {
+      m_platform.Message(ClosingMessage(result));
+    } else if (RunsUnderWine()) {
+      Tell(m_platform, {Finding::What::NotPermittedUnderWine});
+    } else if (!RunAgainAsAdministrator(u"")) {
+      m_platform.Message(ClosingMessage(result));
+    }
   }
   OnCancel();
 }
