@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -38,7 +39,8 @@ constexpr auto kLookTime = std::chrono::seconds(2);
 // apart.
 constexpr auto kHoldLasts = std::chrono::seconds(1);
 constexpr auto kHoldLook = std::chrono::milliseconds(20);
-constexpr const char* kGameExecutable = "velmoriaskyforge.exe";
+// The game's file name, without the separator before it.
+constexpr const char* kGameFile = catalogue::kGameExecutable + 1;
 
 struct Archive {
   std::string path_1251;
@@ -145,9 +147,8 @@ bool RunsTheGame(int pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
   for (std::string arg; std::getline(in, arg, '\0');) {
     const size_t slash = arg.find_last_of("/\\");
-    std::string name = arg.substr(slash == std::string::npos ? 0 : slash + 1);
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (name == kGameExecutable) return true;
+    const std::string name = arg.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (::strcasecmp(name.c_str(), kGameFile) == 0) return true;
   }
   return false;
 }
@@ -158,7 +159,7 @@ ArchiveHolder WindowsProgramOf(int server) {
   const uid_t user = OwnerOf(server);
   for (int pid : Processes())
     if (pid != server && OwnerOf(pid) == user && RunsTheGame(pid))
-      return {pid, "VelmoriaSkyforge.exe", true};
+      return {pid, kGameFile, true};
   return {server, "", true};
 }
 

@@ -30,7 +30,6 @@ class OutputFile {
   ~OutputFile();
 
   Refusal refusal() const { return refusal_; }
-  const std::string& path() const { return path_; }
 
   // False when the disk refused; the named path is untouched either way.
   bool Write(const char* data, size_t size);
