@@ -2,14 +2,13 @@
 
 #include "cp1251.h"
 
-template <typename Mode>
-Opened<Mode> ForwardingPlatform::Open(Operation operation, const std::string& path,
-                                      Opened<Mode> (FileSystem::*open)(const std::string&)) {
-  if (Fails(operation, path)) return FailsInUse() ? FileErrorKind::SharingViolation : FileErrorKind::Generic;
-  Opened<Mode> opened = (inner_.*open)(path);
+template <typename Mode, typename OpenInner>
+Opened<Mode> ForwardingPlatform::Open(Operation operation, const std::string& subject, OpenInner open) {
+  if (Fails(operation, subject)) return FailsInUse() ? FileErrorKind::SharingViolation : FileErrorKind::Generic;
+  Opened<Mode> opened = open();
   if (!opened) return opened;
-  Done(operation, path);
-  return Watch(std::make_unique<ForwardingFile>(std::unique_ptr<Mode>(std::move(opened))), path);
+  Done(operation, subject);
+  return Watch(std::make_unique<ForwardingFile>(std::unique_ptr<Mode>(std::move(opened))), subject);
 }
 
 bool ForwardingPlatform::FileExists(const std::string& path) {
@@ -33,20 +32,16 @@ bool ForwardingPlatform::Listable(const std::u16string& host_path) {
 }
 
 Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::string& path) {
-  return Open(Operation::OpenRead, path, &FileSystem::OpenSharedRead);
+  return Open<InFile>(Operation::OpenRead, path, [&] { return inner_.OpenSharedRead(path); });
 }
 
 Opened<UpdateFile> ForwardingPlatform::OpenSharedUpdate(const std::string& path) {
-  return Open(Operation::OpenUpdate, path, &FileSystem::OpenSharedUpdate);
+  return Open<UpdateFile>(Operation::OpenUpdate, path, [&] { return inner_.OpenSharedUpdate(path); });
 }
 
 Opened<InFile> ForwardingPlatform::OpenSharedRead(const std::u16string& host_path) {
-  const std::string subject = cp1251::Utf16ToUtf8(host_path);
-  if (Fails(Operation::OpenRead, subject)) return FileErrorKind::Generic;
-  Opened<InFile> opened = inner_.OpenSharedRead(host_path);
-  if (!opened) return opened;
-  Done(Operation::OpenRead, subject);
-  return Watch(std::make_unique<ForwardingFile>(std::unique_ptr<InFile>(std::move(opened))), subject);
+  return Open<InFile>(Operation::OpenRead, cp1251::Utf16ToUtf8(host_path),
+                      [&] { return inner_.OpenSharedRead(host_path); });
 }
 
 std::vector<std::u16string> ForwardingPlatform::FolderNames(const std::u16string& host_folder, size_t most) {

@@ -80,9 +80,9 @@ class ForwardingPlatform : public Platform {
   Platform& inner() { return inner_; }
 
  private:
-  template <typename Mode>
-  Opened<Mode> Open(Operation operation, const std::string& path,
-                    Opened<Mode> (FileSystem::*open)(const std::string&));
+  // An open of subject, by whatever name the inner host takes it.
+  template <typename Mode, typename OpenInner>
+  Opened<Mode> Open(Operation operation, const std::string& subject, OpenInner open);
 
   Platform& inner_;
 };
