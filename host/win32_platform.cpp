@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cp1251.h"
+#include "library.h"
 #include "message_box.h"
 #include "under_wine.h"
 
@@ -565,25 +566,17 @@ using RmRegisterResourcesCall = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_U
 using RmGetListCall = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, LPDWORD);
 using RmEndSessionCall = DWORD(WINAPI*)(DWORD);
 
-// A function of a library loaded at run time, by its name; null when the
-// library lacks it. Through void (*)(), which stands for any function.
-template <typename Call>
-Call Entry(HMODULE library, const char* name) {
-  return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
-}
-
 // The programs that the Restart Manager knows to have one of the files in
 // use, by process: a name as the program gives it (its product name, or
 // its file's). Nothing where the system has no Restart Manager (it came
 // with Vista), or it fails.
 std::map<DWORD, std::wstring> RestartManagerUsers(const std::vector<std::wstring>& full_paths) {
   std::map<DWORD, std::wstring> users;
-  HMODULE library = LoadLibraryW(L"rstrtmgr.dll");
-  if (!library) return users;
-  const auto start = Entry<RmStartSessionCall>(library, "RmStartSession");
-  const auto add = Entry<RmRegisterResourcesCall>(library, "RmRegisterResources");
-  const auto list = Entry<RmGetListCall>(library, "RmGetList");
-  const auto end = Entry<RmEndSessionCall>(library, "RmEndSession");
+  const Library library(L"rstrtmgr.dll");
+  const auto start = library.Find<RmStartSessionCall>("RmStartSession");
+  const auto add = library.Find<RmRegisterResourcesCall>("RmRegisterResources");
+  const auto list = library.Find<RmGetListCall>("RmGetList");
+  const auto end = library.Find<RmEndSessionCall>("RmEndSession");
   DWORD session = 0;
   WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
   if (start && add && list && end && start(&session, 0, key) == ERROR_SUCCESS) {
@@ -606,7 +599,6 @@ std::map<DWORD, std::wstring> RestartManagerUsers(const std::vector<std::wstring
     }
     end(session);
   }
-  FreeLibrary(library);
   return users;
 }
 

@@ -2,8 +2,6 @@
 
 #include "win32_api.h"
 
-namespace ui {
-
 // A system library loaded for as long as one caller needs it, rather than
 // imported: an imported one, and whatever it imports, loads at every start,
 // unattended installs included, and under Wine that costs a run more than
@@ -28,5 +26,3 @@ class Library {
  private:
   HMODULE module_;
 };
-
-}  // namespace ui
