@@ -568,6 +568,25 @@ def memory_bound_kb(case):
 # built to keep. The others are told, met or missed, as information.
 BOUNDS = []
 
+
+def target_row(rows):
+    """A function that adds a target's row to rows: what, the value measured, whether it is met, and
+    whether its miss fails the run."""
+    def row(what, value, ok, bound=False):
+        rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
+        if bound:
+            BOUNDS.append((what, value, ok))
+    return row
+
+
+def exit_if_missed():
+    """Names every bound missed on standard error, and then ends the run with status 1."""
+    missed = [(what, value) for what, value, ok in BOUNDS if not ok]
+    for what, value in missed:
+        print("bench: TARGET MISSED: %s: %s" % (what, value), file=sys.stderr)
+    if missed:
+        sys.exit(1)
+
 def bench_search(tools, work):
     """The search in a home whose Steam lists a dozen libraries; the page cache warm."""
     home = os.path.join(work, "search-home")
@@ -644,12 +663,10 @@ def startup_only(tools, work, runs):
         exe_routes(tools, wine, game, results, WINE_RUNS_FACTOR * runs, False, installed, original)
     shutil.rmtree(game.folder, ignore_errors=True)
     rows = []
-
-    def row(what, value, ok, bound=False):
-        rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
-        BOUNDS.append((what, value, ok))
-
-    rows.extend(startup_rows({k: median_run(v) for k, v in results.items()}, "warm", row))
+    row = target_row(rows)
+    # Alone, the start-up bound is what the run is for: its miss fails it.
+    rows.extend(startup_rows({k: median_run(v) for k, v in results.items()}, "warm",
+                             lambda what, value, ok: row(what, value, ok, bound=True)))
     return "| Target | Measured | |\n|---|---|---|\n" + "\n".join(rows)
 
 
@@ -681,11 +698,7 @@ def targets(small, large, right, stale, *translations):
     ours_small, ours_large = small["results"]["vlmskf-rus install"], large["results"]["vlmskf-rus install"]
     rows = []
     BOUNDS.clear()
-
-    def row(what, value, ok, bound=False):
-        rows.append("| %s | %s | %s |" % (what, value, "met" if ok else "**missed**"))
-        if bound:
-            BOUNDS.append((what, value, ok))
+    row = target_row(rows)
 
     everything = (small, large, right, stale) + translations
     worst = 0.0
@@ -929,10 +942,8 @@ def main():
     os.makedirs(work)
     if args.startup_only:
         print(startup_only(tools, work, args.runs))
-        missed = [(what, value) for what, value, ok in BOUNDS if not ok]
-        for what, value in missed:
-            print("bench: TARGET MISSED: %s: %s" % (what, value), file=sys.stderr)
-        sys.exit(1 if missed else 0)
+        exit_if_missed()
+        return
     wanted = int(3.9 * GiB)
     room = shutil.disk_usage(work).free - DISK_MARGIN
     large = min(wanted, room // MiB * MiB)
@@ -969,11 +980,7 @@ def main():
     print()
     print(targets(*cases))
     print("\nbench: written to " + os.path.relpath(args.out, ROOT))
-    missed = [(what, value) for what, value, ok in BOUNDS if not ok]
-    for what, value in missed:
-        print("bench: TARGET MISSED: %s: %s" % (what, value), file=sys.stderr)
-    if missed:
-        sys.exit(1)
+    exit_if_missed()
 
 
 if __name__ == "__main__":
