@@ -423,8 +423,8 @@ std::shared_ptr<PosixPlatform::KeptDescription> PosixPlatform::Keep(const std::s
 }
 
 template <typename Mode>
-Opened<Mode> PosixPlatform::OpenExisting(const std::string& path_1251, int flags) {
-  const std::string host = AsOnDisk(HostPath(path_1251));
+Opened<Mode> PosixPlatform::OpenExisting(const std::string& host_path, int flags) {
+  const std::string host = AsOnDisk(host_path);
   int fd = -1;
   if (std::shared_ptr<KeptDescription> kept = KeptFor(host)) {
     fd = ::fcntl(kept->fd, F_DUPFD_CLOEXEC, 0);
@@ -443,18 +443,15 @@ bool PosixPlatform::Listable(const std::u16string& host_path) {
 }
 
 Opened<InFile> PosixPlatform::OpenSharedRead(const std::string& path) {
-  return OpenExisting<InFile>(path, O_RDONLY);
+  return OpenExisting<InFile>(HostPath(path), O_RDONLY);
 }
 
 Opened<UpdateFile> PosixPlatform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting<UpdateFile>(path, O_RDWR);
+  return OpenExisting<UpdateFile>(HostPath(path), O_RDWR);
 }
 
 Opened<InFile> PosixPlatform::OpenSharedRead(const std::u16string& host_path) {
-  const std::string host = AsOnDisk(SlashedUtf8(host_path));
-  const int fd = OpenRegular(host, O_RDONLY);
-  if (fd < 0) return KindOf(errno);
-  return std::make_unique<PosixFile>(fd, FullPath(host));
+  return OpenExisting<InFile>(SlashedUtf8(host_path), O_RDONLY);
 }
 
 std::vector<std::u16string> PosixPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
