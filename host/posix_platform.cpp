@@ -318,11 +318,12 @@ std::string SlashedUtf8(std::u16string_view text) {
 // a descriptor of this description, not an open of its own: an open of
 // the file would break the lease the host holds on it.
 struct PosixPlatform::KeptDescription {
-  explicit KeptDescription(int fd) : fd(fd) {}
+  KeptDescription(int fd, FileId file) : fd(fd), id(file) {}
   KeptDescription(const KeptDescription&) = delete;
   KeptDescription& operator=(const KeptDescription&) = delete;
   ~KeptDescription() { ::close(fd); }
   const int fd;
+  const FileId id;  // its key in kept_
 };
 
 namespace {
@@ -417,8 +418,8 @@ std::shared_ptr<PosixPlatform::KeptDescription> PosixPlatform::Keep(const std::s
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  auto kept = std::make_shared<KeptDescription>(fd);
-  kept_[{st.st_dev, st.st_ino}] = kept;
+  auto kept = std::make_shared<KeptDescription>(fd, FileId{st.st_dev, st.st_ino});
+  kept_[kept->id] = kept;
   return kept;
 }
 
@@ -592,9 +593,7 @@ FolderLock PosixPlatform::LockGameFolder(const std::string& path) {
   std::shared_ptr<KeptDescription> kept = Keep(AsOnDisk(HostPath(path)), error);
   // Another program's lease: one of ours at work in this folder.
   if (!kept) return error == EWOULDBLOCK ? FolderLock::State::HeldElsewhere : FolderLock::State::NothingToHold;
-  struct stat st;
-  if (::fstat(kept->fd, &st) != 0) return {FolderLock::State::Refused, errno};
-  const FileId id{st.st_dev, st.st_ino};
+  const FileId id = kept->id;
   if (std::optional<FolderLock> again = folder_locks_.Again([&](const LockedFile& held) { return held.id == id; }))
     return std::move(*again);
   struct flock range = FolderLockRange(F_WRLCK);
