@@ -318,11 +318,12 @@ std::string SlashedUtf8(std::u16string_view text) {
 // a descriptor of this description, not an open of its own: an open of
 // the file would break the lease the host holds on it.
 struct PosixPlatform::KeptDescription {
-  explicit KeptDescription(int fd) : fd(fd) {}
+  KeptDescription(int fd, FileId file) : fd(fd), id(file) {}
   KeptDescription(const KeptDescription&) = delete;
   KeptDescription& operator=(const KeptDescription&) = delete;
   ~KeptDescription() { ::close(fd); }
   const int fd;
+  const FileId id;  // its key in kept_
 };
 
 namespace {
@@ -417,14 +418,14 @@ std::shared_ptr<PosixPlatform::KeptDescription> PosixPlatform::Keep(const std::s
     if (fd >= 0) ::close(fd);
     return nullptr;
   }
-  auto kept = std::make_shared<KeptDescription>(fd);
-  kept_[{st.st_dev, st.st_ino}] = kept;
+  auto kept = std::make_shared<KeptDescription>(fd, FileId{st.st_dev, st.st_ino});
+  kept_[kept->id] = kept;
   return kept;
 }
 
 template <typename Mode>
-Opened<Mode> PosixPlatform::OpenExisting(const std::string& path_1251, int flags) {
-  const std::string host = AsOnDisk(HostPath(path_1251));
+Opened<Mode> PosixPlatform::OpenExisting(const std::string& host_path, int flags) {
+  const std::string host = AsOnDisk(host_path);
   int fd = -1;
   if (std::shared_ptr<KeptDescription> kept = KeptFor(host)) {
     fd = ::fcntl(kept->fd, F_DUPFD_CLOEXEC, 0);
@@ -443,18 +444,15 @@ bool PosixPlatform::Listable(const std::u16string& host_path) {
 }
 
 Opened<InFile> PosixPlatform::OpenSharedRead(const std::string& path) {
-  return OpenExisting<InFile>(path, O_RDONLY);
+  return OpenExisting<InFile>(HostPath(path), O_RDONLY);
 }
 
 Opened<UpdateFile> PosixPlatform::OpenSharedUpdate(const std::string& path) {
-  return OpenExisting<UpdateFile>(path, O_RDWR);
+  return OpenExisting<UpdateFile>(HostPath(path), O_RDWR);
 }
 
 Opened<InFile> PosixPlatform::OpenSharedRead(const std::u16string& host_path) {
-  const std::string host = AsOnDisk(SlashedUtf8(host_path));
-  const int fd = OpenRegular(host, O_RDONLY);
-  if (fd < 0) return KindOf(errno);
-  return std::make_unique<PosixFile>(fd, FullPath(host));
+  return OpenExisting<InFile>(SlashedUtf8(host_path), O_RDONLY);
 }
 
 std::vector<std::u16string> PosixPlatform::FolderNames(const std::u16string& host_folder, size_t most) {
@@ -595,9 +593,7 @@ FolderLock PosixPlatform::LockGameFolder(const std::string& path) {
   std::shared_ptr<KeptDescription> kept = Keep(AsOnDisk(HostPath(path)), error);
   // Another program's lease: one of ours at work in this folder.
   if (!kept) return error == EWOULDBLOCK ? FolderLock::State::HeldElsewhere : FolderLock::State::NothingToHold;
-  struct stat st;
-  if (::fstat(kept->fd, &st) != 0) return {FolderLock::State::Refused, errno};
-  const FileId id{st.st_dev, st.st_ino};
+  const FileId id = kept->id;
   if (std::optional<FolderLock> again = folder_locks_.Again([&](const LockedFile& held) { return held.id == id; }))
     return std::move(*again);
   struct flock range = FolderLockRange(F_WRLCK);

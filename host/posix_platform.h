@@ -97,8 +97,10 @@ class PosixPlatform : public Platform {
   // open's errno).
   std::shared_ptr<KeptDescription> KeptFor(const std::string& host);
   std::shared_ptr<KeptDescription> Keep(const std::string& host, int& error);
+  // The file at a host path opened with flags, or a descriptor of the
+  // description kept for it.
   template <typename Mode>
-  Opened<Mode> OpenExisting(const std::string& path_1251, int flags);
+  Opened<Mode> OpenExisting(const std::string& host_path, int flags);
 
   std::map<int, ByteView> embedded_;
   std::map<FileId, std::weak_ptr<KeptDescription>> kept_;
