@@ -8,7 +8,7 @@ RELEASE := $(BUILD)/release
 JOBS   ?= $(shell nproc)
 EXE    := VlmSkf_rus_dialogs_v2.2.exe
 
-.PHONY: setup native credits win32-configure win32 dist release check-reproducible test demo bench bench-startup fuzz-build fuzz soak
+.PHONY: setup native credits win32-configure win32 dist release check-reproducible test demo bench-programs bench bench-startup fuzz-build fuzz soak
 
 setup:
 	tools/setup.sh
@@ -73,16 +73,17 @@ soak: native
 demo: setup dist
 	tools/demo.sh
 
-# Not part of `make test`: it writes several GiB and takes minutes.
-bench: dist
+# The programs both benches run.
+bench-programs: dist
 	cmake --build $(RELEASE) -j $(JOBS) --target make_game full_copy measure packset limit_install install_from_sets store_search check_archives
 	cmake --build $(WIN) -j $(JOBS) --target remove_clicker bare_start bare_install
+
+# Not part of `make test`: it writes several GiB and takes minutes.
+bench: bench-programs
 	python3 tools/bench/bench.py --release $(RELEASE) --win $(WIN) --dist dist
 
 # The executable's start-up rows of `make bench` alone, on the small game.
-bench-startup: dist
-	cmake --build $(RELEASE) -j $(JOBS) --target make_game full_copy measure packset limit_install install_from_sets store_search check_archives
-	cmake --build $(WIN) -j $(JOBS) --target remove_clicker bare_start bare_install
+bench-startup: bench-programs
 	python3 tools/bench/bench.py --release $(RELEASE) --win $(WIN) --dist dist --startup-only
 
 # Pictures of the windows, taken under Wine and Xvfb: $(BUILD)/screenshots.

@@ -96,6 +96,13 @@ std::string ToUtf8(std::string_view text_1251);
 // conversion does.
 std::string FromUtf16(std::u16string_view text);
 
+// The code point a UTF-16 surrogate pair stands for.
+constexpr char32_t JoinSurrogates(char32_t high, char32_t low) {
+  return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+// The UTF-8 bytes of one code point, added to out.
+void AppendUtf8(char32_t code, std::string& out);
+
 // A lone U+DC80..U+DCFF, which PathToUtf16 made of a byte, becomes that
 // byte again.
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -54,6 +54,8 @@ bool Optional(const std::string& path) {
 
 }  // namespace
 
+bool Needed(const ArchiveReport& report) { return report.installed_into && !Optional(report.path); }
+
 std::vector<ArchiveReport> GameStatus(Platform& platform) {
   std::vector<ArchiveReport> reports;
   for (const catalogue::RemoveTarget& target : catalogue::kRemoveOrder) {
@@ -69,7 +71,7 @@ GameVerdict Verdict(const std::vector<ArchiveReport>& reports) {
   bool all_original = true, all_translated = true, way_back = true;
   for (const ArchiveReport& r : reports) {
     const ArchiveStatus status = r.status == ArchiveStatus::BadBackup ? ArchiveStatus::Original : r.status;
-    if (status == ArchiveStatus::Absent && (Optional(r.path) || !r.installed_into)) continue;
+    if (status == ArchiveStatus::Absent && !Needed(r)) continue;
     if (status == ArchiveStatus::Original && !r.installed_into) continue;
     all_original &= status == ArchiveStatus::Original;
     all_translated &= status == ArchiveStatus::Translated;

@@ -43,6 +43,10 @@ struct ArchiveReport {
   FileErrorKind why = FileErrorKind::Generic;
 };
 
+// An archive the install changes that no game is without: its absence
+// puts the game out of order.
+bool Needed(const ArchiveReport& report);
+
 // Every archive of the uninstall's list, in its order; the game folder is
 // the current directory. A damaged table is reported through Message as
 // the install would report it.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "cp1251.h"
+
 namespace store_records {
 
 namespace {
@@ -198,24 +200,6 @@ class JsonReader {
     return at_ > start;
   }
 
-  void PutUtf8(uint32_t code, std::string& out) {
-    if (code < 0x80) {
-      out += char(code);
-    } else if (code < 0x800) {
-      out += char(0xC0 | (code >> 6));
-      out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      out += char(0xE0 | (code >> 12));
-      out += char(0x80 | ((code >> 6) & 0x3F));
-      out += char(0x80 | (code & 0x3F));
-    } else {
-      out += char(0xF0 | (code >> 18));
-      out += char(0x80 | ((code >> 12) & 0x3F));
-      out += char(0x80 | ((code >> 6) & 0x3F));
-      out += char(0x80 | (code & 0x3F));
-    }
-  }
-
   bool Hex4(uint32_t& code) {
     if (at_ + 4 > text_.size()) return false;
     code = 0;
@@ -256,11 +240,11 @@ class JsonReader {
             if (text_.substr(at_, 2) != "\\u") return false;
             at_ += 2;
             if (!Hex4(low) || low < 0xDC00 || low > 0xDFFF) return false;
-            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            code = cp1251::JoinSurrogates(code, low);
           } else if (code >= 0xDC00 && code <= 0xDFFF) {
             return false;
           }
-          PutUtf8(code, out);
+          cp1251::AppendUtf8(code, out);
           break;
         }
         default: return false;

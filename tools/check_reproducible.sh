@@ -53,7 +53,7 @@ else
 fi
 # And what a player does with it: unpack it, which gives one folder and
 # nothing beside it, and check the sums in that folder.
-top=VlmSkf_rus_dialogs_v2.2
+top=${exe%.exe}
 python3 -m zipfile -e "$other/second.zip" "$other/unpacked"
 [ "$(ls -A "$other/unpacked")" = "$top" ] ||
   { echo "check_reproducible: the release zip holds more than the folder $top/" >&2; status=1; }

@@ -20,7 +20,7 @@ EXE = "VlmSkf_rus_dialogs_v2.2.exe"
 TOOL = "vlmskf-rus"
 README = "README.txt"
 SUMS = "SHA256SUMS"
-TOP = "VlmSkf_rus_dialogs_v2.2/"
+TOP = EXE.removesuffix(".exe") + "/"  # the folder is named as the executable
 
 
 def main() -> int:

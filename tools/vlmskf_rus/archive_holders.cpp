@@ -30,6 +30,8 @@ using FileId = std::pair<dev_t, ino_t>;
 // How long a look through /proc may take: on a desktop with a browser and
 // an IDE open it stats about a hundred thousand descriptors, some 0.75 s.
 constexpr auto kLookTime = std::chrono::seconds(2);
+// The text that tells of it says "секунды", the word for 2 to 4.
+static_assert(kLookTime.count() >= 2 && kLookTime.count() <= 4);
 // Another program of ours, turned away by the folder lock this tool holds,
 // has the game data archive open for a moment: the tool itself for
 // microseconds, our executable under Wine through its server for longer.
@@ -271,6 +273,7 @@ std::string WhatTheLookFound(const ArchivesChecked& checked) {
   if (checked.unleased.empty()) return {};
   std::string text = u8(tool_texts::kUnleased) + cp1251::Shown(checked.unleased) + u8(tool_texts::kUnleasedCode) +
                      std::to_string(checked.lease_error) + u8(tool_texts::kUnleasedEnd);
-  if (!checked.look_finished) text += u8(tool_texts::kLookUnfinished);
+  if (!checked.look_finished)
+    text += u8(tool_texts::kLookUnfinished) + std::to_string(kLookTime.count()) + u8(tool_texts::kLookUnfinishedEnd);
   return text + "\n";
 }

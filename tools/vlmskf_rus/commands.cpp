@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "archive_holders.h"
-#include "catalogue.h"
 #include "closing_message.h"
 #include "cp1251.h"
 #include "embedded_sets.h"
@@ -65,13 +64,6 @@ void Close(std::string_view sentence_1251, bool success, std::ostream& out) {
   if (sentence_1251.empty()) return;
   if (success) out << U8(sentence_1251) << std::endl;
   else std::cerr << U8(sentence_1251) << std::endl;
-}
-
-// An archive the install changes that no game is without.
-bool Needed(const ArchiveReport& report) {
-  for (const catalogue::RemoveTarget& t : catalogue::kRemoveOrder)
-    if (report.path == t.path) return report.installed_into && !t.only_when_present;
-  return false;
 }
 
 // Why the file at path_1251 did not open, in a terminal's words.

@@ -110,7 +110,9 @@ inline constexpr cp1251::Text kUnleasedCode{u8"» другой программ�
 inline constexpr cp1251::Text kUnleasedEnd{
     u8"), поэтому русификатор поискал такие программы среди процессов сам и не нашёл; "
     u8"процессы, которые ему не видны (другого пользователя), он проверить не может."};
-inline constexpr cp1251::Text kLookUnfinished{u8" Просмотреть все процессы за 2 секунды он не успел."};
+// The look through processes ran out of time: its seconds go between these.
+inline constexpr cp1251::Text kLookUnfinished{u8" Просмотреть все процессы за "};
+inline constexpr cp1251::Text kLookUnfinishedEnd{u8" секунды он не успел."};
 
 // status, one per ArchiveStatus.
 // An archive that is not there: one the game may lack, and one it needs.
