@@ -36,12 +36,14 @@ namespace {
 using tool_run::Outcome;
 
 // Waits for a state another process brings about, with a deadline that a
-// loaded machine does not reach; true once it holds.
-bool WaitUntil(const std::function<bool()>& holds) {
+// loaded machine does not reach, looking again every interval; true once it
+// holds.
+bool WaitUntil(const std::function<bool()>& holds,
+               std::chrono::microseconds interval = std::chrono::milliseconds(5)) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!holds()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    ::usleep(5000);
+    ::usleep(static_cast<useconds_t>(interval.count()));
   }
   return true;
 }
@@ -661,8 +663,7 @@ TEST_F(ToolTest, AWindowsProgramUnderWineInAFreshPrefixIsSeen) {
     return false;
   };
   // Each look scans every process: a few a second are enough.
-  for (int i = 0; i < 1200 && !held(); ++i) ::usleep(50'000);
-  if (!held()) {
+  if (!WaitUntil(held, std::chrono::milliseconds(50))) {
     end_wine();
     FAIL() << "the Windows program never opened the archive";
   }
