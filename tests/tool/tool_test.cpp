@@ -466,17 +466,12 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
       ::waitpid(pid, nullptr, 0);
     }
   };
-  const auto said = [&](pid_t pid, const char* path) {
-    return "Файл «" + game_.HostPath(path) + "» открыт программой «sleep» (процесс " + std::to_string(pid) +
-           "), а пока он открыт, менять его нельзя. Ничего не изменено. "
-           "Закройте игру и её лаунчер (или эту программу) и повторите.\n";
-  };
 
   const auto fresh = Snapshot();
   auto holder = std::make_unique<Holder>(game_.HostPath(fixture::kSystemData));
   Outcome busy = Run({"install", Folder()});
   EXPECT_EQ(busy.status, Code(ExitCode::Failed));
-  EXPECT_EQ(busy.err, said(holder->pid, fixture::kSystemData));
+  EXPECT_EQ(busy.err, HeldBy(game_.HostPath(fixture::kSystemData), "sleep", holder->pid));
   EXPECT_EQ(busy.out, "");
   EXPECT_EQ(Snapshot(), fresh);
   holder.reset();
@@ -486,7 +481,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
   Outcome busy_remove = Run({"remove", Folder()});
   EXPECT_EQ(busy_remove.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(busy_remove.err, said(holder->pid, fixture::kDlc6));
+  EXPECT_EQ(busy_remove.err, HeldBy(game_.HostPath(fixture::kDlc6), "sleep", holder->pid));
   EXPECT_EQ(Snapshot(), installed);
   EXPECT_EQ(Run({"status", Folder()}).status, 0);
   holder.reset();
@@ -502,7 +497,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   std::filesystem::create_symlink("/bin/sleep", server);
   auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kGameData));
-  EXPECT_EQ(Run({"install", Folder()}).err, said(holder->pid, fixture::kGameData));
+  EXPECT_EQ(Run({"install", Folder()}).err, HeldBy(game_.HostPath(fixture::kGameData), "sleep", holder->pid));
   holder.reset();
   EXPECT_EQ(Run({"install", Folder()}).err,
             "Файл «" + game_.HostPath(fixture::kGameData) +
@@ -512,9 +507,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   std::filesystem::create_symlink("/bin/sleep", game);
   auto running = std::make_unique<Holder>("/dev/null", game);
   EXPECT_EQ(Run({"install", Folder()}).err,
-            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «VelmoriaSkyforge.exe» (процесс " +
-                std::to_string(running->pid) + "), а пока он открыт, менять его нельзя. Ничего не изменено. "
-                "Закройте игру и её лаунчер (или эту программу) и повторите.\n");
+            HeldBy(game_.HostPath(fixture::kGameData), "VelmoriaSkyforge.exe", running->pid));
   running.reset();
   wine.reset();
   ExpectAll(Recovery::Original);
