@@ -36,12 +36,14 @@ namespace {
 using tool_run::Outcome;
 
 // Waits for a state another process brings about, with a deadline that a
-// loaded machine does not reach; true once it holds.
-bool WaitUntil(const std::function<bool()>& holds) {
+// loaded machine does not reach, looking again every interval; true once it
+// holds.
+bool WaitUntil(const std::function<bool()>& holds,
+               std::chrono::microseconds interval = std::chrono::milliseconds(5)) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!holds()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    ::usleep(5000);
+    ::usleep(static_cast<useconds_t>(interval.count()));
   }
   return true;
 }
@@ -464,17 +466,12 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
       ::waitpid(pid, nullptr, 0);
     }
   };
-  const auto said = [&](pid_t pid, const char* path) {
-    return "Файл «" + game_.HostPath(path) + "» открыт программой «sleep» (процесс " + std::to_string(pid) +
-           "), а пока он открыт, менять его нельзя. Ничего не изменено. "
-           "Закройте игру и её лаунчер (или эту программу) и повторите.\n";
-  };
 
   const auto fresh = Snapshot();
   auto holder = std::make_unique<Holder>(game_.HostPath(fixture::kSystemData));
   Outcome busy = Run({"install", Folder()});
   EXPECT_EQ(busy.status, Code(ExitCode::Failed));
-  EXPECT_EQ(busy.err, said(holder->pid, fixture::kSystemData));
+  EXPECT_EQ(busy.err, HeldBy(game_.HostPath(fixture::kSystemData), "sleep", holder->pid));
   EXPECT_EQ(busy.out, "");
   EXPECT_EQ(Snapshot(), fresh);
   holder.reset();
@@ -484,7 +481,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kDlc6));
   Outcome busy_remove = Run({"remove", Folder()});
   EXPECT_EQ(busy_remove.status, Code(ExitCode::RemoveFailed));
-  EXPECT_EQ(busy_remove.err, said(holder->pid, fixture::kDlc6));
+  EXPECT_EQ(busy_remove.err, HeldBy(game_.HostPath(fixture::kDlc6), "sleep", holder->pid));
   EXPECT_EQ(Snapshot(), installed);
   EXPECT_EQ(Run({"status", Folder()}).status, 0);
   holder.reset();
@@ -500,7 +497,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   std::filesystem::create_symlink("/bin/sleep", server);
   auto wine = std::make_unique<Holder>(game_.HostPath(fixture::kGameData), server);
   holder = std::make_unique<Holder>(game_.HostPath(fixture::kGameData));
-  EXPECT_EQ(Run({"install", Folder()}).err, said(holder->pid, fixture::kGameData));
+  EXPECT_EQ(Run({"install", Folder()}).err, HeldBy(game_.HostPath(fixture::kGameData), "sleep", holder->pid));
   holder.reset();
   EXPECT_EQ(Run({"install", Folder()}).err,
             "Файл «" + game_.HostPath(fixture::kGameData) +
@@ -510,9 +507,7 @@ TEST_F(ToolTest, AProgramThatHoldsAnArchiveOpenIsNamedAndNothingChanges) {
   std::filesystem::create_symlink("/bin/sleep", game);
   auto running = std::make_unique<Holder>("/dev/null", game);
   EXPECT_EQ(Run({"install", Folder()}).err,
-            "Файл «" + game_.HostPath(fixture::kGameData) + "» открыт программой «VelmoriaSkyforge.exe» (процесс " +
-                std::to_string(running->pid) + "), а пока он открыт, менять его нельзя. Ничего не изменено. "
-                "Закройте игру и её лаунчер (или эту программу) и повторите.\n");
+            HeldBy(game_.HostPath(fixture::kGameData), "VelmoriaSkyforge.exe", running->pid));
   running.reset();
   wine.reset();
   ExpectAll(Recovery::Original);
@@ -661,8 +656,7 @@ TEST_F(ToolTest, AWindowsProgramUnderWineInAFreshPrefixIsSeen) {
     return false;
   };
   // Each look scans every process: a few a second are enough.
-  for (int i = 0; i < 1200 && !held(); ++i) ::usleep(50'000);
-  if (!held()) {
+  if (!WaitUntil(held, std::chrono::milliseconds(50))) {
     end_wine();
     FAIL() << "the Windows program never opened the archive";
   }

@@ -12,23 +12,11 @@ import subprocess
 import sys
 import tempfile
 
-
-def windows(path):
-    return "Z:" + path.replace("/", "\\")
+from ocr import distance, windows
 
 
 def letters(text):
     return "".join(c for c in text.lower() if c.isalpha())
-
-
-def distance(a, b):
-    """Levenshtein: the fewest letters put in, left out or changed."""
-    row = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        previous, row[0] = row[0], i
-        for j, y in enumerate(b, 1):
-            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
-    return row[-1]
 
 
 def read(picture, scratch):

@@ -14,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 
+from ocr import distance, windows
+
 # KIND, TEXT: the messages as the executable words them, a path where it
 # names a file; every kind of box it shows.
 PATH = r"C:\Games\Velmoria Skyforge\data\GAME00000.pac"
@@ -55,16 +57,6 @@ def normal(text):
     for a, b in (("«", '"'), ("»", '"'), ("'", '"'), ("—", "-"), ("–", "-"), ("ё", "е")):
         text = text.replace(a, b)
     return "".join(c for c in text if not c.isspace())
-
-
-def distance(a, b):
-    """Levenshtein: the fewest characters put in, left out or changed."""
-    row = list(range(len(b) + 1))
-    for i, x in enumerate(a, 1):
-        previous, row[0] = row[0], i
-        for j, y in enumerate(b, 1):
-            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (x != y))
-    return row[-1]
 
 
 def word_ends(text):
@@ -135,10 +127,6 @@ def clear_look(run_under_wine, state):
     set_look(run_under_wine, state, "wine", 96)
     subprocess.run([run_under_wine, "--state", state, "reg", "delete", DESKTOP, "/v", "LogPixels",
                     "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def windows(path):
-    return "Z:" + path.replace("/", "\\")
 
 
 def run_look(run_under_wine, state, lang, scenes, look, scratch, failures):
